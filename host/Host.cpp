@@ -1,0 +1,5 @@
+#include "host/Host.h"
+
+namespace Platform {
+Host* CurrentHost = nullptr;
+}

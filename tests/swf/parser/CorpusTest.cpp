@@ -1,0 +1,166 @@
+// Third-party movies: each parses without a report of the parser's own making, and the
+// same movie written as FWS, CWS and ZWS (recompressed here with zlib and liblzma)
+// parses to the same movie.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <typeinfo>
+
+#include "ParserTestSupport.h"
+#include "base/crypto/Sha256.h"
+#include "base/text/Utf.h"
+#include "tests/support/swfwriter/Compress.h"
+
+namespace {
+
+using namespace ParserTest;
+namespace fs = std::filesystem;
+
+std::vector<fs::path> CorpusMovies() {
+    std::vector<fs::path> movies;
+    const char* source = std::getenv("VORBELIN_SOURCE_DIR");
+    if (!source) return movies;
+    const fs::path root = fs::path(source) / ".." / "shared" / "corpus";
+    std::error_code error;
+    if (!fs::is_directory(root, error)) return movies;
+    for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".swf") movies.push_back(entry.path());
+    }
+    std::sort(movies.begin(), movies.end());
+    return movies;
+}
+
+std::vector<uint8_t> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+// The body decoded by the system libraries, not by the product's decoders.
+std::vector<uint8_t> OracleBody(const std::vector<uint8_t>& file) {
+    const std::span<const uint8_t> bytes(file);
+    switch (file.at(0)) {
+        case 'F':
+            return {file.begin() + 8, file.end()};
+        case 'C':
+            return TestSwf::ZlibDecompress(bytes.subspan(8));
+        default:
+            return TestSwf::LzmaDecompressRaw(bytes.subspan(12, 5), bytes.subspan(17), U32At(file, 4) - 8);
+    }
+}
+
+std::string Hex(const std::vector<uint8_t>* bytes) {
+    if (!bytes) return "none";
+    const Sha256Digest digest = Sha256::Hash(bytes->data(), bytes->size());
+    std::string out = std::to_string(bytes->size()) + ":";
+    char hex[3];
+    for (int i = 0; i < 8; ++i) {
+        std::snprintf(hex, sizeof hex, "%02x", digest[static_cast<size_t>(i)]);
+        out += hex;
+    }
+    return out;
+}
+std::string Hex(const SwfByteBlock& block) { return Hex(block.get()); }
+std::string Text(const std::u16string& text) { return Utf16ToUtf8(text); }
+std::string Text(const std::optional<std::u16string>& text) { return text ? "'" + Text(*text) + "'" : "none"; }
+
+// Everything the parser produced except where the bytes came from.
+std::string Describe(SwfMovie& movie) {
+    std::ostringstream out;
+    out << "body " << Hex(movie.body) << " version " << movie.header->version << " frames "
+        << movie.header->frameCount << " rate " << movie.header->frameRateExact << "\n";
+    const SwfTimeline& main = *movie.mainTimeline;
+    out << "timeline " << main.frames.size() << " incomplete " << main.incomplete << " declared "
+        << main.declaredFrameCount << " applied " << main.sceneLabelsApplied << "\n";
+    for (const auto& [name, index] : main.labelList) out << " label " << Text(name) << "@" << index << "\n";
+    if (main.scenes) {
+        for (const auto& [name, offset] : *main.scenes) out << " scene " << Text(name) << "@" << offset << "\n";
+    }
+    for (size_t i = 0; i < main.frames.size(); ++i) {
+        const SwfFrame& f = *main.frames[i];
+        out << "frame " << i << " " << Text(f.label) << " anchor " << f.isAnchor << " stream "
+            << Hex(f.soundStreamBlock) << " order";
+        for (const SwfFrameItem& item : f.order) out << " " << int(item.kind) << "/" << item.index;
+        for (const auto& a : f.actions) out << " action " << Hex(a);
+        for (const auto& b : f.initActions) {
+            out << " init " << b->spriteId << " " << Hex(b->actions) << " " << b->spriteKnown << b->hoisted
+                << b->frameIndex;
+        }
+        out << "\n";
+    }
+    for (const auto& [id, character] : movie.characters) {
+        out << "character " << id << " " << typeid(*character).name() << " " << Text(character->exportName) << " "
+            << Text(character->className) << " " << Text(character->name) << " first "
+            << *movie.characterFrames.FindValue(id) << "\n";
+    }
+    for (const auto& [name, id] : movie.exportIds) out << "export " << Text(name) << " " << id << "\n";
+    for (const auto& e : movie.symbolClasses) out << "class " << e.frameIndex << " " << e.id << " " << Text(e.className) << "\n";
+    out << "document " << Text(movie.documentClass) << "\n";
+    for (const auto& abc : movie.abcBlocks) {
+        out << "abc " << Text(abc->abcName) << " " << abc->lazyInitialize << " " << Hex(abc->abcBytes) << " "
+            << abc->frameIndex << "\n";
+    }
+    for (const auto& import : movie.imports) {
+        out << "import " << Text(import->url) << " " << import->isImportAssets2 << " " << import->assets.size() << "\n";
+    }
+    for (const auto& [code, count] : movie.skippedTagCounts) out << "skipped " << code << " x" << count << "\n";
+    out << "background " << int(movie.backgroundColor[0]) << "," << int(movie.backgroundColor[1]) << ","
+        << int(movie.backgroundColor[2]) << " " << movie.hasBackgroundColor << " as3 " << movie.isActionScript3
+        << " network " << movie.useNetwork << " gpu " << movie.useGpu << " blit " << movie.useDirectBlit
+        << " limits " << movie.maxRecursionDepth << "/" << movie.scriptTimeoutSeconds << " protected "
+        << movie.isProtected << " metadata " << Text(movie.metadata) << " debugger "
+        << Text(movie.debuggerPasswordHash) << " debugId " << Hex(movie.debugId) << " jpeg " << Hex(movie.jpegTables)
+        << " embedded " << movie.embeddedMovies.size() << "/" << movie.embeddedBlobs.size() << "\n";
+    const SwfMovie::Identity identity = movie.ComputeIdentity();
+    out << "identity " << Hex(&identity.digest) << " " << identity.length << "\n";
+    return out.str();
+}
+
+TEST(Corpus, EveryMovieParsesWithoutAParserFault) {
+    const std::vector<fs::path> movies = CorpusMovies();
+    if (movies.empty()) GTEST_SKIP() << "No corpus at $VORBELIN_SOURCE_DIR/../shared/corpus; nothing to parse.";
+    for (const fs::path& path : movies) {
+        SCOPED_TRACE(path.string());
+        Parsed p = ParseBytes(ReadFile(path));
+        EXPECT_EQ(p.ParserIssues(), std::vector<std::string>{});
+        EXPECT_FALSE(p.Main().frames.empty());
+        EXPECT_FALSE(p.Main().incomplete);
+        EXPECT_EQ(p.Main().declaredFrameCount, p.movie->header->frameCount);
+        // Every other report is a summary of tags whose readers are not in this parse.
+        for (const std::string& issue : p.Issues(SwfDiagnostics::Category::UnsupportedTag)) {
+            EXPECT_NE(issue.find(" and was skipped."), std::string::npos) << issue;
+        }
+        EXPECT_EQ(static_cast<size_t>(p.diagnostics->DistinctIssueCount()),
+                  p.Issues(SwfDiagnostics::Category::UnsupportedTag).size());
+    }
+}
+
+TEST(Corpus, EveryMovieRecompressedInEachFormParsesToTheSameMovie) {
+    const std::vector<fs::path> movies = CorpusMovies();
+    if (movies.empty()) GTEST_SKIP() << "No corpus at $VORBELIN_SOURCE_DIR/../shared/corpus; nothing to compare.";
+    for (const fs::path& path : movies) {
+        SCOPED_TRACE(path.string());
+        const std::vector<uint8_t> file = ReadFile(path);
+        Parsed original = ParseBytes(file);
+        const std::string expected = Describe(*original.movie);
+        const std::vector<uint8_t> body = OracleBody(file);
+        ASSERT_EQ(body, *original.movie->body) << "the product's decoder disagrees with the system library";
+        for (TestSwf::Compression compression :
+             {TestSwf::Compression::None, TestSwf::Compression::Zlib, TestSwf::Compression::Lzma}) {
+            Parsed again = ParseBytes(TestSwf::SwfBuilder::Wrap(body, file[3], {.compression = compression}));
+            EXPECT_EQ(Describe(*again.movie), expected) << "compression " << static_cast<int>(compression);
+            EXPECT_EQ(again.diagnostics->IssueLines(), original.diagnostics->IssueLines());
+        }
+    }
+}
+
+}  // namespace
