@@ -1,5 +1,7 @@
 #include "app/crash/CrashScrub.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -313,13 +315,31 @@ std::string ScrubNames(std::string_view input) {
     return text;
 }
 
+namespace {
+std::string SystemMachineName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+std::string (*machineNameSource)() = &SystemMachineName;
+}  // namespace
+
+void SetMachineNameSourceForTesting(std::string (*source)()) {
+    machineNameSource = source != nullptr ? source : &SystemMachineName;
+}
+
 void CollectPrivateNames() {
     static constexpr const char* kVariables[] = {"USERNAME", "USER",     "LOGNAME",
                                                  "COMPUTERNAME", "HOSTNAME", "USERDOMAIN"};
     static constexpr std::string_view kIgnored[] = {"root", "user", "localhost", "android", "web_user"};
     auto names = std::make_unique<std::vector<std::string>>();
-    for (const char* variable : kVariables) {
-        const char* value = std::getenv(variable);
+    // Linux shells rarely export HOSTNAME, so the machine's own name follows the
+    // six variables as a last source of the computer's name.
+    std::string hostName = machineNameSource();
+    std::vector<const char*> values;
+    for (const char* variable : kVariables) values.push_back(std::getenv(variable));
+    values.push_back(hostName.empty() ? nullptr : hostName.c_str());
+    for (const char* value : values) {
         if (value == nullptr) continue;
         std::string name = Trim(AsciiLower(value));
         if (name.size() < 3) continue;

@@ -35,6 +35,8 @@ std::string ScrubNames(std::string_view text);
 // Rebuilds the private-names list from the environment. The installer calls it once;
 // a text scrubbed before that keeps every name.
 void CollectPrivateNames();
+// Replaces where the machine's own name comes from (null restores the system's).
+void SetMachineNameSourceForTesting(std::string (*source)());
 
 // The current private names: lower case, at least 3 bytes each, no duplicates, in the
 // order found. The reference stays valid for the life of the process.

@@ -175,7 +175,7 @@ void MarkWorkerLoop(GcTracer& tracer, std::vector<GcObject*>& stack, ParallelMar
                     std::lock_guard<std::mutex> lock(shared.mutex);
                     shared.chunks.push_back(std::move(chunk));
                 }
-                shared.wake.notify_one(); static std::atomic<int> n{0}; if (n++ % 50 == 0) fprintf(stdout, "SHARE %d\n", (int)n);
+                shared.wake.notify_one();
             }
         }
         std::unique_lock<std::mutex> lock(shared.mutex);

@@ -39,9 +39,12 @@ protected:
             if (value) setenv(name, value->c_str(), 1);
             else unsetenv(name);
         }
+        CrashReporter::SetMachineNameSourceForTesting(nullptr);
     }
     // Sets exactly these of the six variables, unsets the others, and collects.
-    static void CollectFrom(const std::vector<std::pair<const char*, const char*>>& values) {
+    static void CollectFrom(const std::vector<std::pair<const char*, const char*>>& values,
+                            std::string (*machineName)() = [] { return std::string(); }) {
+        CrashReporter::SetMachineNameSourceForTesting(machineName);
         for (const char* name : kNameVariables) unsetenv(name);
         for (const auto& [name, value] : values) setenv(name, value, 1);
         CrashReporter::CollectPrivateNames();
@@ -198,6 +201,15 @@ TEST_F(CollectPrivateNames, SkipsShortAndCommonValues) {
         CollectFrom({{"USER", row.value}});
         EXPECT_EQ(PrivateNames().size(), row.collected ? 1u : 0u) << "value: \"" << row.value << "\"";
     }
+}
+
+TEST_F(CollectPrivateNames, AddsTheMachineNameLastUnlessAVariableAlreadyNamedIt) {
+    CollectFrom({{"USER", "jdoe"}}, [] { return std::string("Build-Box"); });
+    EXPECT_EQ(PrivateNames(), (std::vector<std::string>{"jdoe", "build-box"}));
+    CollectFrom({{"HOSTNAME", "build-box"}}, [] { return std::string("BUILD-BOX"); });
+    EXPECT_EQ(PrivateNames(), (std::vector<std::string>{"build-box"}));
+    CollectFrom({}, [] { return std::string("localhost"); });
+    EXPECT_TRUE(PrivateNames().empty());
 }
 
 TEST_F(CollectPrivateNames, LeavesTheListEmptyWhenNoVariableIsSet) {
