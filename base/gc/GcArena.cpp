@@ -90,6 +90,7 @@ void GcArena::ResetPageLocked(uint32_t index, uint32_t sizeClass) {
     page.prev = page.next = 0;
     page.sizeClass = static_cast<uint16_t>(sizeClass);
     page.inPartlyFree = 0;
+    page.decommitPending = 0;
     page.bump = start;
     page.end = start + (PageSize / block) * block;
     GC_POISON(start, PageSize);
@@ -102,7 +103,8 @@ uint32_t GcArena::NewPageLocked(uint32_t sizeClass) {
         cached_.pop_back();
     } else if (!decommitted_.empty()) {
         index = decommitted_.back();
-        if (!VirtualMemory::Commit(PageStart(index), PageSize)) return 0;
+        if (pages_[index].decommitPending) pages_[index].decommitPending = 0;  // never released
+        else if (!VirtualMemory::Commit(PageStart(index), PageSize)) return 0;
         decommitted_.pop_back();
     } else {
         uint64_t count = pages_.size();
@@ -134,7 +136,7 @@ void* GcArena::Allocate(size_t n) {
     if (n > MaxBlockSize) return nullptr;
     uint32_t c = SizeClassOf(n);
     size_t block = BlockSizeOfClass(c);
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<GcArenaMutex> lock(mutex_);
     if (!initialised_) ReserveLocked();
     if (!base_.load(std::memory_order_relaxed)) return nullptr;
     for (;;) {
@@ -150,7 +152,7 @@ void* GcArena::Allocate(size_t n) {
             }
             if (result) {
                 page.live++;
-                bytesInUse_.fetch_add(block, std::memory_order_relaxed);
+                AddBytesInUseLocked(static_cast<int64_t>(block));
                 GC_UNPOISON(result, block);
                 return result;
             }
@@ -169,19 +171,29 @@ void* GcArena::Allocate(size_t n) {
 
 bool GcArena::Free(void* p) {
     if (!Contains(p)) return false;
+    std::lock_guard<GcArenaMutex> lock(mutex_);
+    FreeLocked(p);
+    return true;
+}
+
+void GcArena::FreeMany(void* const* blocks, size_t count) {
+    std::lock_guard<GcArenaMutex> lock(mutex_);
+    for (size_t i = 0; i < count; ++i) FreeLocked(blocks[i]);
+}
+
+void GcArena::FreeLocked(void* p) {
     uintptr_t base = base_.load(std::memory_order_relaxed);
     uint32_t index = static_cast<uint32_t>((reinterpret_cast<uintptr_t>(p) - base) / PageSize);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (index >= pages_.size() || !pages_[index].end) return true;  // never handed out: not ours to link
+    if (index >= pages_.size() || !pages_[index].end) return;  // never handed out: not ours to link
     PageRecord& page = pages_[index];
     size_t block = BlockSizeOfClass(page.sizeClass);
     GC_POISON(p, block);
     WriteLink(p, page.freeHead);
     page.freeHead = p;
     page.live--;
-    bytesInUse_.fetch_sub(block, std::memory_order_relaxed);
+    AddBytesInUseLocked(-static_cast<int64_t>(block));
     uint32_t number = index + 1;
-    if (current_[page.sizeClass] == number) return true;
+    if (current_[page.sizeClass] == number) return;
     if (page.live > 0) {
         if (!page.inPartlyFree) {
             uint32_t& head = partlyFree_[page.sizeClass];
@@ -191,30 +203,61 @@ bool GcArena::Free(void* p) {
             head = number;
             page.inPartlyFree = 1;
         }
-        return true;
+        return;
     }
     if (page.inPartlyFree) UnlinkPartlyFreeLocked(number);
     page.freeHead = nullptr;
     page.bump = nullptr;
     page.end = nullptr;
     if (cached_.size() >= MaxCachedPages) {
-        VirtualMemory::Decommit(PageStart(index), PageSize);
+        if (decommitBatchDepth_) {
+            page.decommitPending = 1;
+            pendingDecommits_.push_back(index);
+        } else {
+            VirtualMemory::Decommit(PageStart(index), PageSize);
+        }
         decommitted_.push_back(index);
     } else {
         cached_.push_back(index);
     }
-    return true;
+}
+
+void GcArena::BeginDecommitBatch() {
+    std::lock_guard<GcArenaMutex> lock(mutex_);
+    decommitBatchDepth_++;
+}
+
+void GcArena::EndDecommitBatch() {
+    std::lock_guard<GcArenaMutex> lock(mutex_);
+    if (--decommitBatchDepth_ != 0 || pendingDecommits_.empty()) return;
+    std::sort(pendingDecommits_.begin(), pendingDecommits_.end());
+    size_t i = 0;
+    while (i < pendingDecommits_.size()) {
+        uint32_t first = pendingDecommits_[i];
+        if (!pages_[first].decommitPending) {  // reused meanwhile
+            i++;
+            continue;
+        }
+        uint32_t last = first;
+        pages_[first].decommitPending = 0;
+        while (++i < pendingDecommits_.size() && pendingDecommits_[i] == last + 1 && pages_[last + 1].decommitPending) {
+            last++;
+            pages_[last].decommitPending = 0;
+        }
+        VirtualMemory::Decommit(PageStart(first), (static_cast<size_t>(last - first) + 1) * PageSize);
+    }
+    pendingDecommits_.clear();
 }
 
 void GcArena::ClearMarkBitmap() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<GcArenaMutex> lock(mutex_);
     if (!bitmap_) return;
     uint64_t pages = std::min<uint64_t>(pages_.size(), bitmapCovered_);
     std::memset(bitmap_, 0, pages * BitmapBytesPerPage);
 }
 
 bool GcArena::IsReserved() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<GcArenaMutex> lock(mutex_);
     return base_.load(std::memory_order_relaxed) != 0;
 }
 
@@ -226,12 +269,12 @@ int64_t GcArena::PageIndexOf(const void* p) {
 }
 
 size_t GcArena::PageCount() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<GcArenaMutex> lock(mutex_);
     return pages_.size();
 }
 
 GcArena::PageInfo GcArena::Page(size_t index) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<GcArenaMutex> lock(mutex_);
     PageInfo info;
     if (index >= pages_.size()) return info;
     const PageRecord& page = pages_[index];
@@ -244,16 +287,16 @@ GcArena::PageInfo GcArena::Page(size_t index) {
 }
 
 std::vector<uint32_t> GcArena::CachedPages() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<GcArenaMutex> lock(mutex_);
     return cached_;
 }
 
 std::vector<uint32_t> GcArena::DecommittedPages() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<GcArenaMutex> lock(mutex_);
     return decommitted_;
 }
 
 uint32_t GcArena::BitmapCoveredPages() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<GcArenaMutex> lock(mutex_);
     return bitmapCovered_;
 }

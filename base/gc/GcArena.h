@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // Read without locks by marking on every thread; written once, by the process
@@ -27,6 +28,26 @@ inline bool InArena(const void* p) noexcept {
     return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p) - ArenaBase) < ArenaSize;
 }
 }  // namespace GcMarking
+
+// The arena's lock: held only for a few loads and stores on the hot paths (a
+// decommit is the longest), so waiters spin briefly and then yield. Unlocking is
+// a plain release store, cheaper than a general mutex's.
+class GcArenaMutex {
+public:
+    void lock() noexcept {
+        for (int spins = 0; locked_.exchange(true, std::memory_order_acquire); ++spins) {
+            while (locked_.load(std::memory_order_relaxed)) {
+                if (spins++ < 64) __builtin_ia32_pause();
+                else std::this_thread::yield();
+            }
+        }
+    }
+    bool try_lock() noexcept { return !locked_.exchange(true, std::memory_order_acquire); }
+    void unlock() noexcept { locked_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> locked_{false};
+};
 
 class GcArena {
 public:
@@ -66,6 +87,13 @@ public:
     void* Allocate(size_t n);
     // False when p is not arena memory (the caller frees it elsewhere).
     bool Free(void* p);
+    // Frees arena blocks under one acquisition of the lock.
+    void FreeMany(void* const* blocks, size_t count);
+    // Between these, pages that go to the decommitted list are released only at
+    // the end, neighbours in one call: a mass free then costs a few system calls
+    // instead of one per page. Nests.
+    void BeginDecommitBatch();
+    void EndDecommitBatch();
 
     bool Contains(const void* p) const noexcept {
         return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p) - base_.load(std::memory_order_acquire)) <
@@ -100,18 +128,25 @@ private:
         uint32_t next;
         uint16_t sizeClass;
         uint8_t inPartlyFree;
+        uint8_t decommitPending;  // listed as decommitted, memory not yet released
     };
 
     void ReserveLocked();
+    void FreeLocked(void* p);
     uint32_t NewPageLocked(uint32_t sizeClass);  // 1-based page number, 0 = none
     void ResetPageLocked(uint32_t index, uint32_t sizeClass);
     void UnlinkPartlyFreeLocked(uint32_t number);
+    // Every writer holds the mutex, so a plain store loses nothing and avoids a locked add.
+    void AddBytesInUseLocked(int64_t delta) noexcept {
+        bytesInUse_.store(bytesInUse_.load(std::memory_order_relaxed) + static_cast<uint64_t>(delta),
+                          std::memory_order_relaxed);
+    }
     uint8_t* PageStart(uint32_t index) const noexcept {
         return reinterpret_cast<uint8_t*>(base_.load(std::memory_order_relaxed)) + static_cast<uint64_t>(index) * PageSize;
     }
 
     Options options_;
-    std::mutex mutex_;
+    GcArenaMutex mutex_;
     std::atomic<uintptr_t> base_{0};
     std::atomic<uint64_t> size_{0};
     bool initialised_ = false;
@@ -120,8 +155,10 @@ private:
     uint32_t partlyFree_[ClassCount] = {};  // head, 1-based, 0 = empty
     std::vector<uint32_t> cached_;          // committed empty pages (0-based), last in first out
     std::vector<uint32_t> decommitted_;     // decommitted empty pages (0-based), last in first out
-    std::atomic<uint64_t> bytesInUse_{0};
+    std::atomic<uint64_t> bytesInUse_{0};  // written under the mutex, read anywhere
     uint8_t* bitmap_ = nullptr;
     uint64_t bitmapBytes_ = 0;
     uint32_t bitmapCovered_ = 0;  // pages covered by the committed bitmap, a multiple of 128
+    uint32_t decommitBatchDepth_ = 0;
+    std::vector<uint32_t> pendingDecommits_;
 };

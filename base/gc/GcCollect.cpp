@@ -10,6 +10,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "base/gc/GcArena.h"
 #include "base/gc/GcHeap.h"
@@ -309,14 +310,22 @@ uint64_t GcHeap::Collect(bool deferSweep) {
         sweepKept_ = 0;
         sweepEnd_ = objects_.size();
     } else {
-        std::vector<GcObject*> dead;
+        // The previous collection's list, kept for its capacity: a large fresh
+        // list would cost a page fault per 512 dead objects.
+        std::vector<GcObject*> dead = std::move(sweepScratch_);
+        dead.clear();
         Sweep(dead);
         liveObjects_ -= dead.size();
         sweepEnd = NowNanoseconds();
         DestroyDeadStep(0);
-        for (GcObject* obj : dead) delete obj;
+        {
+            GcDeferredFreeScope frees;
+            for (GcObject* obj : dead) delete obj;
+        }
         freed = dead.size();
         end = NowNanoseconds();
+        dead.clear();
+        sweepScratch_ = std::move(dead);
     }
 
     markMicros_ = (markEnd - start) / 1000;
@@ -385,15 +394,18 @@ void GcHeap::SweepStep(int64_t budgetMicroseconds) {
 bool GcHeap::DestroyDeadStep(int64_t budgetMicroseconds) {
     if (destroyCursor_.load(std::memory_order_relaxed) >= deadObjects_.size()) return false;
     const int64_t start = budgetMicroseconds > 0 ? NowNanoseconds() : 0;
-    // The list and cursor are re-read after every destructor: a destructor may
-    // finish a sweep (appending here) or run a whole nested collection (emptying it).
+    GcDeferredFreeScope frees;
+    // Each entry is taken and passed before its destructor runs, and the list is
+    // re-read afterwards: a destructor may finish a sweep (appending here) or run
+    // a whole nested collection (destroying the rest and emptying the list).
     for (;;) {
         const uint64_t batchEnd = destroyCursor_.load(std::memory_order_relaxed) + DestroyBatch;
-        for (uint64_t i; (i = destroyCursor_.load(std::memory_order_relaxed)) < std::min<uint64_t>(batchEnd, deadObjects_.size());) {
-            GcObject* obj = deadObjects_[i];
-            deadObjects_[i] = nullptr;
-            delete obj;
+        for (;;) {
+            const uint64_t i = destroyCursor_.load(std::memory_order_relaxed);
+            if (i >= std::min<uint64_t>(batchEnd, deadObjects_.size())) break;
+            GcObject* obj = std::exchange(deadObjects_[i], nullptr);
             destroyCursor_.store(i + 1, std::memory_order_release);
+            delete obj;
         }
         if (destroyCursor_.load(std::memory_order_relaxed) >= deadObjects_.size()) break;
         if (budgetMicroseconds > 0 && NowNanoseconds() - start >= budgetMicroseconds * 1000) return true;

@@ -56,9 +56,43 @@ void* GcHeap::Allocate(size_t n) {
     return ::operator new(n);
 }
 
+namespace {
+thread_local GcDeferredFreeScope* t_deferredFrees = nullptr;
+}
+
+GcDeferredFreeScope::GcDeferredFreeScope() {
+    if (!t_deferredFrees) {
+        t_deferredFrees = this;
+        active_ = true;
+        GcArena::Instance().BeginDecommitBatch();
+    }
+}
+
+GcDeferredFreeScope::~GcDeferredFreeScope() {
+    if (!active_) return;
+    Flush();
+    t_deferredFrees = nullptr;
+    GcArena::Instance().EndDecommitBatch();
+}
+
+void GcDeferredFreeScope::Flush() {
+    GcArena::Instance().FreeMany(blocks_, count_);
+    count_ = 0;
+}
+
 void GcHeap::Free(void* p) {
     if (!p) return;
-    if (!GcArena::Instance().Free(p)) ::operator delete(p);
+    GcArena& arena = GcArena::Instance();
+    if (!arena.Contains(p)) {
+        ::operator delete(p);
+        return;
+    }
+    if (GcDeferredFreeScope* scope = t_deferredFrees) {
+        scope->blocks_[scope->count_++] = p;
+        if (scope->count_ == GcDeferredFreeScope::Capacity) scope->Flush();
+        return;
+    }
+    arena.Free(p);
 }
 
 void GcHeap::Register(GcObject* obj) {

@@ -8,10 +8,12 @@
 // handles and tables, root callbacks, probes, collection) belongs to the one
 // thread that runs the frame loop or holds the script turn.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -125,6 +127,7 @@ public:
 
 private:
     friend class GcObject;
+    friend class GcDeferredFreeScope;
 
     struct RootCallback {
         int32_t id;
@@ -152,6 +155,7 @@ private:
     std::vector<GcObject*> rootList_;
     std::mutex rootLock_;
     std::vector<GcObject*> deadObjects_;
+    std::vector<GcObject*> sweepScratch_;
     std::atomic<uint64_t> destroyCursor_{0};
     uint32_t markEpoch_ = 0;
     uint64_t collections_ = 0;
@@ -165,6 +169,26 @@ private:
     int64_t markMicros_ = 0, sweepMicros_ = 0, freeMicros_ = 0;
     int64_t lastMemoryProbeNs_ = 0;
     int lastMarkThreads_ = 0;
+};
+
+// While one exists on a thread, arena blocks freed on that thread go back to the
+// arena in groups, one lock acquisition per group, when it fills and when the
+// outermost scope ends; pages emptied meanwhile are decommitted together at the
+// end. The collector destroys objects inside one.
+class GcDeferredFreeScope {
+public:
+    GcDeferredFreeScope();
+    ~GcDeferredFreeScope();
+    GcDeferredFreeScope(const GcDeferredFreeScope&) = delete;
+    GcDeferredFreeScope& operator=(const GcDeferredFreeScope&) = delete;
+
+private:
+    friend class GcHeap;
+    static constexpr size_t Capacity = 256;
+    void Flush();
+    void* blocks_[Capacity];
+    size_t count_ = 0;
+    bool active_ = false;
 };
 
 // Creates a managed object: registers the class size once, allocates, constructs,

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr size_t Batch = 100000;
 
 // 48 bytes: vtable, header word, a pointer and three words.
 class SmallObject : public GcObject {
@@ -36,7 +35,10 @@ public:
 static_assert(sizeof(PlainObject) == 48);
 
 // Create a batch, then reclaim it: a collection for the heap, deletes for operator new.
+// 20,000 objects fit in the 32 empty pages the arena keeps committed; 100,000 do
+// not, so every round also decommits and commits again the pages beyond those.
 void BM_HeapCreateAndCollect(benchmark::State& state) {
+    const size_t Batch = static_cast<size_t>(state.range(0));
     GcHeap& heap = GcHeap::Instance();
     heap.Collect(false);
     for (auto _ : state) {
@@ -47,9 +49,10 @@ void BM_HeapCreateAndCollect(benchmark::State& state) {
     state.counters["ns/object"] =
         benchmark::Counter(static_cast<double>(state.iterations() * Batch), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_HeapCreateAndCollect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeapCreateAndCollect)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_OperatorNewAndDelete(benchmark::State& state) {
+    const size_t Batch = static_cast<size_t>(state.range(0));
     std::vector<PlainObject*> objects(Batch);
     for (auto _ : state) {
         for (size_t i = 0; i < Batch; ++i) {
@@ -62,10 +65,11 @@ void BM_OperatorNewAndDelete(benchmark::State& state) {
     state.counters["ns/object"] =
         benchmark::Counter(static_cast<double>(state.iterations() * Batch), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_OperatorNewAndDelete)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OperatorNewAndDelete)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Creation alone: allocation, construction and registration.
 void BM_HeapCreateOnly(benchmark::State& state) {
+    const size_t Batch = static_cast<size_t>(state.range(0));
     GcHeap& heap = GcHeap::Instance();
     heap.Collect(false);
     for (auto _ : state) {
@@ -78,9 +82,10 @@ void BM_HeapCreateOnly(benchmark::State& state) {
     state.counters["ns/object"] =
         benchmark::Counter(static_cast<double>(state.iterations() * Batch), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_HeapCreateOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeapCreateOnly)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_OperatorNewOnly(benchmark::State& state) {
+    const size_t Batch = static_cast<size_t>(state.range(0));
     std::vector<PlainObject*> objects(Batch);
     for (auto _ : state) {
         for (size_t i = 0; i < Batch; ++i) {
@@ -95,7 +100,7 @@ void BM_OperatorNewOnly(benchmark::State& state) {
     state.counters["ns/object"] =
         benchmark::Counter(static_cast<double>(state.iterations() * Batch), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_OperatorNewOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OperatorNewOnly)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A full collection of 1,000,000 objects of which 10% are live (linked in chains
 // of 10 from 10,000 roots reported by a root callback), sweep and destruction included.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "swf/SwfBitReader.h"
-#include "swf/shape/SwfShapeData.h"
+#include "swf/shape/SwfGradient.h"
 
 struct SwfFilter {
     enum Id : uint8_t {

@@ -93,7 +93,8 @@ std::shared_ptr<SwfPlaceCommand> SwfPlaceReader::ReadPlaceObject(SwfBitReader& r
     return command;
 }
 
-std::shared_ptr<SwfPlaceCommand> SwfPlaceReader::ReadPlaceObject2(SwfBitReader& reader, const SwfPlaceContext& context) {
+std::shared_ptr<SwfPlaceCommand> SwfPlaceReader::ReadPlaceObject2(SwfBitReader& reader,
+                                                                  const SwfPlaceContext& context) {
     auto command = std::make_shared<SwfPlaceCommand>();
     command->kind = SwfPlaceCommand::KindPlaceObject2;
     ApplyPlaceFlags(*command, reader.ReadU8());
@@ -151,7 +152,8 @@ void SwfPlaceReader::ReadPlaceFields(SwfBitReader& reader, SwfPlaceCommand& comm
         if (command.hasBackgroundColor) {
             std::array<uint8_t, 4> rgba{};
             for (uint8_t& channel : rgba) channel = reader.ReadU8();
-            if (rgba != std::array<uint8_t, 4>{} || command.extension) command.EnsureExtension().opaqueBackground = rgba;
+            if (rgba != std::array<uint8_t, 4>{} || command.extension)
+                command.EnsureExtension().opaqueBackground = rgba;
         }
     }
     if (command.hasClipActions) {

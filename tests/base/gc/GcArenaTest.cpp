@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -139,6 +141,40 @@ TEST(GcArenaTest, EmptyPagesBeyondThirtyTwoAreDecommittedAndReusedCachedFirstThe
     EXPECT_EQ(order, expectedOrder);
     EXPECT_TRUE(arena.CachedPages().empty());
     EXPECT_TRUE(arena.DecommittedPages().empty());
+}
+
+// Whether the first 4 KiB of the page holding p has physical memory.
+bool Resident(const void* p) {
+    auto address = reinterpret_cast<uintptr_t>(p) & ~(uintptr_t{GcArena::PageSize} - 1);
+    unsigned char vector = 0;
+    EXPECT_EQ(mincore(reinterpret_cast<void*>(address), 4096, &vector), 0);
+    return (vector & 1) != 0;
+}
+
+TEST(GcArenaTest, ABatchReleasesItsDecommittedPagesAtTheEndButNotOnesReusedMeanwhile) {
+    GcArena arena = MakeArena(64);
+    auto pages = FillPages(arena, 2048, 40);  // page 39 stays current
+    arena.BeginDecommitBatch();
+    for (size_t page = 0; page < 39; ++page) {
+        for (void* p : pages[page]) arena.Free(p);
+    }
+    // Pages 32..38 are listed as decommitted but still hold memory.
+    EXPECT_EQ(arena.DecommittedPages(), (std::vector<uint32_t>{32, 33, 34, 35, 36, 37, 38}));
+    EXPECT_TRUE(Resident(pages[33][0]));
+    // Taking pages back during the batch: the cached ones first, then page 38.
+    std::vector<void*> reused;
+    for (int i = 0; i < 33 * 32; ++i) reused.push_back(arena.Allocate(2048));
+    auto* kept = static_cast<char*>(reused.back());
+    ASSERT_EQ(arena.PageIndexOf(kept), 38);
+    std::fill(kept, kept + 2048, 'k');
+    arena.EndDecommitBatch();
+    EXPECT_EQ(std::count(kept, kept + 2048, 'k'), 2048);
+    EXPECT_TRUE(Resident(kept));
+    EXPECT_FALSE(Resident(pages[32][0]));
+    EXPECT_FALSE(Resident(pages[37][0]));
+    EXPECT_EQ(arena.DecommittedPages(), (std::vector<uint32_t>{32, 33, 34, 35, 36, 37}));
+    // A released page comes back committed and writable.
+    for (int i = 0; i < 32; ++i) static_cast<char*>(arena.Allocate(2048))[2047] = 1;
 }
 
 TEST(GcArenaTest, AFullReservationOrNoReservationLeavesAllocationToTheCaller) {

@@ -143,6 +143,34 @@ TEST_F(GcCollectTest, AFullCollectionFinishesTheWorkOfAnEarlierDeferredOne) {
     EXPECT_EQ(heap.DeadObjectsPending(), 0u);
 }
 
+// Runs a whole collection from its destructor, as a native owner's cleanup might.
+class CollectsWhenDestroyed : public Node {
+public:
+    ~CollectsWhenDestroyed() override { nestedFreed = GcHeap::Instance().Collect(false); }
+    static inline uint64_t nestedFreed = 99;
+};
+
+TEST_F(GcCollectTest, ADestructorThatCollectsDuringIncrementalDestructionDestroysEachObjectOnce) {
+    auto before = MakeTrackedGarbage(1000);
+    uint64_t reentrant = GcNew<CollectsWhenDestroyed>()->id;
+    auto after = MakeTrackedGarbage(1000);
+    heap.Collect(true);
+    heap.SweepStep(0);
+    auto late = MakeTrackedGarbage(10);  // registered after the deferred collection
+    EXPECT_FALSE(heap.DestroyDeadStep(0));
+    EXPECT_TRUE(IsDestroyed(reentrant));
+    EXPECT_EQ(CountDestroyed(before) + CountDestroyed(after), 2000u);
+    EXPECT_EQ(CountDestroyed(late), 10u);  // freed by the nested collection
+    EXPECT_EQ(CollectsWhenDestroyed::nestedFreed, 10u);
+    EXPECT_EQ(heap.DeadObjectsPending(), 0u);
+    EXPECT_EQ(heap.LiveObjects(), baselineLive);
+
+    // Inside a full collection's own destruction the nested call does nothing.
+    GcNew<CollectsWhenDestroyed>();
+    EXPECT_EQ(heap.Collect(false), 1u);
+    EXPECT_EQ(CollectsWhenDestroyed::nestedFreed, 0u);
+}
+
 TEST_F(GcCollectTest, SweepingAndDestructionContinueWhileSuspended) {
     auto ids = MakeTrackedGarbage(20000);
     heap.Collect(true);
