@@ -2,12 +2,17 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "base/core/ProcessCounters.h"
 #include "base/gc/GcHeap.h"
 #include "host/Event.h"
 #include "host/Host.h"
 #include "host/log/Log.h"
+#include "player/diagnostics/SwfDiagnostics.h"
+#include "swf/SwfMovie.h"
+#include "swf/SwfParser.h"
 
 namespace Platform {
 std::unique_ptr<Application> CreateApplication() { return std::make_unique<VorbelinApp>(); }
@@ -43,6 +48,34 @@ bool VorbelinApp::Initialize(Platform::Host& host, const std::vector<std::string
     heap.SetInteractionProbe([] { return false; });
     rootCallbackId_ = heap.AddRootCallback([](GcTracer&) {});
     lastMovieFrames_ = MovieFramesRun.load(std::memory_order_relaxed);
+
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "-swf") return OpenMovie(args[i + 1]);
+    }
+    return true;
+}
+
+// Until the player controller exists, a movie named on the command line is read and
+// parsed here, so a bad file is reported the way it will be later.
+bool VorbelinApp::OpenMovie(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        LogError("Could not open %s", path.c_str());
+        return false;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto diagnostics = std::make_shared<SwfDiagnostics>();
+    try {
+        SwfParser parser(diagnostics);
+        movie_ = parser.Parse(bytes);
+    } catch (const Exception& e) {
+        LogError("Could not read %s: %s", path.c_str(), e.what());
+        return false;
+    }
+    LogInfo("%s", SwfParser::DescribeHeader(*movie_->header).c_str());
+    LogInfo("%s: %d character(s), %zu frame(s) on the main timeline", path.c_str(), movie_->characters.Count(),
+            movie_->mainTimeline->frames.size());
+    diagnostics->LogSummary();
     return true;
 }
 

@@ -3,6 +3,8 @@
 // and per-frame pacing to the host; the player, interface and library arrive later.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "host/Application.h"
 
@@ -18,7 +20,10 @@ public:
     int32_t RootCallbackId() const { return rootCallbackId_; }
 
 private:
+    bool OpenMovie(const std::string& path);
+
     Platform::Host* host_ = nullptr;
+    std::shared_ptr<class SwfMovie> movie_;
     int32_t rootCallbackId_ = -1;
     uint64_t lastMovieFrames_ = 0;
 };

@@ -63,26 +63,14 @@ public:
 // Their readers (shapes, sprites, buttons, video) and the rest of their members come
 // with those readers; what is here is what registration and DefineScalingGrid rely on.
 
-class SwfShapeCharacter : public SwfCharacter {
-public:
-    using SwfCharacter::SwfCharacter;
-    std::optional<SwfRect> scalingGrid;  // DefineScalingGrid
-};
+// Shapes: DefineShape 1-4, decoded on first use.
+#include "swf/shape/SwfShapeCharacter.h"
 
-class SwfSpriteCharacter : public SwfCharacter {
-public:
-    using SwfCharacter::SwfCharacter;
-    std::optional<SwfRect> scalingGrid;  // DefineScalingGrid
-};
+// Sprites: DefineSprite and its lazily parsed timeline.
+#include "swf/sprite/SwfSpriteCharacter.h"
 
-class SwfButtonCharacter : public SwfCharacter {
-public:
-    using SwfCharacter::SwfCharacter;
-    std::optional<SwfRect> scalingGrid;  // DefineScalingGrid
-};
+// Buttons: DefineButton, DefineButton2 and the tags that complete them.
+#include "swf/button/SwfButtonCharacter.h"
 
-// The one kind registered even under id 0.
-class SwfVideoCharacter : public SwfCharacter {
-public:
-    using SwfCharacter::SwfCharacter;
-};
+// Video streams: the one kind registered even under id 0.
+#include "swf/media/SwfVideoCharacter.h"

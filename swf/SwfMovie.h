@@ -17,6 +17,7 @@
 #include "swf/SwfCharacter.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfTimeline.h"
+#include "swf/font/SwfFontNameIndex.h"
 
 struct SwfSoundStreamHeader;
 
@@ -78,6 +79,8 @@ public:
     std::vector<std::shared_ptr<SwfInitActionBlock>> initActions;
     std::vector<std::shared_ptr<SwfImportBlock>> imports;
     Dictionary<uint16_t, std::u16string> characterNames;
+    // (lower-cased font name, bold, italic) -> font id; the first font registered keeps a key.
+    SwfFontNameIndex fontNameIndex;
     bool isActionScript3 = false;
     bool useNetwork = false;
     bool useDirectBlit = false;

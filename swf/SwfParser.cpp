@@ -2,6 +2,7 @@
 
 #include "player/diagnostics/SwfLoadTiming.h"
 #include "swf/SwfTags.h"
+#include "swf/prefetch/SwfPrefetch.h"
 
 SwfParser::SwfParser(std::shared_ptr<SwfDiagnostics> diagnosticsIn)
     : diagnostics(diagnosticsIn ? std::move(diagnosticsIn) : std::make_shared<SwfDiagnostics>()) {}
@@ -10,9 +11,9 @@ std::shared_ptr<SwfMovie> SwfParser::Parse(std::span<const uint8_t> input) {
     const bool timing = SwfLoadTiming::IsLoadTimingEnabled();
     int64_t mark = timing ? SwfLoadTiming::NowNanoseconds() : 0;
 
-    // The read-ahead of game files, once it exists, hands over a header it already
-    // decoded from exactly this input here instead.
-    SwfHeaderResult decoded = ReadHeader(input);
+    // The read-ahead of game files may already have decoded exactly this input.
+    SwfHeaderResult decoded;
+    if (!SwfPrefetch::TakeDecodedHeader(input, decoded)) decoded = ReadHeader(input);
     SwfLoadTiming::LogLoadPhase(mark, "decompress");
 
     movie = std::make_shared<SwfMovie>();
@@ -31,13 +32,13 @@ std::shared_ptr<SwfMovie> SwfParser::Parse(std::span<const uint8_t> input) {
     try {
         ReadTimeline(reader, mainTimeline, 0);
     } catch (...) {
-        // Shapes queued for edge counting are dropped with the parser.
         deferShapeCounting = false;
+        pendingShapes.clear();
         throw;
     }
     deferShapeCounting = false;
     SwfLoadTiming::LogLoadPhase(mark, "parse tags");
-    // The deferred edge counts of the shapes read above run here (with the shape reader).
+    CountShapeEdges();
     SwfLoadTiming::LogLoadPhase(mark, "count shape edges");
     if (timing) ReportTagTiming();
 

@@ -1,7 +1,8 @@
 // Which reader runs for each tag code and where its result goes, with the readers of the
 // small movie-level and linkage tags. Character, shape, display-list, sound and sprite
-// tags have readers of their own; until a reader is plugged in, its codes are counted
-// with the unhandled tags (NotReadYet) and summarised after the parse.
+// tags have readers of their own.
+
+#include <cassert>
 
 #include "base/text/SwfCaseMapping.h"
 #include "swf/SwfParser.h"
@@ -249,10 +250,8 @@ struct TagReaders {
 }  // namespace
 
 void SwfParser::DispatchTag(int32_t code, SwfBitReader& reader, SwfTimeline& timeline, int32_t depth) {
+    assert(movie && "DispatchTag needs the movie being filled");
     TagReaders readers{*this, *movie};
-    // Codes whose reader lives elsewhere and is not plugged in yet: counted with the
-    // unhandled tags so that the summary names them.
-    auto NotReadYet = [&] { CountSkipped(code); };
 
     switch (code) {
         case SwfTags::ShowFrame:
@@ -261,10 +260,16 @@ void SwfParser::DispatchTag(int32_t code, SwfBitReader& reader, SwfTimeline& tim
 
         // Shapes: DefineShape with shape version 1, 2, 3, 4.
         case SwfTags::DefineShape:
+            DefineShape(reader, 1, code);
+            break;
         case SwfTags::DefineShape2:
+            DefineShape(reader, 2, code);
+            break;
         case SwfTags::DefineShape3:
+            DefineShape(reader, 3, code);
+            break;
         case SwfTags::DefineShape4:
-            NotReadYet();
+            DefineShape(reader, 4, code);
             break;
 
         // Display list: place commands of kind 1 to 4, remove commands, tab index; all
@@ -275,71 +280,126 @@ void SwfParser::DispatchTag(int32_t code, SwfBitReader& reader, SwfTimeline& tim
         case SwfTags::PlaceObject4:
         case SwfTags::RemoveObject:
         case SwfTags::RemoveObject2:
-        case SwfTags::SetTabIndex:
-            NotReadYet();
+        case SwfTags::SetTabIndex: {
+            // Read whole before touching the frame: a tag that throws leaves no command
+            // (and no frame created for it).
+            std::shared_ptr<SwfPlaceCommand> command = SwfPlaceReader::ReadDisplayListTag(code, reader, PlaceContext());
+            if (command) timeline.CurrentFrame().AddPlaceCommand(std::move(command));
             break;
+        }
 
         // Bitmaps: DefineBitsJpeg with (0, false, false), (1, false, false),
         // (2, true, false), (2, true, true); DefineBitsLossless without and with alpha.
         case SwfTags::DefineBits:
+            DefineBitsJpeg(reader, 0, false, false);
+            break;
         case SwfTags::DefineBitsJpeg2:
+            DefineBitsJpeg(reader, 1, false, false);
+            break;
         case SwfTags::DefineBitsJpeg3:
+            DefineBitsJpeg(reader, 2, true, false);
+            break;
         case SwfTags::DefineBitsJpeg4:
+            DefineBitsJpeg(reader, 2, true, true);
+            break;
         case SwfTags::DefineBitsLossless:
+            DefineBitsLossless(reader, false);
+            break;
         case SwfTags::DefineBitsLossless2:
-            NotReadYet();
+            DefineBitsLossless(reader, true);
             break;
 
         // Buttons: DefineButton, DefineButton2, DefineButtonSound, DefineButtonCxform.
         case SwfTags::DefineButton:
+            DefineButton(reader);
+            break;
         case SwfTags::DefineButton2:
+            DefineButton2(reader);
+            break;
         case SwfTags::DefineButtonSound:
+            DefineButtonSound(reader);
+            break;
         case SwfTags::DefineButtonCxform:
-            NotReadYet();
+            DefineButtonCxform(reader);
             break;
 
         // Fonts: DefineFont, DefineFont2 (DefineFont2 and DefineFont3 forms), DefineFont4,
         // DefineFontInfo (first and second variant), DefineFontName.
         case SwfTags::DefineFont:
+            DefineFont(reader);
+            break;
         case SwfTags::DefineFont2:
+            DefineFont2(reader, false);
+            break;
         case SwfTags::DefineFont3:
+            DefineFont2(reader, true);
+            break;
         case SwfTags::DefineFont4:
+            DefineFont4(reader);
+            break;
         case SwfTags::DefineFontInfo:
+            DefineFontInfo(reader, false);
+            break;
         case SwfTags::DefineFontInfo2:
+            DefineFontInfo(reader, true);
+            break;
         case SwfTags::DefineFontName:
-            NotReadYet();
+            DefineFontName(reader);
             break;
 
         // Text: DefineText with RGB and RGBA colours, DefineEditText, CsmTextSettings.
         case SwfTags::DefineText:
+            DefineText(reader, false);
+            break;
         case SwfTags::DefineText2:
+            DefineText(reader, true);
+            break;
         case SwfTags::DefineEditText:
+            DefineEditText(reader);
+            break;
         case SwfTags::CsmTextSettings:
-            NotReadYet();
+            CsmTextSettings(reader);
             break;
 
         // Sound: DefineSound; StartSound with an id, StartSound2 with a class name (both
         // into the current frame); SoundStreamHead and SoundStreamHead2 (the timeline's
         // head, and the movie's on the main timeline).
         case SwfTags::DefineSound:
+            DefineSound(reader);
+            break;
         case SwfTags::StartSound:
+            StartSound(reader, timeline, false);
+            break;
         case SwfTags::StartSound2:
+            StartSound(reader, timeline, true);
+            break;
         case SwfTags::SoundStreamHead:
-        case SwfTags::SoundStreamHead2:
-            NotReadYet();
+        case SwfTags::SoundStreamHead2: {
+            std::shared_ptr<SwfSoundStreamHeader> header = ReadSoundStreamHead(reader);
+            if (&timeline == movie->mainTimeline.get()) movie->mainSoundStreamHead = header;
+            timeline.soundStreamHead = std::move(header);
+            break;
+        }
+
+        // Morph shapes (first and second format).
+        case SwfTags::DefineMorphShape:
+            DefineMorphShape(reader, false);
+            break;
+        case SwfTags::DefineMorphShape2:
+            DefineMorphShape(reader, true);
             break;
 
-        // Morph shapes (first and second format), video streams and their frames.
-        case SwfTags::DefineMorphShape:
-        case SwfTags::DefineMorphShape2:
+        // Video streams and their frames.
         case SwfTags::DefineVideoStream:
+            DefineVideoStream(reader);
+            break;
         case SwfTags::VideoFrame:
-            NotReadYet();
+            VideoFrame(reader);
             break;
 
         // Sprites: DefineSprite with the current depth.
         case SwfTags::DefineSprite:
-            NotReadYet();
+            DefineSprite(reader, depth);
             break;
 
         case SwfTags::JpegTables:
@@ -434,8 +494,16 @@ void SwfParser::ScanTag(int32_t code, SwfBitReader& reader) {
         case SwfTags::DoAction:
             if (!SkipsDoAction()) BlockOfRest(reader);  // recorded by the installed cache
             break;
-        // PlaceObject2 and PlaceObject3 with HasClipActions run the place-object reader
-        // here once it exists, for the clip-action blocks it records.
+        case SwfTags::PlaceObject2:
+        case SwfTags::PlaceObject3:
+            // Only for the clip-action blocks the reader records; the command is dropped
+            // and nothing is reported. The top bit of the first flag byte is
+            // HasClipActions.
+            if (reader.Remaining() > 0 && (reader.Data()[reader.Position()] & 0x80) != 0) {
+                SwfPlaceReader::ReadDisplayListTag(code, reader,
+                                                   SwfPlaceContext{version, movie && movie->isActionScript3, nullptr});
+            }
+            break;
         default:
             break;
     }

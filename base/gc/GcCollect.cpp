@@ -15,6 +15,7 @@
 #include "base/gc/GcArena.h"
 #include "base/gc/GcHeap.h"
 #include "base/gc/GcWeakTable.h"
+#include "base/threading/Threading.h"
 #include "host/log/Log.h"
 
 namespace {
@@ -40,10 +41,8 @@ constexpr double PacedMinIntervalSeconds = 10;
 constexpr double InteractionQuietSeconds = 0.75;
 constexpr double StalledFrameWaitSeconds = 0.1;
 
-bool ReadAllCoresSwitch() {
-    static const bool on = GcHeap::AllCoresSwitchOn(std::getenv("VORBELIN_ALL_CORES"));
-    return on;
-}
+// The same switch as parallel loops and read-ahead, read once for all of them.
+bool ReadAllCoresSwitch() { return !Threading::LimitHelperCores(); }
 
 bool ReadGcLogSwitch() {
     static const bool on = GcHeap::GcLogSwitchOn(std::getenv("VORBELIN_GC_LOG"));
@@ -89,9 +88,7 @@ void GcHeap::ResetPacingForTesting() {
     lastMemoryProbeNs_ = 0;
 }
 
-bool GcHeap::AllCoresSwitchOn(const char* value) noexcept {
-    return value && value[0] == '1' && value[1] == '\0';
-}
+bool GcHeap::AllCoresSwitchOn(const char* value) noexcept { return Threading::AllCoresValueEnables(value); }
 
 bool GcHeap::GcLogSwitchOn(const char* value) noexcept { return value && value[0] == '1'; }
 

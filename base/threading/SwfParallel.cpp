@@ -56,7 +56,9 @@ SwfThreadPool& SwfThreadPool::Shared() {
     return *pool;
 }
 
-void SwfThreadPool::StartDetachedThread(std::function<void()> body) { std::thread(std::move(body)).detach(); }
+void SwfThreadPool::StartDetachedThread(std::function<void()> body) {
+    std::thread(std::move(body)).detach();
+}
 
 void SwfThreadPool::Post(std::function<void()> task) {
     {

@@ -4,7 +4,9 @@
 
 namespace Threading {
 
-bool AllCoresValueEnables(const char* value) noexcept { return value && value[0] == '1' && value[1] == '\0'; }
+bool AllCoresValueEnables(const char* value) noexcept {
+    return value && value[0] == '1' && value[1] == '\0';
+}
 
 bool LimitHelperCores() {
     static const bool limited = !AllCoresValueEnables(std::getenv("VORBELIN_ALL_CORES"));

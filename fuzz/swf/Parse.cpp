@@ -7,6 +7,7 @@
 #include <new>
 #include <span>
 
+#include "swf/SwfBlockOrigins.h"
 #include "swf/SwfParser.h"
 #include "swf/SwfReadException.h"
 
@@ -24,5 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const SwfReadException&) {
     } catch (const std::bad_alloc&) {
     }
+    // The registry of block origins is process-wide; the player purges it every 120 frames.
+    SwfBlockOrigins::PurgeExpired();
     return 0;
 }

@@ -1,5 +1,3 @@
-#include "base/threading/SwfParallel.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "base/core/Exception.h"
+#include "base/threading/SwfParallel.h"
 #include "base/threading/Threading.h"
 
 namespace {
@@ -52,10 +51,13 @@ TEST(SwfParallel, HelperLoopComputesTheSameResultsAsASerialLoop) {
     for (int i = 0; i < kCount; ++i) serial[i] = Mix(static_cast<uint64_t>(i) * 7919u);
 
     RunCounts runs(kCount);
-    SwfParallel::Run(kCount, 8, true, [&](int i) {
-        parallel[i] = Mix(static_cast<uint64_t>(i) * 7919u);
-        runs.Note(i);
-    }, SwfThreadPool::Shared());
+    SwfParallel::Run(
+        kCount, 8, true,
+        [&](int i) {
+            parallel[i] = Mix(static_cast<uint64_t>(i) * 7919u);
+            runs.Note(i);
+        },
+        SwfThreadPool::Shared());
 
     EXPECT_EQ(parallel, serial);
     EXPECT_TRUE(runs.EachRanOnce());
@@ -74,19 +76,23 @@ TEST(SwfParallel, HelperThreadsReallyRunIndicesAtTheSameTime) {
     std::condition_variable cv;
     int started = 0;
     bool met = true;
-    SwfParallel::Run(2, 2, true, [&](int) {
-        std::unique_lock<std::mutex> lock(m);
-        ++started;
-        cv.notify_all();
-        if (!cv.wait_for(lock, kMeetingGuard, [&] { return started == 2; })) met = false;
-    }, SwfThreadPool::Shared());
+    SwfParallel::Run(
+        2, 2, true,
+        [&](int) {
+            std::unique_lock<std::mutex> lock(m);
+            ++started;
+            cv.notify_all();
+            if (!cv.wait_for(lock, kMeetingGuard, [&] { return started == 2; })) met = false;
+        },
+        SwfThreadPool::Shared());
     EXPECT_TRUE(met);
 }
 
 TEST(SwfParallel, NothingRunsForAnEmptyRangeOrAnEmptyBody) {
     int calls = 0;
     for (int count : {0, -5}) {
-        SwfParallel::Run(count, 8, true, [&](int) { ++calls; }, SwfThreadPool::Shared());
+        SwfParallel::Run(
+            count, 8, true, [&](int) { ++calls; }, SwfThreadPool::Shared());
         SwfParallel::For(count, 8, [&](int) { ++calls; });
     }
     EXPECT_EQ(calls, 0);
@@ -107,10 +113,13 @@ TEST(SwfParallel, OneIndexOrOneThreadRunsInOrderOnTheCallerWithoutThePool) {
         SwfThreadPool pool([&](std::function<void()>) { ++starts; });  // threads never run
         std::vector<int> order;
         std::set<std::thread::id> threads;
-        SwfParallel::Run(c.count, c.maxThreads, c.allowHelpers, [&](int i) {
-            order.push_back(i);
-            threads.insert(std::this_thread::get_id());
-        }, pool);
+        SwfParallel::Run(
+            c.count, c.maxThreads, c.allowHelpers,
+            [&](int i) {
+                order.push_back(i);
+                threads.insert(std::this_thread::get_id());
+            },
+            pool);
         std::vector<int> expected(static_cast<size_t>(c.count));
         for (int i = 0; i < c.count; ++i) expected[i] = i;
         EXPECT_EQ(order, expected);
@@ -123,10 +132,13 @@ TEST(SwfParallel, OneIndexOrOneThreadRunsInOrderOnTheCallerWithoutThePool) {
 TEST(SwfParallel, OnTheCallerAloneAnExceptionEndsTheLoopWhereItIsThrown) {
     std::vector<int> ran;
     try {
-        SwfParallel::Run(10, 8, false, [&](int i) {
-            ran.push_back(i);
-            if (i == 3) throw std::runtime_error("index 3");
-        }, SwfThreadPool::Shared());
+        SwfParallel::Run(
+            10, 8, false,
+            [&](int i) {
+                ran.push_back(i);
+                if (i == 3) throw std::runtime_error("index 3");
+            },
+            SwfThreadPool::Shared());
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "index 3");
@@ -138,10 +150,13 @@ TEST(SwfParallel, WithHelpersEveryOtherIndexStillRunsAndTheExceptionIsRethrownAf
     constexpr int kCount = 500;
     RunCounts runs(kCount);
     try {
-        SwfParallel::Run(kCount, 8, true, [&](int i) {
-            runs.Note(i);
-            if (i == 3) throw InvalidDataException("index 3");
-        }, SwfThreadPool::Shared());
+        SwfParallel::Run(
+            kCount, 8, true,
+            [&](int i) {
+                runs.Note(i);
+                if (i == 3) throw InvalidDataException("index 3");
+            },
+            SwfThreadPool::Shared());
         FAIL() << "no exception";
     } catch (const InvalidDataException& e) {
         EXPECT_STREQ(e.what(), "index 3");
@@ -154,10 +169,13 @@ TEST(SwfParallel, WhenSeveralIndicesThrowOneOfTheirExceptionsIsRethrown) {
     RunCounts runs(kCount);
     std::string caught;
     try {
-        SwfParallel::Run(kCount, 8, true, [&](int i) {
-            runs.Note(i);
-            if (i % 100 == 7) throw std::runtime_error(std::to_string(i));
-        }, SwfThreadPool::Shared());
+        SwfParallel::Run(
+            kCount, 8, true,
+            [&](int i) {
+                runs.Note(i);
+                if (i % 100 == 7) throw std::runtime_error(std::to_string(i));
+            },
+            SwfThreadPool::Shared());
     } catch (const std::runtime_error& e) {
         caught = e.what();
     }
@@ -173,10 +191,13 @@ TEST(SwfParallel, APoolThatCannotStartAnyThreadLeavesTheWholeLoopToTheCaller) {
     });
     std::set<std::thread::id> threads;
     RunCounts runs(100);
-    SwfParallel::Run(100, 8, true, [&](int i) {
-        runs.Note(i);
-        threads.insert(std::this_thread::get_id());
-    }, pool);
+    SwfParallel::Run(
+        100, 8, true,
+        [&](int i) {
+            runs.Note(i);
+            threads.insert(std::this_thread::get_id());
+        },
+        pool);
     EXPECT_TRUE(runs.EachRanOnce());
     EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
     EXPECT_GT(attempts, 0);
@@ -196,8 +217,10 @@ TEST(SwfThreadPool, StartsSevenThreadsAtTheFirstPostAndKeepsThem) {
         SwfThreadPool::StartDetachedThread(std::move(body));
     });
     RunCounts runs(64);
-    SwfParallel::Run(64, 8, true, [&](int i) { runs.Note(i); }, pool);
-    SwfParallel::Run(64, 3, true, [&](int i) { runs.counts[i].fetch_sub(1); }, pool);
+    SwfParallel::Run(
+        64, 8, true, [&](int i) { runs.Note(i); }, pool);
+    SwfParallel::Run(
+        64, 3, true, [&](int i) { runs.counts[i].fetch_sub(1); }, pool);
     EXPECT_EQ(pool.ThreadCount(), SwfThreadPool::MaxThreads);
     EXPECT_EQ(starts.load(), SwfThreadPool::MaxThreads);
     for (const auto& c : runs.counts) EXPECT_EQ(c.load(), 0);
@@ -210,7 +233,8 @@ TEST(SwfThreadPool, GoesOnWithTheThreadsItCouldStart) {
         SwfThreadPool::StartDetachedThread(std::move(body));
     });
     RunCounts runs(300);
-    SwfParallel::Run(300, 8, true, [&](int i) { runs.Note(i); }, pool);
+    SwfParallel::Run(
+        300, 8, true, [&](int i) { runs.Note(i); }, pool);
     EXPECT_EQ(pool.ThreadCount(), 2);
     EXPECT_TRUE(runs.EachRanOnce());
 }
@@ -222,8 +246,8 @@ TEST(SwfParallel, LoopsFromSeveralThreadsShareThePoolAndEachWaitsForItsOwnIndice
     std::vector<std::thread> callers;
     for (int loop = 0; loop < kLoops; ++loop) {
         callers.emplace_back([&, loop] {
-            SwfParallel::Run(kCount, 8, true, [&](int i) { results[loop][i] = int64_t{i} * (loop + 1); },
-                             SwfThreadPool::Shared());
+            SwfParallel::Run(
+                kCount, 8, true, [&](int i) { results[loop][i] = int64_t{i} * (loop + 1); }, SwfThreadPool::Shared());
         });
     }
     for (auto& t : callers) t.join();
@@ -234,9 +258,13 @@ TEST(SwfParallel, LoopsFromSeveralThreadsShareThePoolAndEachWaitsForItsOwnIndice
 TEST(SwfParallel, ALoopInsideALoopBodyFinishes) {
     constexpr int kOuter = 16, kInner = 200;
     std::vector<std::atomic<int>> sums(kOuter);
-    SwfParallel::Run(kOuter, 8, true, [&](int o) {
-        SwfParallel::Run(kInner, 8, true, [&](int i) { sums[o].fetch_add(i); }, SwfThreadPool::Shared());
-    }, SwfThreadPool::Shared());
+    SwfParallel::Run(
+        kOuter, 8, true,
+        [&](int o) {
+            SwfParallel::Run(
+                kInner, 8, true, [&](int i) { sums[o].fetch_add(i); }, SwfThreadPool::Shared());
+        },
+        SwfThreadPool::Shared());
     for (const auto& s : sums) EXPECT_EQ(s.load(), kInner * (kInner - 1) / 2);
 }
 
@@ -246,8 +274,8 @@ TEST(SwfParallel, RecommendedThreadsFollowsTheSwitchAndTheCoreCount) {
         unsigned hardware;
         int expected;
     };
-    const Case cases[] = {{true, 16, 1}, {true, 1, 1}, {false, 0, 1},  {false, 1, 1},
-                          {false, 2, 1}, {false, 4, 3}, {false, 9, 8}, {false, 16, 8}, {false, 128, 8}};
+    const Case cases[] = {{true, 16, 1}, {true, 1, 1},  {false, 0, 1},  {false, 1, 1},  {false, 2, 1},
+                          {false, 4, 3}, {false, 9, 8}, {false, 16, 8}, {false, 128, 8}};
     for (const Case& c : cases) {
         EXPECT_EQ(SwfParallel::RecommendedThreads(c.limited, c.hardware), c.expected)
             << "limited " << c.limited << " hardware " << c.hardware;
@@ -259,8 +287,8 @@ TEST(Threading, OnlyTheExactTextOneTurnsHelperCoresOn) {
         const char* value;
         bool enables;
     };
-    const Case cases[] = {{"1", true},  {nullptr, false}, {"", false},  {"1 ", false},
-                          {"11", false}, {" 1", false},   {"0", false}, {"true", false}};
+    const Case cases[] = {{"1", true},   {nullptr, false}, {"", false},  {"1 ", false},
+                          {"11", false}, {" 1", false},    {"0", false}, {"true", false}};
     for (const Case& c : cases) {
         EXPECT_EQ(Threading::AllCoresValueEnables(c.value), c.enables) << (c.value ? c.value : "(unset)");
     }

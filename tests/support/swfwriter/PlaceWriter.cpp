@@ -4,7 +4,9 @@ namespace TestSwf {
 
 namespace {
 
-void WriteRgba(BitWriter& w, const Rgba& c) { w.WriteRgba(c.r, c.g, c.b, c.a); }
+void WriteRgba(BitWriter& w, const Rgba& c) {
+    w.WriteRgba(c.r, c.g, c.b, c.a);
+}
 
 void WriteEventFlags(BitWriter& w, uint32_t flags, int bytes) {
     if (bytes == 2) {

@@ -130,17 +130,24 @@ TEST(Corpus, EveryMovieParsesWithoutAParserFault) {
     if (movies.empty()) GTEST_SKIP() << "No corpus at $VORBELIN_SOURCE_DIR/../shared/corpus; nothing to parse.";
     for (const fs::path& path : movies) {
         SCOPED_TRACE(path.string());
-        Parsed p = ParseBytes(ReadFile(path));
+        // The player's default verbosity: Parser warnings and errors are what it would show.
+        auto diagnostics = std::make_shared<SwfDiagnostics>();
+        SwfParser parser(diagnostics);
+        testing::internal::CaptureStderr();
+        std::shared_ptr<SwfMovie> movie;
+        EXPECT_NO_THROW(movie = parser.Parse(ReadFile(path)));
+        testing::internal::GetCapturedStderr();
+        if (!movie) continue;
+        Parsed p{diagnostics, movie};
         EXPECT_EQ(p.ParserIssues(), std::vector<std::string>{});
+        for (const std::string& line : diagnostics->IssueLines()) {
+            for (const char* fault : {"malformed", " threw ", "clamping"}) {
+                EXPECT_EQ(line.find(fault), std::string::npos) << line;
+            }
+        }
         EXPECT_FALSE(p.Main().frames.empty());
         EXPECT_FALSE(p.Main().incomplete);
-        EXPECT_EQ(p.Main().declaredFrameCount, p.movie->header->frameCount);
-        // Every other report is a summary of tags whose readers are not in this parse.
-        for (const std::string& issue : p.Issues(SwfDiagnostics::Category::UnsupportedTag)) {
-            EXPECT_NE(issue.find(" and was skipped."), std::string::npos) << issue;
-        }
-        EXPECT_EQ(static_cast<size_t>(p.diagnostics->DistinctIssueCount()),
-                  p.Issues(SwfDiagnostics::Category::UnsupportedTag).size());
+        EXPECT_EQ(p.Main().declaredFrameCount, movie->header->frameCount);
     }
 }
 

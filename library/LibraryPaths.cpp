@@ -1,0 +1,6 @@
+#include "library/LibraryPaths.h"
+
+std::string TrimTrailingSeparators(std::string path) {
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    return path;
+}

@@ -1,0 +1,26 @@
+#include <gtest/gtest.h>
+
+#include "library/LibraryPaths.h"
+
+namespace {
+
+TEST(TrimTrailingSeparators, RemovesTrailingSlashesAndBackslashesButKeepsOneCharacter) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Game.app/", "Game.app"},
+        {"C:\\Games\\\\", "C:\\Games"},
+        {"a/\\/\\", "a"},
+        {"/", "/"},
+        {"\\\\", "\\"},
+        {"", ""},
+        {"a/b", "a/b"},
+        {"/x/", "/x"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TrimTrailingSeparators(c.in), c.out) << c.in;
+    }
+}
+
+}  // namespace

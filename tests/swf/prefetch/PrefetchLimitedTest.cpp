@@ -1,0 +1,29 @@
+// Without VORBELIN_ALL_CORES exactly "1" no read-ahead thread is started.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "PrefetchTestSupport.h"
+#include "swf/prefetch/SwfPrefetch.h"
+
+namespace {
+
+using namespace PrefetchTest;
+
+// Before main, so the once-per-process read of the switch sees it cleared.
+const bool allCoresCleared = (::unsetenv("VORBELIN_ALL_CORES"), true);
+
+TEST_F(GameFiles, WithHelperThreadsLimitedStartReadsNothingAndTakeFindsNothing) {
+    ASSERT_TRUE(allCoresCleared);
+    const std::vector<uint8_t> movie = GameMovie(TestSwf::Compression::Zlib);
+    const std::string path = Write("game.swf", movie);
+    SwfPrefetch::Start(path);
+    std::vector<uint8_t> out = {1, 2, 3};
+    EXPECT_FALSE(SwfPrefetch::Take(path, out));
+    EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3})) << "out is left alone";
+    SwfHeaderResult header;
+    EXPECT_FALSE(SwfPrefetch::TakeDecodedHeader(out, header));
+}
+
+}  // namespace
