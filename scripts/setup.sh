@@ -7,7 +7,9 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  python3 zlib1g-dev liblzma-dev  # zlib and liblzma only make test inputs and benchmark baselines
+  python3
+  # Test oracles and benchmark baselines only: the program never links these.
+  zlib1g-dev liblzma-dev libjpeg62-turbo-dev libpng-dev
 )
 
 missing=()
