@@ -14,15 +14,15 @@ namespace {
 using namespace ButtonTest;
 
 TEST(ButtonCorpus, EveryButtonOfTheCorpusReads) {
-    const CorpusWalk::fs::path root = CorpusWalk::Root();
+    const std::filesystem::path root = TestCorpus::Root();
     if (root.empty()) GTEST_SKIP() << "the shared corpus (../shared/corpus beside the sources) is absent";
 
     const std::vector<int32_t> codes = {SwfTags::DefineButton, SwfTags::DefineButton2, SwfTags::DefineButtonCxform,
                                         SwfTags::DefineButtonSound};
     int buttons = 0;
-    for (const auto& path : CorpusWalk::Movies(root)) {
+    for (const auto& path : TestCorpus::Movies()) {
         SCOPED_TRACE(path.string());
-        const std::vector<uint8_t> file = CorpusWalk::ReadFile(path);
+        const std::vector<uint8_t> file = TestCorpus::ReadFile(path);
         const std::vector<CorpusWalk::Definition> definitions = CorpusWalk::FindDefinitions(file, codes);
         if (definitions.empty()) continue;
 

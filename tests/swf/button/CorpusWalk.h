@@ -14,34 +14,12 @@
 
 #include "swf/SwfBitReader.h"
 #include "swf/SwfParser.h"
+#include "tests/support/corpus/Corpus.h"
 
 namespace CorpusWalk {
 
 namespace fs = std::filesystem;
 
-// The corpus folder, or an empty path when it is absent.
-inline fs::path Root() {
-    const char* source = std::getenv("VORBELIN_SOURCE_DIR");
-    if (!source) return {};
-    fs::path root = fs::path(source) / ".." / "shared" / "corpus";
-    std::error_code error;
-    return fs::is_directory(root, error) ? root : fs::path{};
-}
-
-inline std::vector<fs::path> Movies(const fs::path& root) {
-    std::vector<fs::path> movies;
-    std::error_code error;
-    for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".swf") movies.push_back(entry.path());
-    }
-    std::sort(movies.begin(), movies.end());
-    return movies;
-}
-
-inline std::vector<uint8_t> ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct Definition {
     int32_t code = 0;

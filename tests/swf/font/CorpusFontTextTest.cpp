@@ -12,29 +12,11 @@
 #include "swf/font/SwfFontCharacter.h"
 #include "swf/text/SwfEditTextCharacter.h"
 #include "swf/text/SwfTextCharacter.h"
+#include "tests/support/corpus/Corpus.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<fs::path> CorpusMovies() {
-    std::vector<fs::path> movies;
-    const char* source = std::getenv("VORBELIN_SOURCE_DIR");
-    if (!source) return movies;
-    const fs::path root = fs::path(source) / ".." / "shared" / "corpus";
-    std::error_code error;
-    if (!fs::is_directory(root, error)) return movies;
-    for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".swf") movies.push_back(entry.path());
-    }
-    std::sort(movies.begin(), movies.end());
-    return movies;
-}
-
-std::vector<uint8_t> ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Issues that name one of the font and text tags, or come from CSMTextSettings.
 bool IsFontOrTextIssue(const std::string& line) {
@@ -45,7 +27,7 @@ bool IsFontOrTextIssue(const std::string& line) {
 }
 
 TEST(FontTextCorpus, EveryFontAndTextCharacterReadsWithoutAReport) {
-    const std::vector<fs::path> movies = CorpusMovies();
+    const std::vector<fs::path> movies = TestCorpus::Movies();
     if (movies.empty()) GTEST_SKIP() << "No corpus at $VORBELIN_SOURCE_DIR/../shared/corpus; nothing to read.";
     int fonts = 0, glyphs = 0, texts = 0, fields = 0;
     for (const fs::path& path : movies) {
@@ -54,7 +36,7 @@ TEST(FontTextCorpus, EveryFontAndTextCharacterReadsWithoutAReport) {
         diagnostics->verbosity = 0;
         SwfParser parser(diagnostics);
         std::shared_ptr<SwfMovie> movie;
-        ASSERT_NO_THROW(movie = parser.Parse(ReadFile(path)));
+        ASSERT_NO_THROW(movie = parser.Parse(TestCorpus::ReadFile(path)));
         for (const std::string& line : diagnostics->IssueLines()) {
             // DefineFont4's device-font notice is a Rendering warning by design.
             if (line.rfind("Parser: ", 0) == 0 || line.rfind("UnsupportedTag: ", 0) == 0) {

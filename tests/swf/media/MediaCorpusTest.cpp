@@ -18,29 +18,11 @@
 #include "swf/media/SwfBitmapCharacter.h"
 #include "swf/media/SwfSoundRecords.h"
 #include "swf/media/SwfVideoCharacter.h"
+#include "tests/support/corpus/Corpus.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<fs::path> CorpusMovies() {
-    std::vector<fs::path> movies;
-    const char* source = std::getenv("VORBELIN_SOURCE_DIR");
-    if (!source) return movies;
-    const fs::path root = fs::path(source) / ".." / "shared" / "corpus";
-    std::error_code error;
-    if (!fs::is_directory(root, error)) return movies;
-    for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".swf") movies.push_back(entry.path());
-    }
-    std::sort(movies.begin(), movies.end());
-    return movies;
-}
-
-std::vector<uint8_t> ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 enum class Kind { Bitmap, Sound, Video };
 
@@ -130,7 +112,7 @@ bool IsMediaTag(const std::string& line) {
 }
 
 TEST(MediaCorpus, EveryBitmapSoundAndVideoOfTheCorpusReads) {
-    const std::vector<fs::path> movies = CorpusMovies();
+    const std::vector<fs::path> movies = TestCorpus::Movies();
     if (movies.empty()) GTEST_SKIP() << "No corpus at $VORBELIN_SOURCE_DIR/../shared/corpus; nothing to read.";
     size_t bitmaps = 0, sounds = 0, videos = 0, videoFrames = 0, startSounds = 0, streamHeads = 0;
     for (const fs::path& path : movies) {
@@ -140,7 +122,7 @@ TEST(MediaCorpus, EveryBitmapSoundAndVideoOfTheCorpusReads) {
         SwfParser parser(diagnostics);
         testing::internal::CaptureStderr();
         std::shared_ptr<SwfMovie> movie;
-        EXPECT_NO_THROW(movie = parser.Parse(ReadFile(path)));
+        EXPECT_NO_THROW(movie = parser.Parse(TestCorpus::ReadFile(path)));
         testing::internal::GetCapturedStderr();
         if (!movie) continue;
         for (const std::string& line : diagnostics->IssueLines()) {

@@ -24,13 +24,13 @@ void ExpectIndicesInRange(const SwfShapeData& shape) {
 }
 
 TEST(MorphCorpus, EveryMorphShapeOfTheCorpusReads) {
-    const CorpusWalk::fs::path root = CorpusWalk::Root();
+    const std::filesystem::path root = TestCorpus::Root();
     if (root.empty()) GTEST_SKIP() << "the shared corpus (../shared/corpus beside the sources) is absent";
 
     int morphs = 0;
-    for (const auto& path : CorpusWalk::Movies(root)) {
+    for (const auto& path : TestCorpus::Movies()) {
         SCOPED_TRACE(path.string());
-        const std::vector<uint8_t> file = CorpusWalk::ReadFile(path);
+        const std::vector<uint8_t> file = TestCorpus::ReadFile(path);
         const std::vector<CorpusWalk::Definition> definitions =
             CorpusWalk::FindDefinitions(file, {SwfTags::DefineMorphShape, SwfTags::DefineMorphShape2});
         if (definitions.empty()) continue;

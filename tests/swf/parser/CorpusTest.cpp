@@ -16,30 +16,12 @@
 #include "base/crypto/Sha256.h"
 #include "base/text/Utf.h"
 #include "tests/support/swfwriter/Compress.h"
+#include "tests/support/corpus/Corpus.h"
 
 namespace {
 
 using namespace ParserTest;
 namespace fs = std::filesystem;
-
-std::vector<fs::path> CorpusMovies() {
-    std::vector<fs::path> movies;
-    const char* source = std::getenv("VORBELIN_SOURCE_DIR");
-    if (!source) return movies;
-    const fs::path root = fs::path(source) / ".." / "shared" / "corpus";
-    std::error_code error;
-    if (!fs::is_directory(root, error)) return movies;
-    for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".swf") movies.push_back(entry.path());
-    }
-    std::sort(movies.begin(), movies.end());
-    return movies;
-}
-
-std::vector<uint8_t> ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) {
     return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
@@ -126,7 +108,7 @@ std::string Describe(SwfMovie& movie) {
 }
 
 TEST(Corpus, EveryMovieParsesWithoutAParserFault) {
-    const std::vector<fs::path> movies = CorpusMovies();
+    const std::vector<fs::path> movies = TestCorpus::Movies();
     if (movies.empty()) GTEST_SKIP() << "No corpus at $VORBELIN_SOURCE_DIR/../shared/corpus; nothing to parse.";
     for (const fs::path& path : movies) {
         SCOPED_TRACE(path.string());
@@ -135,7 +117,7 @@ TEST(Corpus, EveryMovieParsesWithoutAParserFault) {
         SwfParser parser(diagnostics);
         testing::internal::CaptureStderr();
         std::shared_ptr<SwfMovie> movie;
-        EXPECT_NO_THROW(movie = parser.Parse(ReadFile(path)));
+        EXPECT_NO_THROW(movie = parser.Parse(TestCorpus::ReadFile(path)));
         testing::internal::GetCapturedStderr();
         if (!movie) continue;
         Parsed p{diagnostics, movie};
@@ -152,11 +134,11 @@ TEST(Corpus, EveryMovieParsesWithoutAParserFault) {
 }
 
 TEST(Corpus, EveryMovieRecompressedInEachFormParsesToTheSameMovie) {
-    const std::vector<fs::path> movies = CorpusMovies();
+    const std::vector<fs::path> movies = TestCorpus::Movies();
     if (movies.empty()) GTEST_SKIP() << "No corpus at $VORBELIN_SOURCE_DIR/../shared/corpus; nothing to compare.";
     for (const fs::path& path : movies) {
         SCOPED_TRACE(path.string());
-        const std::vector<uint8_t> file = ReadFile(path);
+        const std::vector<uint8_t> file = TestCorpus::ReadFile(path);
         Parsed original = ParseBytes(file);
         const std::string expected = Describe(*original.movie);
         const std::vector<uint8_t> body = OracleBody(file);

@@ -10,33 +10,15 @@
 #include <map>
 
 #include "ShapeDefsSupport.h"
+#include "tests/support/corpus/Corpus.h"
 
 namespace {
 
 using namespace ShapeDefsTest;
 namespace fs = std::filesystem;
 
-std::vector<fs::path> CorpusMovies() {
-    std::vector<fs::path> movies;
-    const char* source = std::getenv("VORBELIN_SOURCE_DIR");
-    if (!source) return movies;
-    const fs::path root = fs::path(source) / ".." / "shared" / "corpus";
-    std::error_code error;
-    if (!fs::is_directory(root, error)) return movies;
-    for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".swf") movies.push_back(entry.path());
-    }
-    std::sort(movies.begin(), movies.end());
-    return movies;
-}
-
-std::vector<uint8_t> ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(CorpusShapes, EveryShapeReadsDecodesAndCountsAsAnIndependentWalkDoes) {
-    const std::vector<fs::path> movies = CorpusMovies();
+    const std::vector<fs::path> movies = TestCorpus::Movies();
     if (movies.empty()) GTEST_SKIP() << "No corpus at $VORBELIN_SOURCE_DIR/../shared/corpus; no shapes to check.";
     size_t shapesChecked = 0;
     for (const fs::path& path : movies) {
@@ -45,7 +27,7 @@ TEST(CorpusShapes, EveryShapeReadsDecodesAndCountsAsAnIndependentWalkDoes) {
         Parsed parsed{std::make_shared<SwfDiagnostics>(), nullptr, {}};
         SwfParser parser(parsed.diagnostics);
         testing::internal::CaptureStderr();
-        EXPECT_NO_THROW(parsed.movie = parser.Parse(ReadFile(path)));
+        EXPECT_NO_THROW(parsed.movie = parser.Parse(TestCorpus::ReadFile(path)));
         testing::internal::GetCapturedStderr();
         if (!parsed.movie) continue;
         EXPECT_EQ(parsed.Issues(), std::vector<std::string>{});

@@ -11,30 +11,12 @@
 
 #include "SpriteTestSupport.h"
 #include "swf/SwfTags.h"
+#include "tests/support/corpus/Corpus.h"
 
 namespace {
 
 using namespace SpriteTest;
 namespace fs = std::filesystem;
-
-std::vector<fs::path> CorpusMovies() {
-    std::vector<fs::path> movies;
-    const char* source = std::getenv("VORBELIN_SOURCE_DIR");
-    if (!source) return movies;
-    const fs::path root = fs::path(source) / ".." / "shared" / "corpus";
-    std::error_code error;
-    if (!fs::is_directory(root, error)) return movies;
-    for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".swf") movies.push_back(entry.path());
-    }
-    std::sort(movies.begin(), movies.end());
-    return movies;
-}
-
-std::vector<uint8_t> ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 constexpr int32_t kOwnCodes[] = {SwfTags::PlaceObject,  SwfTags::PlaceObject2, SwfTags::PlaceObject3,
                                  SwfTags::PlaceObject4, SwfTags::RemoveObject, SwfTags::RemoveObject2,
@@ -77,7 +59,7 @@ std::vector<TopLevelTag> TopLevelTags(const SwfByteBlock& body) {
 }
 
 TEST(SpriteCorpus, DisplayListAndSpriteTagsReadCleanlyAndLazyParsesMatchEagerOnes) {
-    const std::vector<fs::path> movies = CorpusMovies();
+    const std::vector<fs::path> movies = TestCorpus::Movies();
     if (movies.empty()) GTEST_SKIP() << "No corpus at $VORBELIN_SOURCE_DIR/../shared/corpus; nothing to parse.";
     int sprites = 0;
     int lazySprites = 0;
@@ -90,7 +72,7 @@ TEST(SpriteCorpus, DisplayListAndSpriteTagsReadCleanlyAndLazyParsesMatchEagerOne
         SwfParser parser(diagnostics);
         testing::internal::CaptureStderr();
         std::shared_ptr<SwfMovie> movie;
-        EXPECT_NO_THROW(movie = parser.Parse(ReadFile(path)));
+        EXPECT_NO_THROW(movie = parser.Parse(TestCorpus::ReadFile(path)));
         if (!movie) {
             testing::internal::GetCapturedStderr();
             continue;
