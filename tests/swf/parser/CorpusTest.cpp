@@ -110,9 +110,13 @@ std::string Describe(SwfMovie& movie) {
     return out.str();
 }
 
-TEST(Corpus, EveryMovieParsesWithoutAParserFault) {
+// Every movie parses with no report of the parser's own making, and every character is
+// read by its own reader: no defining tag is left unread, and the tally by kind goes to
+// the test's output.
+TEST(Corpus, EveryMovieParsesWithoutAParserFaultAndEveryCharacterReads) {
     const std::vector<fs::path> movies = TestCorpus::Movies();
     if (movies.empty()) GTEST_SKIP() << "No corpus at $VORBELIN_SOURCE_DIR/../shared/corpus; nothing to parse.";
+    std::map<std::string, int> byKind;
     for (const fs::path& path : movies) {
         SCOPED_TRACE(path.string());
         // The player's default verbosity: Parser warnings and errors are what it would show.
@@ -129,38 +133,17 @@ TEST(Corpus, EveryMovieParsesWithoutAParserFault) {
             for (const char* fault : {"malformed", " threw ", "clamping"}) {
                 EXPECT_EQ(line.find(fault), std::string::npos) << line;
             }
+            EXPECT_EQ(line.find("Define"), std::string::npos) << "a defining tag was not read: " << line;
         }
         EXPECT_FALSE(p.Main().frames.empty());
         EXPECT_FALSE(p.Main().incomplete);
         EXPECT_EQ(p.Main().declaredFrameCount, movie->header->frameCount);
-    }
-}
-
-// Every character of every movie is read by its own reader: the tally by kind goes to
-// the test's output, and no defining tag may be left unread or reported malformed.
-TEST(Corpus, EveryCharacterReadsAndTheTallyByKindIsReported) {
-    const std::vector<fs::path> movies = TestCorpus::Movies();
-    if (movies.empty()) GTEST_SKIP() << "No corpus at $VORBELIN_SOURCE_DIR/../shared/corpus; no characters to read.";
-    std::map<std::string, int> byKind;
-    for (const fs::path& path : movies) {
-        SCOPED_TRACE(path.string());
-        auto diagnostics = std::make_shared<SwfDiagnostics>();
-        SwfParser parser(diagnostics);
-        testing::internal::CaptureStderr();
-        std::shared_ptr<SwfMovie> movie;
-        EXPECT_NO_THROW(movie = parser.Parse(TestCorpus::ReadFile(path)));
-        testing::internal::GetCapturedStderr();
-        if (!movie) continue;
         for (const auto& [id, character] : movie->characters) {
             int status = 0;
             char* name = abi::__cxa_demangle(typeid(*character).name(), nullptr, nullptr, &status);
             ++byKind[status == 0 && name ? name : typeid(*character).name()];
             std::free(name);
         }
-        for (const std::string& line : diagnostics->IssueLines()) {
-            EXPECT_EQ(line.find("Define"), std::string::npos) << "a defining tag was not read: " << line;
-        }
-        EXPECT_EQ((Parsed{diagnostics, movie}.ParserIssues()), std::vector<std::string>{});
     }
     std::ostringstream table;
     int total = 0;
