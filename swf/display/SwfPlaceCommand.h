@@ -116,6 +116,9 @@ struct SwfPlaceCommand {
     std::unique_ptr<SwfColorTransform> colorTransform;
     // Null means every extension member has its default.
     std::unique_ptr<Extension> extension;
+    // The reset form of a fresh placement, built on first request by the display list;
+    // the only member written after parsing (main thread, once).
+    std::shared_ptr<SwfPlaceCommand> resetCommand;
 
     Extension& EnsureExtension();
     // The extension, or a shared all-default one when there is none.
