@@ -17,58 +17,21 @@
 #include "swf/morph/SwfMorphShapeCharacter.h"
 #include "tests/support/swfwriter/MorphWriter.h"
 #include "tests/support/swfwriter/ShapeWriter.h"
+#include "tests/support/fixtures/ParsedTags.h"
 #include "tests/support/swfwriter/SwfBuilder.h"
 
 namespace MorphTest {
 
-struct Parsed {
-    std::shared_ptr<SwfDiagnostics> diagnostics;
-    std::shared_ptr<SwfMovie> movie;
-    // Body offset of each tag given to ParseTags, in order.
-    std::vector<int32_t> bodyOffsets;
-
-    std::shared_ptr<SwfMorphShapeCharacter> Morph(uint16_t id) const {
-        return std::dynamic_pointer_cast<SwfMorphShapeCharacter>(movie->GetCharacter(id));
-    }
-    std::vector<std::string> Issues(SwfDiagnostics::Category category) const {
-        const std::string prefix = std::string(SwfDiagnostics::CategoryName(category)) + ": ";
-        std::vector<std::string> out;
-        for (const std::string& line : diagnostics->IssueLines()) {
-            if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
-        }
-        return out;
-    }
-    std::vector<std::string> ParserIssues() const { return Issues(SwfDiagnostics::Category::Parser); }
-    std::vector<std::string> RenderingIssues() const { return Issues(SwfDiagnostics::Category::Rendering); }
+struct Parsed : TestSwf::ParsedTags {
+    std::shared_ptr<SwfMorphShapeCharacter> Morph(uint16_t id) const { return Character<SwfMorphShapeCharacter>(id); }
 };
 
-struct Tag {
-    uint16_t code = 0;
-    std::vector<uint8_t> body;
-};
+using Tag = TestSwf::TagRecord;
+using TestSwf::Malformed;
+using TestSwf::Prefix;
 
-// A movie of these tags (long record headers: each body starts 6 bytes after its tag),
-// then ShowFrame and End.
-inline Parsed ParseTags(const std::vector<Tag>& tags) {
-    TestSwf::SwfBuilder builder;
-    builder.Version(10);
-    std::vector<int32_t> tagStarts;
-    for (const Tag& tag : tags) {
-        tagStarts.push_back(static_cast<int32_t>(builder.Tags().Bytes().size()));
-        builder.Tags().Add(tag.code, tag.body, {.forceLong = true});
-    }
-    builder.Tags().ShowFrame().End();
-
-    Parsed parsed;
-    const int32_t streamStart = static_cast<int32_t>(builder.Body().size() - builder.Tags().Bytes().size());
-    for (int32_t start : tagStarts) parsed.bodyOffsets.push_back(streamStart + start + 6);
-    parsed.diagnostics = std::make_shared<SwfDiagnostics>();
-    parsed.diagnostics->verbosity = 2;
-    SwfParser parser(parsed.diagnostics);
-    testing::internal::CaptureStderr();
-    parsed.movie = parser.Parse(builder.Build());
-    testing::internal::GetCapturedStderr();
-    return parsed;
+inline Parsed ParseTags(const std::vector<Tag>& tags, uint8_t version = 10) {
+    return Parsed{TestSwf::ParseTagRecords(tags, version)};
 }
 
 inline Parsed ParseMorph(const TestSwf::MorphShape& shape) {
@@ -76,17 +39,9 @@ inline Parsed ParseMorph(const TestSwf::MorphShape& shape) {
                        TestSwf::DefineMorphShapeBody(shape)}});
 }
 
-inline std::string Malformed(uint16_t code, int32_t bodyStart, const std::string& message) {
-    return SwfTags::TagName(code) + " at offset " + std::to_string(bodyStart) + " is malformed: " + message;
-}
-
 inline std::string EdgeCountWarning(int id, size_t start, size_t end) {
     return "Morph shape " + std::to_string(id) + " has " + std::to_string(start) + " start edges and " +
            std::to_string(end) + " end edges; interpolation uses the shorter list.";
-}
-
-inline std::vector<uint8_t> Prefix(const std::vector<uint8_t>& bytes, size_t count) {
-    return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(count, bytes.size()))};
 }
 
 constexpr uint32_t Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
