@@ -1,0 +1,30 @@
+#include "display/movieclip/MovieClip.h"
+
+#include <utility>
+
+#include "base/gc/GcTracer.h"
+
+MovieClip::MovieClip(Display::IMovieClipHost* clipOwner, std::shared_ptr<SwfTimeline> clipTimeline)
+    : owner(clipOwner), timeline(clipTimeline ? std::move(clipTimeline) : std::make_shared<SwfTimeline>()) {}
+
+MovieClip::~MovieClip() = default;
+
+void MovieClip::Trace(GcTracer& tracer) {
+    DisplayObjectContainer::Trace(tracer);
+    tracer.Mark(removedDuringGoto);
+}
+
+const Display::MovieClipHostTable& MovieClip::GetHosts() const {
+    return Display::IMovieClipHost::ResolveHosts(owner);
+}
+
+bool MovieClip::UsesExecutionList() const {
+    Display::IMovieClipExecutionListHost* host = GetHosts().executionList;
+    return host && host->UsesExecutionList();
+}
+
+bool MovieClip::TryDeferRemoval(bool flag) {
+    if (removedByScript) return false;
+    Display::IMovieClipAvm1RemovalHost* host = GetHosts().avm1Removal;
+    return host && host->RemoveAvm1Clip(this, flag);
+}
