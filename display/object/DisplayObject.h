@@ -22,6 +22,9 @@ class MovieClip;
 class ButtonObject;
 class SwfCharacter;
 struct SwfPerspectiveProjection;
+struct Matrix4x4;
+struct Scale9Mapping;
+struct PerspectiveSettings;
 
 class DisplayObject : public GcObject {
 public:
@@ -54,6 +57,10 @@ public:
     virtual bool HitTestAsMask(const DisplayPoint& point, bool flag) { return HitTestShape(point, flag); }
     virtual void AdvanceFrame() {}
     virtual bool IsTimelineClip() const { return false; }
+    // A button's current state container (only it counts for the button's bounds).
+    virtual DisplayObject* GetButtonStateContainer() { return nullptr; }
+    // The root clip of its movie supplies the default perspective.
+    virtual bool IsMovieRootClip() const { return false; }
     // Called before an object leaves the display list or is unloaded.
     virtual void OnRemoved() {}
 
@@ -123,6 +130,38 @@ public:
     bool IsInsideScrollRect(const DisplayPoint& stagePoint);
     bool IsHittable(const DisplayPoint& stagePoint);
     bool HitTestPointerGuarded(const DisplayPoint& point, bool flag);
+    // A null target means the stage.
+    DisplayRect GetBoundsIn(DisplayObject* targetSpace);
+    DisplayRect GetLocalBoundsOrScrollRect();
+    DisplayRect GetLocalRectOrScrollRect();
+    // Pixels: x, y, width, height.
+    PixelRect GetPixelBounds(const Matrix2D* matrix = nullptr);
+    float GetWidthPixels();
+    float GetHeightPixels();
+    double GetScriptWidth();
+    double GetScriptHeight();
+    void SetWidth(double pixels);
+    void SetHeight(double pixels);
+    // Frame space (content minus the scroll offset) <-> stage; twips.
+    DisplayPoint LocalToGlobalRaw(const DisplayPoint& point);
+    DisplayPoint LocalToGlobal(const DisplayPoint& point);
+    DisplayPoint GlobalToLocalRaw(const DisplayPoint& stagePoint);
+    // Content space; answered from the per-object cache inside a hit-test pass.
+    DisplayPoint GlobalToLocal(const DisplayPoint& stagePoint);
+    DisplayPoint GetLocalPointerPosition(const DisplayPoint& pointer);
+    static bool GetScale9Mapping(DisplayObject* object, Scale9Mapping& mapping);
+    // The hit-test pass open on this thread, 0 when none.
+    static uint32_t CurrentHitTestPass() noexcept;
+
+    // ---- 3D projection (matrices column-major, pixels) ----
+    static bool HasMatrix3DInChain(const DisplayObject* object);
+    static Matrix4x4 GetMatrix3DFloats(const DisplayObject* object);
+    static bool FindPerspectiveProjection(DisplayObject* container, PerspectiveSettings& settings);
+    static Matrix4x4 GetPerspectiveMatrix(DisplayObject* object);
+    static Matrix4x4 GetProjectedMatrix(DisplayObject* object, bool includeOwnScrollRect);
+    static DisplayPoint Local3DToGlobal(DisplayObject* object, double x, double y, double z);
+    static DisplayPoint ProjectLocalPoint(DisplayObject* object, const DisplayPoint& local);
+    static DisplayPoint UnprojectStagePoint(DisplayObject* object, const DisplayPoint& stagePoint);
 
     // ---- motion-smoothing history and the display tick ----
     static int64_t CurrentDisplayTick() noexcept;
