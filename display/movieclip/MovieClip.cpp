@@ -11,6 +11,7 @@ MovieClip::~MovieClip() = default;
 
 void MovieClip::Trace(GcTracer& tracer) {
     DisplayObjectContainer::Trace(tracer);
+    tracer.Mark(nextInExecutionList);
     tracer.Mark(removedDuringGoto);
 }
 

@@ -25,8 +25,10 @@ struct ShapeMotionSmoothing {
 class ShapeObject : public DisplayObject {
 public:
     struct RatioHistory {
-        uint64_t recordTick = 0;
-        uint64_t previousRecordTick = 0;
+        // Display ticks start at 0, so "never recorded" needs a tick no frame can have.
+        static constexpr uint64_t NeverRecorded = UINT64_MAX;
+        uint64_t recordTick = NeverRecorded;
+        uint64_t previousRecordTick = NeverRecorded;
         uint16_t recordedRatio = 0;
         uint16_t previousRecordedRatio = 0;
         const SwfMorphShapeCharacter* morphCharacter = nullptr;  // identity only
