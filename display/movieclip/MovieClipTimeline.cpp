@@ -16,21 +16,7 @@ using namespace Display;
 
 namespace {
 
-// The per-thread advance snapshot stack, popped when the walk ends (also on a throw).
-class SnapshotScope {
-public:
-    explicit SnapshotScope(const std::vector<DisplayObject*>& objects)
-        : mark_(DisplayObjectContainer::PushAdvanceSnapshot(objects)), end_(mark_ + objects.size()) {}
-    ~SnapshotScope() { DisplayObjectContainer::PopAdvanceSnapshot(mark_); }
-    SnapshotScope(const SnapshotScope&) = delete;
-    SnapshotScope& operator=(const SnapshotScope&) = delete;
-    size_t Begin() const noexcept { return mark_; }
-    size_t End() const noexcept { return end_; }
-
-private:
-    size_t mark_;
-    size_t end_;
-};
+using SnapshotScope = DisplayObjectContainer::SnapshotScope;
 
 bool IsFreshPlacement(const SwfPlaceCommand& command) noexcept { return command.hasCharacter && !command.isMove; }
 

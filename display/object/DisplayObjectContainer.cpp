@@ -41,21 +41,7 @@ SnapshotStack& ThreadSnapshots() {
 
 thread_local uint8_t keepSubtreeFlag = 0;
 
-// Pops its snapshot also when a child's advance or removal throws.
-class SnapshotScope {
-public:
-    explicit SnapshotScope(const std::vector<DisplayObject*>& objects)
-        : mark_(DisplayObjectContainer::PushAdvanceSnapshot(objects)), end_(mark_ + objects.size()) {}
-    ~SnapshotScope() { DisplayObjectContainer::PopAdvanceSnapshot(mark_); }
-    SnapshotScope(const SnapshotScope&) = delete;
-    SnapshotScope& operator=(const SnapshotScope&) = delete;
-    size_t Begin() const noexcept { return mark_; }
-    size_t End() const noexcept { return end_; }
-
-private:
-    size_t mark_;
-    size_t end_;
-};
+using SnapshotScope = DisplayObjectContainer::SnapshotScope;
 
 void ClearFocusWithin(DisplayObjectContainer* stage, DisplayObject* object) {
     const DisplayListHooks& hooks = DisplayListHooks::Instance();

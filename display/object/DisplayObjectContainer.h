@@ -89,6 +89,22 @@ public:
     // a root, and answers the mark to pop back to. Pops nest like the calls.
     static size_t PushAdvanceSnapshot(const std::vector<DisplayObject*>& objects);
     static void PopAdvanceSnapshot(size_t mark) noexcept;
+    // Pushes a snapshot and pops it when the walk ends, also when a child's advance or
+    // removal throws.
+    class SnapshotScope {
+    public:
+        explicit SnapshotScope(const std::vector<DisplayObject*>& objects)
+            : mark_(PushAdvanceSnapshot(objects)), end_(mark_ + objects.size()) {}
+        ~SnapshotScope() { PopAdvanceSnapshot(mark_); }
+        SnapshotScope(const SnapshotScope&) = delete;
+        SnapshotScope& operator=(const SnapshotScope&) = delete;
+        size_t Begin() const noexcept { return mark_; }
+        size_t End() const noexcept { return end_; }
+
+    private:
+        size_t mark_;
+        size_t end_;
+    };
     static DisplayObject* SnapshotAt(size_t position) noexcept;
 
 protected:
