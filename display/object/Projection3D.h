@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "display/object/Matrix4x4.h"
+#include "gfx/Matrix4x4.h"
 
 // Perspective settings of a container: field of view in degrees, projection
 // centre in pixels.

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "display/object/Matrix4x4.h"
+#include "gfx/Matrix4x4.h"
 
 struct Scale9Axis {
     std::array<float, 4> source{};       // S0..S3: bounds edge, grid edges, bounds edge

@@ -1,8 +1,7 @@
 #pragma once
 // Column-major 4 x 4 float matrix: a point (x, y, z, 1) maps to
-// x' = m[0] x + m[4] y + m[8] z + m[12], ..., w = m[3] x + m[7] y + m[11] z + m[15].
-// Stands in for the graphics layer's matrix until that layer exists; the
-// operations keep its contract (a x b, inverse by cofactors / determinant).
+// x' = m[0] x + m[4] y + m[8] z + m[12], ..., w = m[3] x + m[7] y + m[11] z + m[15]
+// (element of row r and column c at index 4c + r).
 
 #include <array>
 

@@ -1,0 +1,70 @@
+#pragma once
+// The device behind the graphics layer: GPU objects (textures, framebuffers,
+// renderbuffers) named by 32-bit names, pixel transfers, clears, copies and
+// the built-in programs. The textures, blits and command buffers talk only to
+// this interface, so the GL backend replaces the software device here.
+// Internal to gfx/.
+
+#include <cstdint>
+#include <vector>
+
+#include "gfx/GfxTypes.h"
+
+namespace Gfx {
+
+class MaterialPropertyBlock;
+class Material;
+
+enum class GpuObjectKind : int32_t { Texture = 1, Framebuffer = 2, Renderbuffer = 3 };
+
+// Where a program draws: the target texture and the pixel rectangle (origin
+// bottom-left) that the full-target quad covers.
+struct DrawRegion {
+    uint32_t target = 0;
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+class GraphicsDevice {
+public:
+    virtual ~GraphicsDevice() = default;
+
+    // Object lifetime. Names are never 0 and never reused while alive.
+    virtual uint32_t CreateObject(GpuObjectKind kind, int32_t width, int32_t height) = 0;
+    virtual void DeleteObject(uint32_t name) = 0;
+    virtual bool ObjectExists(uint32_t name) const = 0;
+    virtual size_t LiveObjectCount() const = 0;
+
+    // Texture storage holds what a shader reads: 4-byte RGBA per texel.
+    // Allocates (or reallocates) the storage at width x height, filled from
+    // pixels (width x height entries) or with zeros when pixels is null.
+    virtual void AllocateTexture(uint32_t name, int32_t width, int32_t height, const Color32* pixels) = 0;
+    // False when the texture is missing or the rectangle leaves its storage.
+    virtual bool WriteTexture(uint32_t name, int32_t x, int32_t y, int32_t width, int32_t height,
+                              const Color32* pixels) = 0;
+    virtual bool ReadTexture(uint32_t name, int32_t x, int32_t y, int32_t width, int32_t height,
+                             Color32* out) const = 0;
+    // Storage size, (0, 0) for none.
+    virtual void GetTextureSize(uint32_t name, int32_t& width, int32_t& height) const = 0;
+
+    // Fills the whole texture with one colour.
+    virtual void ClearTexture(uint32_t name, Color32 color) = 0;
+    // Copies a rectangle; callers have clipped it to both textures.
+    virtual void CopyTexture(uint32_t source, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height,
+                             uint32_t destination, int32_t destinationX, int32_t destinationY) = 0;
+    // Runs one pass of the material's program over the region, with the
+    // material's own properties and the per-draw block (may be null) and
+    // source bound as "_MainTex" when given (0 = read "_MainTex" from the
+    // properties). False when the program does not draw.
+    virtual bool DrawPass(const Material& material, int32_t pass, const MaterialPropertyBlock* block,
+                          uint32_t source, const DrawRegion& region) = 0;
+};
+
+// The region that a full-target draw covers in the active target: the
+// viewport, or the whole target without one. False when there is no active
+// target with storage or the region is empty.
+bool ActiveDrawRegion(DrawRegion& region);
+
+// The device in use (the software device until the GL backend exists).
+GraphicsDevice& Device();
+
+}  // namespace Gfx
