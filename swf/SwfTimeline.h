@@ -95,6 +95,9 @@ public:
     // The tag stream did not end properly (missing End in a sprite, records after the
     // last ShowFrame, or a file cut short).
     bool incomplete = false;
+    // Set by the reader when it finishes some main timelines: a clip on the last frame
+    // then stays there instead of looping.
+    bool noLoop = false;
     // Header frame count (main timeline) or DefineSprite's; -1 until known.
     int32_t declaredFrameCount = -1;
     // The first frame given a name keeps it.
@@ -107,6 +110,10 @@ public:
     bool sceneLabelsApplied = false;
     std::optional<std::vector<std::pair<std::u16string, int32_t>>> sceneLabels;
     std::shared_ptr<SwfSoundStreamHeader> soundStreamHead;
+    // The frame states that gotos of the display list accumulate for this timeline,
+    // shared by every clip that plays it. Opaque here: only the movie clip reads and
+    // replaces it, on the thread that owns the display list.
+    std::shared_ptr<void> rewindStateCache;
 
     int32_t CurrentFrameIndex() const noexcept {
         return frames.empty() ? 0 : static_cast<int32_t>(frames.size()) - 1;

@@ -1,8 +1,8 @@
 #pragma once
 // The display-list container that plays a timeline: the root clip of every loaded movie
-// and every instance of a sprite character. This file holds the clip's identity and the
-// placement step that turns one place command into changes of its children
-// (MovieClipPlacement.cpp); the timeline step and gotos build on it.
+// and every instance of a sprite character. The placement step that turns one place
+// command into changes of its children is in MovieClipPlacement.cpp, the per-frame step in
+// MovieClipTimeline.cpp, gotos and the shared frame-state caches in MovieClipGoto.cpp.
 //
 // Everything outside the display list is reached through the owner (IMovieClipHost and
 // its companions); a clip without owner skips every host call.
@@ -18,12 +18,50 @@
 #include "display/movieclip/IMovieClipHost.h"
 #include "display/movieclip/IMovieClipScriptHooks.h"
 #include "display/object/DisplayObjectContainer.h"
+#include "base/core/Dictionary.h"
 #include "base/core/HashSet.h"
 #include "swf/SwfTimeline.h"
 #include "swf/display/SwfPlaceCommand.h"
 
 class MovieClip : public DisplayObjectContainer {
 public:
+    using PlaceCommandList = std::vector<std::shared_ptr<SwfPlaceCommand>>;
+    using DepthCommands = Dictionary<int32_t, std::shared_ptr<SwfPlaceCommand>>;
+
+    // The display list that playing frames 0..N from an empty list leaves, as the command
+    // in effect at each depth (moves merged into their placement). Shared by every clip of
+    // the timeline; immutable once built except for the replay list, filled on first use.
+    struct AccumulatedFrameState {
+        DepthCommands byDepth;
+        // Same keys; each value the reset form of the by-depth command.
+        DepthCommands resetByDepth;
+        // Depths by last placement (sequence ascending, ties by smaller depth).
+        std::vector<int32_t> depthOrder;
+        std::optional<PlaceCommandList> replayList;
+    };
+
+    // The net effect of frames a..b on top of any display list.
+    struct FrameRangeState {
+        // By last removal (ties by depth).
+        std::vector<int32_t> removedDepths;
+        // The by-depth commands of the range by last placement (ties by depth).
+        PlaceCommandList placements;
+        std::optional<PlaceCommandList> replayList;
+    };
+
+    // One per timeline, held in the timeline's cache slot. Valid only while `perFrame` has
+    // one slot per frame; a timeline that grew gets a new cache.
+    struct RewindStateCache {
+        std::vector<std::shared_ptr<AccumulatedFrameState>> perFrame;
+        // Key: first frame in the high 32 bits, last frame in the low 32 bits.
+        Dictionary<uint64_t, std::shared_ptr<FrameRangeState>> ranges;
+    };
+
+    // Range states cached per timeline before the whole set is dropped.
+    static constexpr int32_t MaxCachedRanges = 255;
+    // Spare keep sets a thread holds on to.
+    static constexpr size_t MaxPooledKeepSets = 32;
+
     // A null timeline becomes a new empty one, so the timeline is never null.
     MovieClip(Display::IMovieClipHost* owner, std::shared_ptr<SwfTimeline> timeline);
     ~MovieClip() override;
@@ -85,6 +123,42 @@ public:
     DisplayObject* ResolvePath(const std::u16string& path, int32_t nameMatchMode);
     // The first ancestor clip flagged movie root, else the topmost ancestor clip, else `object`.
     static DisplayObject* FindPathRoot(DisplayObject* object);
+
+    // ---- gotos (MovieClipGoto.cpp) ----
+    // `frame` is 0-based and clamped to the timeline; frames in between are skipped
+    // without their actions, a backward goto rebuilds the children.
+    void GotoFrame(int32_t frame, bool stop);
+    void NextFrame();
+    void PrevFrame();
+    // False (and nothing moves) when no frame has the label.
+    bool GotoLabel(const std::u16string& label, bool stop);
+    // Negative frames and empty timelines answer the shared empty state; frames past the
+    // end are clamped to the last.
+    std::shared_ptr<AccumulatedFrameState> GetAccumulatedFrameState(int32_t frame);
+    std::shared_ptr<FrameRangeState> GetFrameRangeState(int32_t first, int32_t last);
+    RewindStateCache& GetRewindStateCache();
+    // The depths of children that a rewind to `target` keeps; from the pool, to be given
+    // back with ReturnKeepSet.
+    HashSet<int32_t>* ComputeKeepSet(int32_t target);
+    bool CanKeep(DisplayObject* child, const AccumulatedFrameState& state) const;
+    // Makes the timeline children those of frame N; `keepSet` null means decide per child.
+    void RebuildToFrame(int32_t frame, const HashSet<int32_t>* keepSet);
+    // Applies the net effect of frames a..b without their actions and sounds (their init
+    // actions run).
+    void PlayForwardThrough(int32_t first, int32_t last);
+    void EnterGotoTarget(int32_t frame, const HashSet<int32_t>* keepSet, bool rewinding);
+    // AVM1: the placements of frames a..b that a played timeline would have created and
+    // removed again, in placement order.
+    PlaceCommandList BuildReplayList(int32_t first, int32_t last);
+    void ReplayRemovedClips(const PlaceCommandList& list, Display::IMovieClipRewindReplayHost* host);
+    static HashSet<int32_t>* TakeKeepSet();
+    static void ReturnKeepSet(HashSet<int32_t>* set) noexcept;
+    // Spare sets pooled on this thread (tests).
+    static size_t PooledKeepSetCount() noexcept;
+    // The goto log is on only for exactly "1"; null means the variable is absent.
+    static bool GotoLogSettingIsOn(const char* value) noexcept;
+    // The line a goto writes to the log.
+    std::string FormatGotoLogLine(int32_t requested, bool stop) const;
 
     // ---- child placement ----
     // `kept` is true only when a goto keeps the object at the command's depth.
@@ -158,7 +232,12 @@ public:
 private:
     void ReportPlacementFailure(int32_t atDepth);
     void EnterFrameUnordered(const SwfFrame& frame, int32_t frameIndex, bool actions, bool sounds);
-    // Stand-in for the loop-back goto to frame 0 until gotos exist: removes the timeline
-    // children and enters frame 0 with actions and sounds.
-    void LoopToFirstFrame();
+    // Frames first..last folded into the command in effect per depth.
+    struct Accumulation;
+    void AccumulateFrames(int32_t first, int32_t last, Accumulation& into) const;
+    // Builds the list once and replays it: the rewind-replay step of both rebuild paths.
+    void ReplayOnce(std::optional<PlaceCommandList>& list, int32_t first, int32_t last,
+                    Display::IMovieClipRewindReplayHost* host);
+    // Marks the clip constructed and on the execution list after a goto moved it.
+    void FinishGotoMove();
 };

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "display/button/ButtonObject.h"
 #include "display/movieclip/MovieClip.h"
 #include "swf/SwfCharacter.h"
 
@@ -216,9 +217,9 @@ void MovieClip::OnChildPlaced(DisplayObject* child) {
             owner->RaiseClipEvent(clip, MovieClipEvent::Load);
         }
         if (hosts.immediateInitialization) hosts.immediateInitialization->InitializeImmediately(this, clip);
+    } else if (ButtonObject* button = child->AsButton(); button && UsesExecutionList()) {
+        button->ConstructStateChildren();
     }
-    // A placed button's state containers are constructed by the button's own construction
-    // step, which comes with the button class.
 }
 
 bool MovieClip::RemoveTimelineChild(DisplayObject* child) {

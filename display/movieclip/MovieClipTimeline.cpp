@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "display/button/ButtonObject.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/movieclip/PlaceCommandMerge.h"
 #include "swf/display/SwfPlaceCommand.h"
@@ -27,20 +28,6 @@ void ClearDescendantSkipFlags(DisplayObjectContainer* container) {
             clip->holdNextAdvance = 0;
         }
         if (DisplayObjectContainer* inner = child->AsContainer()) ClearDescendantSkipFlags(inner);
-    }
-}
-
-// Builds every unconstructed clip below `container` that may be built now.
-void ConstructChildrenOf(DisplayObjectContainer* container) {
-    SnapshotScope snapshot(container->Children());
-    for (size_t i = snapshot.Begin(); i < snapshot.End(); ++i) {
-        DisplayObject* child = DisplayObjectContainer::SnapshotAt(i);
-        if (!child || child->parent != container) continue;
-        if (MovieClip* clip = child->AsMovieClip()) {
-            if (!clip->deferredConstruction || clip->constructed) clip->ConstructFrame();
-        } else if (DisplayObjectContainer* inner = child->AsContainer()) {
-            ConstructChildrenOf(inner);
-        }
     }
 }
 
@@ -112,27 +99,14 @@ void MovieClip::StepTimeline() {
         frameBeingLeft = -1;
         return;
     }
-    loopingGoto = 1;
-    LoopToFirstFrame();
-    loopingGoto = 0;
-}
-
-void MovieClip::LoopToFirstFrame() {
-    // Frame 0 is entered from the empty state: every timeline child at a timeline depth
-    // goes, script children stay.
-    std::vector<DisplayObject*> copy = Children();
-    SnapshotScope snapshot(copy);
-    for (size_t i = snapshot.End(); i-- > snapshot.Begin();) {
-        DisplayObject* child = SnapshotAt(i);
-        if (!child || child->parent != this || !child->createdByTimeline) continue;
-        if (MovieClip* clip = child->AsMovieClip(); clip && clip->removedByScript) continue;
-        if (child->depth < 0 || child->depth >= 16384) continue;
-        if (child->placedByScript) ForgetChildDepth(child);
-        else RemoveTimelineChild(child);
-    }
-    SetCurrentFrame(0);
-    EnterFrame(0, true, true);
-    ConstructChildren();
+    if (timeline->noLoop) return;
+    // The loop back to frame 0 is a goto: children the first frame places again stay.
+    struct LoopingScope {
+        uint8_t& flag;
+        explicit LoopingScope(uint8_t& f) : flag(f) { flag = 1; }
+        ~LoopingScope() { flag = 0; }
+    } looping(loopingGoto);
+    GotoFrame(0, false);
 }
 
 void MovieClip::ConstructFrame() {
@@ -147,7 +121,8 @@ void MovieClip::ConstructFrame() {
     ConstructChildren();
 }
 
-void MovieClip::ConstructChildren() { ConstructChildrenOf(this); }
+// Buttons build their state containers' clips too (the same walk serves both).
+void MovieClip::ConstructChildren() { ButtonObject::ConstructChildrenOf(this); }
 
 void MovieClip::EnterFrame(int32_t frameIndex, bool actions, bool sounds) {
     if (frameIndex < 0 || static_cast<size_t>(frameIndex) >= timeline->frames.size()) return;
