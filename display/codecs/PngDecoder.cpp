@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <memory>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -16,8 +19,9 @@ constexpr uint32_t kTypeTrns = 0x74524E53;
 constexpr uint32_t kTypeIdat = 0x49444154;
 constexpr uint32_t kTypeIend = 0x49454E44;
 
-// Deflate cannot expand by more than about 1032:1, so an inflate buffer sized by this
-// ratio is never larger than what the compressed data could actually fill.
+// Deflate cannot expand by more than about 1032:1, so limiting the inflated data by
+// this ratio never cuts real data, and row buffers sized by that limit are never
+// larger than what the compressed data could actually fill.
 constexpr int64_t kMaxInflateRatio = 1032;
 
 constexpr int32_t kAdam7XOrigin[7] = {0, 4, 0, 2, 0, 1, 0};
@@ -74,9 +78,117 @@ uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c)
     return pb <= pc ? b : c;
 }
 
+#if defined(__SSE2__)
+// Pixels of 3 to 8 bytes are unfiltered one pixel per step in 16-bit lanes, forming
+// the predictors of all its channels at once.
+
+// Assembled from whole loads in registers: copying D bytes into a variable goes
+// through memory and stalls the load that reads it back.
+template <int32_t D>
+__m128i LoadPixel(const uint8_t* p)
+{
+    static_assert(D == 3 || D == 4 || D == 6 || D == 8, "distances of wide pixels");
+    uint64_t v;
+    if constexpr (D == 8) {
+        std::memcpy(&v, p, 8);
+    } else if constexpr (D == 3) {
+        uint16_t low;
+        std::memcpy(&low, p, 2);
+        v = low | uint64_t{p[2]} << 16;
+    } else {
+        uint32_t low;
+        std::memcpy(&low, p, 4);
+        v = low;
+        if constexpr (D == 6) {
+            uint16_t high;
+            std::memcpy(&high, p + 4, 2);
+            v |= uint64_t{high} << 32;
+        }
+    }
+    return _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(v)), _mm_setzero_si128());
+}
+
+// Lanes hold values below 256.
+template <int32_t D>
+void StorePixel(uint8_t* p, __m128i pixel)
+{
+    const uint64_t v = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(pixel, pixel)));
+    if constexpr (D == 8) {
+        std::memcpy(p, &v, 8);
+    } else if constexpr (D == 3) {
+        const uint16_t low = static_cast<uint16_t>(v);
+        std::memcpy(p, &low, 2);
+        p[2] = static_cast<uint8_t>(v >> 16);
+    } else {
+        const uint32_t low = static_cast<uint32_t>(v);
+        std::memcpy(p, &low, 4);
+        if constexpr (D == 6) {
+            const uint16_t high = static_cast<uint16_t>(v >> 32);
+            std::memcpy(p + 4, &high, 2);
+        }
+    }
+}
+
+__m128i Abs16(__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x)); }
+
+__m128i Select(__m128i mask, __m128i yes, __m128i no)
+{
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Returns the bytes done: whole pixels only.
+template <int32_t D>
+size_t UnfilterPaethWide(uint8_t* row, const uint8_t* previous, size_t count)
+{
+    __m128i a = _mm_setzero_si128();
+    __m128i c = a;
+    size_t i = 0;
+    for (; i + D <= count; i += D) {
+        const __m128i b = LoadPixel<D>(previous + i);
+        const __m128i bc = _mm_sub_epi16(b, c);
+        const __m128i ac = _mm_sub_epi16(a, c);
+        const __m128i pa = Abs16(bc);
+        const __m128i pb = Abs16(ac);
+        const __m128i pc = Abs16(_mm_add_epi16(bc, ac));
+        const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+        const __m128i predictor =
+            Select(_mm_cmpeq_epi16(pa, smallest), a, Select(_mm_cmpeq_epi16(pb, smallest), b, c));
+        // Byte-wise addition wraps modulo 256 and leaves the zero high bytes zero.
+        a = _mm_add_epi8(LoadPixel<D>(row + i), predictor);
+        StorePixel<D>(row + i, a);
+        c = b;
+    }
+    return i;
+}
+
+template <int32_t D>
+size_t UnfilterAverageWide(uint8_t* row, const uint8_t* previous, size_t count)
+{
+    __m128i a = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + D <= count; i += D) {
+        const __m128i b = LoadPixel<D>(previous + i);
+        a = _mm_add_epi8(LoadPixel<D>(row + i), _mm_srli_epi16(_mm_add_epi16(a, b), 1));
+        StorePixel<D>(row + i, a);
+    }
+    return i;
+}
+#endif
+
 template <int32_t D>
 void UnfilterPaeth(uint8_t* row, const uint8_t* previous, size_t count)
 {
+#if defined(__SSE2__)
+    if constexpr (D >= 3) {
+        // A partial last pixel (a row cut short) is finished byte by byte.
+        for (size_t i = UnfilterPaethWide<D>(row, previous, count); i < count; ++i) {
+            const uint8_t a = i >= D ? row[i - D] : 0;
+            const uint8_t c = i >= D ? previous[i - D] : 0;
+            row[i] = static_cast<uint8_t>(row[i] + Paeth(a, previous[i], c));
+        }
+        return;
+    }
+#endif
     // With a and c both zero the predictor is b for every b (and 0 when b is 0).
     const size_t head = std::min<size_t>(D, count);
     for (size_t i = 0; i < head; ++i)
@@ -88,6 +200,15 @@ void UnfilterPaeth(uint8_t* row, const uint8_t* previous, size_t count)
 template <int32_t D>
 void UnfilterAverage(uint8_t* row, const uint8_t* previous, size_t count)
 {
+#if defined(__SSE2__)
+    if constexpr (D >= 3) {
+        for (size_t i = UnfilterAverageWide<D>(row, previous, count); i < count; ++i) {
+            const uint32_t a = i >= D ? row[i - D] : 0;
+            row[i] = static_cast<uint8_t>(row[i] + ((a + previous[i]) >> 1));
+        }
+        return;
+    }
+#endif
     const size_t head = std::min<size_t>(D, count);
     for (size_t i = 0; i < head; ++i)
         row[i] = static_cast<uint8_t>(row[i] + (previous[i] >> 1));
@@ -251,43 +372,47 @@ void PngDecoder::ConvertRow(const Format& format, const uint8_t* row, int32_t co
                                   format.transparency);
 }
 
-void PngDecoder::DecodePass(std::span<uint8_t> inflated, size_t& readPosition, int32_t passWidth, int32_t passHeight,
-                            int32_t bitsPerPixel, int32_t filterDistance, const Format& format, const Target& output,
-                            int32_t xOrigin, int32_t yOrigin, int32_t xStep, int32_t yStep)
+void PngDecoder::DecodePass(InflateReader& inflated, int32_t passWidth, int32_t passHeight, int32_t bitsPerPixel,
+                            int32_t filterDistance, const Format& format, const Target& output, int32_t xOrigin,
+                            int32_t yOrigin, int32_t xStep, int32_t yStep)
 {
+    // Below 2^30: width x height is at most 64M pixels of at most 8 bytes.
     const size_t rowBytes = static_cast<size_t>((int64_t{passWidth} * bitsPerPixel + 7) / 8);
-    // The first row of a pass is unfiltered against zeros; later rows against the
-    // previous row, which stays in the inflated buffer already unfiltered.
-    std::vector<uint8_t> zeros(std::min(rowBytes, inflated.size() - std::min(readPosition, inflated.size())));
-    const uint8_t* previous = zeros.data();
+    // A filter-type byte and a row; one larger than the data that can still come
+    // would always be partial, so the buffers never exceed that data.
+    const size_t left = static_cast<size_t>(inflated.Limit() - inflated.Position());
+    if (left == 0)
+        return;
+    const size_t slot = std::min(rowBytes + 1, left);
+    // The current row and the previous one, unfiltered; the first row of a pass is
+    // unfiltered against zeros.
+    std::vector<uint8_t> rows(2 * slot);
+    uint8_t* current = rows.data();
+    uint8_t* previous = rows.data() + slot;
 
     for (int32_t i = 0; i < passHeight; ++i) {
         const int64_t y = int64_t{yOrigin} + int64_t{yStep} * i;
         Color32* const out = y < output.height
                                  ? output.pixels + (int64_t{output.height} - 1 - y) * output.width + xOrigin
                                  : nullptr;
-        const size_t remaining = inflated.size() - std::min(readPosition, inflated.size());
-        if (remaining < rowBytes + 1) {
-            if (remaining >= 2) {
-                const size_t n = remaining - 1;
-                const int32_t filterType = inflated[readPosition];
-                uint8_t* const row = inflated.data() + readPosition + 1;
-                Unfilter(filterType, row, previous, filterDistance, n);
+        const size_t got = static_cast<size_t>(inflated.Read(current, static_cast<int32_t>(slot)));
+        if (got < rowBytes + 1) {
+            if (got >= 2) {
+                const size_t n = got - 1;
+                uint8_t* const row = current + 1;
+                Unfilter(current[0], row, previous + 1, filterDistance, n);
                 const int64_t whole = static_cast<int64_t>(n) * 8 / bitsPerPixel;
                 const int32_t count = static_cast<int32_t>(std::min<int64_t>(whole, passWidth));
                 if (out != nullptr && count > 0)
                     ConvertRow(format, row, count, out, xStep);
             }
-            readPosition = inflated.size();
             return;
         }
-        const int32_t filterType = inflated[readPosition];
-        uint8_t* const row = inflated.data() + readPosition + 1;
-        Unfilter(filterType, row, previous, filterDistance, rowBytes);
+        uint8_t* const row = current + 1;
+        Unfilter(current[0], row, previous + 1, filterDistance, rowBytes);
         if (out != nullptr)
             ConvertRow(format, row, passWidth, out, xStep);
-        previous = row;
-        readPosition += rowBytes + 1;
+        std::swap(current, previous);
     }
 }
 
@@ -374,41 +499,28 @@ bool PngDecoder::Decode(const uint8_t* data, int32_t length, int32_t& width, int
         }
     }
 
-    // Bytes past the last row are never read, so inflating stops there: a small file
-    // cannot make the decoder hold more than the image needs. With at most 64M pixels
-    // of 8 bytes plus filter bytes, the total stays below 2^31.
+    // Bytes past the last row are never read, so inflating stops there. With at most
+    // 64M pixels of 8 bytes plus filter bytes, the total stays below 2^31.
     int64_t needed = 0;
     for (int32_t p = 0; p < passCount; ++p)
         needed += ((int64_t{passes[p].width} * bitsPerPixel + 7) / 8 + 1) * passes[p].height;
     pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), Color32{});
 
-    // Left uninitialised: only the bytes the inflater produced are ever read.
-    std::unique_ptr<uint8_t[]> inflatedStore;
-    size_t inflatedSize = 0;
-    // A single IDAT is inflated where it stands; several are joined first.
-    std::vector<uint8_t> joined;
-    std::span<const uint8_t> compressed;
-    if (idatChunks.size() == 1) {
-        compressed = idatChunks.front();
-    } else {
-        joined.reserve(idatBytes);
-        for (const auto& chunk : idatChunks)
-            joined.insert(joined.end(), chunk.begin(), chunk.end());
-        compressed = joined;
+    // The IDAT chunks are inflated where they stand, as one stream. The zlib header
+    // is skipped unread (with 2 bytes or fewer there is no data); damaged or short
+    // data keeps what was produced, so the status is not needed.
+    std::vector<std::span<const uint8_t>> pieces;
+    pieces.reserve(idatChunks.size());
+    size_t headerLeft = 2;
+    for (std::span<const uint8_t> chunk : idatChunks) {
+        const size_t skip = std::min(headerLeft, chunk.size());
+        headerLeft -= skip;
+        if (chunk.size() > skip)
+            pieces.push_back(chunk.subspan(skip));
     }
-    if (compressed.size() > 2) {
-        const int64_t compressedSize = static_cast<int64_t>(compressed.size());
-        const int64_t capacity = std::min(needed, compressedSize * kMaxInflateRatio + 1024);
-        inflatedStore.reset(new uint8_t[static_cast<size_t>(capacity)]);
-        // Damaged or short data keeps what was produced; the status is not needed.
-        int32_t status = 0;
-        const int32_t produced =
-            Inflate::DecompressInto(compressed, 2, static_cast<int32_t>(compressedSize - 2), inflatedStore.get(),
-                                    static_cast<int32_t>(capacity), 0, status);
-        inflatedSize = static_cast<size_t>(produced);
-    }
-    joined = {};
-    const std::span<uint8_t> inflated(inflatedStore.get(), inflatedSize);
+    // needed is at least 2 (one row and its filter byte), so the limit is positive.
+    const int64_t limit = std::min(needed, static_cast<int64_t>(idatBytes) * kMaxInflateRatio + 1024);
+    InflateReader inflated(pieces, static_cast<int32_t>(limit));
 
     Format format;
     format.colourType = colourType;
@@ -418,9 +530,8 @@ bool PngDecoder::Decode(const uint8_t* data, int32_t length, int32_t& width, int
     PrepareFormat(format);
     const Target target{pixels.data(), width, height};
 
-    size_t readPosition = 0;
     for (int32_t p = 0; p < passCount; ++p)
-        DecodePass(inflated, readPosition, passes[p].width, passes[p].height, bitsPerPixel, filterDistance, format,
-                   target, passes[p].xOrigin, passes[p].yOrigin, passes[p].xStep, passes[p].yStep);
+        DecodePass(inflated, passes[p].width, passes[p].height, bitsPerPixel, filterDistance, format, target,
+                   passes[p].xOrigin, passes[p].yOrigin, passes[p].xStep, passes[p].yStep);
     return true;
 }

@@ -13,6 +13,8 @@
 #include <span>
 #include <vector>
 
+class InflateReader;
+
 class PngDecoder {
 public:
     // Largest accepted width x height; larger images are refused before any
@@ -43,12 +45,12 @@ public:
     static bool Decode(const uint8_t* data, int32_t length, int32_t& width, int32_t& height,
                        std::vector<Color32>& pixels);
 
-    // Decodes the rows of one pass (the whole image when not interlaced) from
-    // inflated[readPosition...], unfiltering them in place, and advances readPosition.
-    // A row that runs past the data is decoded as far as it goes and ends the data.
-    static void DecodePass(std::span<uint8_t> inflated, size_t& readPosition, int32_t passWidth, int32_t passHeight,
-                           int32_t bitsPerPixel, int32_t filterDistance, const Format& format, const Target& output,
-                           int32_t xOrigin, int32_t yOrigin, int32_t xStep, int32_t yStep);
+    // Decodes the rows of one pass (the whole image when not interlaced) from the
+    // inflated data, which runs on from pass to pass. A row that runs past the data
+    // is decoded as far as it goes and ends the data.
+    static void DecodePass(InflateReader& inflated, int32_t passWidth, int32_t passHeight, int32_t bitsPerPixel,
+                           int32_t filterDistance, const Format& format, const Target& output, int32_t xOrigin,
+                           int32_t yOrigin, int32_t xStep, int32_t yStep);
 
     // Undoes one row's filter in place. previous holds at least byteCount bytes (zeros
     // for the first row of a pass). Types 0 and above 4 leave the row as it is.

@@ -177,29 +177,36 @@ public:
         assert(growable_ != nullptr || limit_ <= capacity_);
     }
 
+    // Input in pieces, read one after the other as one stream; the pieces (and the
+    // list) must outlive the decoder.
+    void SetMorePieces(const std::span<const uint8_t>* first, const std::span<const uint8_t>* last)
+    {
+        nextPiece_ = first;
+        lastPiece_ = last;
+    }
+
+    // Decodes until the stream ends, is damaged or fills the output to the limit.
+    // After StatusLimit the state stays consistent: with a later limit (see
+    // SetOutput) Run carries on where it stopped, also inside a block or a match.
     int32_t Run()
     {
         try {
             for (;;) {
-                const uint32_t header = GetBits(3);
-                switch (header >> 1) {
-                case 0:
+                switch (phase_) {
+                case Phase::Header:
+                    ReadBlockHeader();
+                    break;
+                case Phase::Stored:
                     StoredBlock();
+                    EndBlock();
                     break;
-                case 1: {
-                    const FixedTables& fixed = GetFixedTables();
-                    CodesBlock(fixed.literals, fixed.distances);
+                case Phase::Codes:
+                    CodesBlock(*literals_, *distances_);
+                    EndBlock();
                     break;
-                }
-                case 2:
-                    ReadDynamicTables();
-                    CodesBlock(*dynamic_->literals, *dynamic_->distances);
-                    break;
-                default:
-                    throw CorruptException{};
-                }
-                if (header & 1)
+                case Phase::Finished:
                     return Inflate::StatusComplete;
+                }
             }
         } catch (const TruncatedException&) {
             return Inflate::StatusTruncated;
@@ -210,9 +217,22 @@ public:
         }
     }
 
+    // Points the decoder at a (moved or refilled) output for the next Run: the first
+    // `produced` bytes of `out` are history that back-references may reach.
+    void SetOutput(uint8_t* out, size_t capacity, size_t produced, size_t limit)
+    {
+        assert(growable_ == nullptr && produced <= limit && limit <= capacity);
+        out_ = out;
+        capacity_ = capacity;
+        produced_ = produced;
+        limit_ = limit;
+    }
+
     size_t Produced() const { return produced_; }
 
 private:
+    enum class Phase { Header, Stored, Codes, Finished };
+
     struct DynamicTables {
         std::unique_ptr<HuffmanTable> literals = std::make_unique<HuffmanTable>();
         std::unique_ptr<HuffmanTable> distances = std::make_unique<HuffmanTable>();
@@ -224,10 +244,26 @@ private:
     // Byte-wise refill; keeps bitCount_ below 64 so the fast refill's shift is defined.
     void RefillSlow()
     {
-        while (bitCount_ < 56 && pos_ < end_) {
-            bitBuffer_ |= static_cast<uint64_t>(*pos_++) << bitCount_;
-            bitCount_ += 8;
+        for (;;) {
+            while (bitCount_ < 56 && pos_ < end_) {
+                bitBuffer_ |= static_cast<uint64_t>(*pos_++) << bitCount_;
+                bitCount_ += 8;
+            }
+            if (bitCount_ >= 56 || !NextPiece())
+                return;
         }
+    }
+
+    // Moves to the next input piece once the current one is used up. No bits above
+    // bitCount_ can stem from a used-up piece: the fast refill never loads past its end.
+    bool NextPiece()
+    {
+        if (nextPiece_ == lastPiece_)
+            return false;
+        pos_ = nextPiece_->data();
+        end_ = pos_ + nextPiece_->size();
+        ++nextPiece_;
+        return true;
     }
 
     uint32_t GetBits(unsigned n)
@@ -288,30 +324,72 @@ private:
 
     // ---- blocks ----
 
+    void ReadBlockHeader()
+    {
+        const uint32_t header = GetBits(3);
+        finalBlock_ = (header & 1) != 0;
+        switch (header >> 1) {
+        case 0: {
+            // Align to a byte; the whole bytes still buffered are the next ones.
+            const unsigned partial = bitCount_ & 7u;
+            bitBuffer_ >>= partial;
+            bitCount_ -= partial;
+            const uint32_t len = GetBits(16);
+            const uint32_t nlen = GetBits(16);
+            if (nlen != (len ^ 0xFFFFu))
+                throw CorruptException{};
+            storedLeft_ = len;
+            phase_ = Phase::Stored;
+            break;
+        }
+        case 1: {
+            const FixedTables& fixed = GetFixedTables();
+            literals_ = &fixed.literals;
+            distances_ = &fixed.distances;
+            phase_ = Phase::Codes;
+            break;
+        }
+        case 2:
+            ReadDynamicTables();
+            literals_ = dynamic_->literals.get();
+            distances_ = dynamic_->distances.get();
+            phase_ = Phase::Codes;
+            break;
+        default:
+            throw CorruptException{};
+        }
+    }
+
+    void EndBlock() { phase_ = finalBlock_ ? Phase::Finished : Phase::Header; }
+
     void StoredBlock()
     {
-        // Align to a byte: drop the partial byte, give back whole bytes still buffered.
-        bitCount_ -= bitCount_ & 7u;
-        pos_ -= bitCount_ >> 3;
-        bitBuffer_ = 0;
-        bitCount_ = 0;
-        if (end_ - pos_ < 4)
-            throw TruncatedException{};
-        const uint32_t len = pos_[0] | (uint32_t{pos_[1]} << 8);
-        const uint32_t nlen = pos_[2] | (uint32_t{pos_[3]} << 8);
-        pos_ += 4;
-        if (nlen != (len ^ 0xFFFFu))
-            throw CorruptException{};
-        const size_t left = static_cast<size_t>(end_ - pos_);
-        const size_t room = limit_ - produced_;
-        const size_t n = std::min<size_t>({len, left, room});
-        EnsureCapacity(n);
-        if (n != 0)
-            std::memcpy(out_ + produced_, pos_, n);
-        produced_ += n;
-        pos_ += n;
-        if (n < len) {
-            if (room < len && room <= left)
+        // Bytes still in the bit buffer come first (bitCount_ is a multiple of 8 here).
+        while (storedLeft_ != 0 && bitCount_ != 0 && produced_ != limit_) {
+            EnsureCapacity(1);
+            out_[produced_++] = static_cast<uint8_t>(bitBuffer_);
+            bitBuffer_ >>= 8;
+            bitCount_ -= 8;
+            --storedLeft_;
+        }
+        if (bitCount_ == 0) {
+            // Copies of the bytes at pos_ above bitCount_ go stale once pos_ moves.
+            bitBuffer_ = 0;
+            while (storedLeft_ != 0 && produced_ != limit_) {
+                if (pos_ == end_ && !NextPiece())
+                    break;
+                const size_t n = std::min<size_t>(
+                    {storedLeft_, static_cast<size_t>(end_ - pos_), limit_ - produced_});
+                EnsureCapacity(n);
+                std::memcpy(out_ + produced_, pos_, n);
+                produced_ += n;
+                pos_ += n;
+                storedLeft_ -= n;
+            }
+        }
+        if (storedLeft_ != 0) {
+            // When the output and the input run out together, the limit is the cause.
+            if (produced_ == limit_)
                 throw LimitException{};
             throw TruncatedException{};
         }
@@ -380,14 +458,40 @@ private:
 
     void CodesBlock(const HuffmanTable& literals, const HuffmanTable& distances)
     {
+        if (matchLeft_ != 0) {
+            // The rest of a match that an earlier Run cut at its limit.
+            const size_t n = std::min(matchLeft_, limit_ - produced_);
+            EnsureCapacity(n);
+            uint8_t* dst = out_ + produced_;
+            const uint8_t* src = dst - matchDistance_;
+            for (size_t i = 0; i < n; ++i)
+                dst[i] = src[i];
+            produced_ += n;
+            matchLeft_ -= n;
+            if (matchLeft_ != 0)
+                throw LimitException{};
+        }
         for (;;) {
             if (FastPathAllowed() && FastCodes(literals, distances))
                 return;
 
+            // A literal that finds the output full is given back, so that a later Run
+            // decodes it again.
+            const uint8_t* const symbolPos = pos_;
+            const uint8_t* const symbolEnd = end_;
+            const std::span<const uint8_t>* const symbolNextPiece = nextPiece_;
+            const uint64_t symbolBits = bitBuffer_;
+            const unsigned symbolBitCount = bitCount_;
             const int symbol = DecodeSlow(literals);
             if (symbol < 256) {
-                if (produced_ == limit_)
+                if (produced_ == limit_) {
+                    pos_ = symbolPos;
+                    end_ = symbolEnd;
+                    nextPiece_ = symbolNextPiece;
+                    bitBuffer_ = symbolBits;
+                    bitCount_ = symbolBitCount;
                     throw LimitException{};
+                }
                 EnsureCapacity(1);
                 out_[produced_++] = static_cast<uint8_t>(symbol);
                 continue;
@@ -411,8 +515,11 @@ private:
             for (size_t i = 0; i < n; ++i)
                 dst[i] = src[i];
             produced_ += n;
-            if (n < length)
+            if (n < length) {
+                matchLeft_ = length - n;
+                matchDistance_ = distance;
                 throw LimitException{};
+            }
         }
     }
 
@@ -536,7 +643,9 @@ private:
     }
 
     const uint8_t* pos_;
-    const uint8_t* const end_;
+    const uint8_t* end_;
+    const std::span<const uint8_t>* nextPiece_ = nullptr;
+    const std::span<const uint8_t>* lastPiece_ = nullptr;
     // Bits above bitCount_ are zero or copies of the bytes at pos_: a refill may OR
     // the same bytes in again.
     uint64_t bitBuffer_ = 0;
@@ -550,6 +659,15 @@ private:
 
     uint8_t lengths_[kMaxLiteralCodes + kMaxDistanceCodes] = {};
     std::unique_ptr<DynamicTables> dynamic_;
+
+    // Where a resumed Run carries on.
+    Phase phase_ = Phase::Header;
+    bool finalBlock_ = false;
+    const HuffmanTable* literals_ = nullptr;
+    const HuffmanTable* distances_ = nullptr;
+    size_t storedLeft_ = 0;
+    size_t matchLeft_ = 0;
+    size_t matchDistance_ = 0;
 };
 
 void CheckWindow(std::span<const uint8_t> bytes, int32_t offset, int32_t count)
@@ -633,3 +751,105 @@ int32_t Inflate::DecompressWithHistory(std::span<const uint8_t> bytes, int32_t o
         std::memcpy(destination, window.data() + history.size(), produced);
     return static_cast<int32_t>(produced);
 }
+
+// ---- InflateReader ----
+
+namespace {
+
+// Back-references reach at most this far.
+constexpr size_t kHistorySize = 32768;
+// New output decoded per refill. Every refill first moves the history to the front
+// of the window, so a larger step moves fewer bytes per byte produced; this one keeps
+// the window (96 KiB) cache-resident and below the size at which the C library maps
+// fresh pages for each allocation.
+constexpr size_t kDecodeStep = 64 * 1024;
+
+// A stream whose whole output fits the window never moves its history; one byte
+// more than the limit keeps the capacity above the history size whenever a move
+// can happen.
+size_t WindowCapacity(size_t limit) { return std::min(kHistorySize + kDecodeStep, limit + 1); }
+
+} // namespace
+
+struct InflateReader::State {
+    State(const uint8_t* input, size_t count, size_t capacity, size_t limit)
+        : window(new uint8_t[capacity]), capacity(capacity), limit(limit),
+          decoder(input, count, window.get(), capacity, 0, std::min(capacity, limit), nullptr)
+    {
+    }
+
+    // Decodes the next piece into the window; called only when every byte decoded
+    // so far has been read.
+    void Refill()
+    {
+        size_t produced = Produced();
+        if (produced == capacity) {
+            // Only the history is kept; everything before it has been read.
+            std::memmove(window.get(), window.get() + produced - kHistorySize, kHistorySize);
+            dropped += produced - kHistorySize;
+            readPos = kHistorySize;
+            produced = kHistorySize;
+        }
+        const size_t total = dropped + produced;
+        decoder.SetOutput(window.get(), capacity, produced, produced + std::min(capacity - produced, limit - total));
+        const int32_t result = decoder.Run();
+        // A limit inside the window only pauses the decoder; the stream's own limit ends it.
+        if (result != Inflate::StatusLimit || dropped + Produced() == limit)
+            status = result;
+    }
+
+    size_t Produced() const { return decoder.Produced(); }
+
+    std::unique_ptr<uint8_t[]> window;
+    const size_t capacity;
+    const size_t limit;
+    Decoder decoder;
+    size_t readPos = 0;     // next window byte to hand out
+    uint64_t dropped = 0;   // output bytes moved out of the window
+    int32_t status = InflateReader::StatusRunning;
+};
+
+InflateReader::InflateReader(std::span<const uint8_t> bytes, int32_t offset, int32_t count, int32_t limit)
+{
+    CheckWindow(bytes, offset, count);
+    const size_t effectiveLimit = EffectiveLimit(limit);
+    state_ = std::make_unique<State>(bytes.data() + offset, static_cast<size_t>(count),
+                                     WindowCapacity(effectiveLimit), effectiveLimit);
+}
+
+InflateReader::InflateReader(std::span<const std::span<const uint8_t>> pieces, int32_t limit)
+{
+    const size_t effectiveLimit = EffectiveLimit(limit);
+    state_ = std::make_unique<State>(nullptr, 0, WindowCapacity(effectiveLimit), effectiveLimit);
+    state_->decoder.SetMorePieces(pieces.data(), pieces.data() + pieces.size());
+}
+
+InflateReader::~InflateReader() = default;
+
+int32_t InflateReader::Read(uint8_t* destination, int32_t size)
+{
+    CheckDestination(destination, size);
+    State& s = *state_;
+    size_t done = 0;
+    const size_t wanted = static_cast<size_t>(size);
+    while (done < wanted) {
+        const size_t available = s.Produced() - s.readPos;
+        if (available == 0) {
+            if (s.status != StatusRunning)
+                break;
+            s.Refill();
+            continue;
+        }
+        const size_t n = std::min(available, wanted - done);
+        std::memcpy(destination + done, s.window.get() + s.readPos, n);
+        s.readPos += n;
+        done += n;
+    }
+    return static_cast<int32_t>(done);
+}
+
+int32_t InflateReader::Status() const { return state_->status; }
+
+int64_t InflateReader::Position() const { return static_cast<int64_t>(state_->dropped + state_->readPos); }
+
+int64_t InflateReader::Limit() const { return static_cast<int64_t>(state_->limit); }

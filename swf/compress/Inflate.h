@@ -14,6 +14,7 @@
 // are ignored.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -50,4 +51,45 @@ public:
     static int32_t DecompressWithHistory(std::span<const uint8_t> bytes, int32_t offset, int32_t count,
                                          std::span<const uint8_t> history, uint8_t* destination,
                                          int32_t destinationSize, int32_t limit, int32_t& status);
+};
+
+// Decodes a DEFLATE stream piece by piece into the caller's buffers, holding only the
+// 32 KiB of history that back-references need plus a small decode window, so that a
+// large output never has to exist whole. The bytes and the final status are exactly
+// those of Inflate::Decompress over the same input with the same limit.
+//
+// The input is not copied: it must outlive the reader.
+class InflateReader {
+public:
+    // Status() while the decoder may still produce bytes.
+    static constexpr int32_t StatusRunning = -1;
+
+    // limit <= 0: no limit (2^31 - 1). A window outside the bytes throws
+    // ArgumentOutOfRangeException.
+    InflateReader(std::span<const uint8_t> bytes, int32_t offset, int32_t count, int32_t limit);
+    // The pieces one after the other as one stream, for data split over several
+    // containers (PNG IDAT chunks); neither the list nor the bytes are copied.
+    InflateReader(std::span<const std::span<const uint8_t>> pieces, int32_t limit);
+    ~InflateReader();
+    InflateReader(const InflateReader&) = delete;
+    InflateReader& operator=(const InflateReader&) = delete;
+
+    // Writes the next min(size, bytes left) bytes of output to destination and
+    // returns their count; fewer than size only once the stream has ended. Never
+    // writes past destination[size - 1].
+    int32_t Read(uint8_t* destination, int32_t size);
+
+    // StatusRunning, then the final Inflate status as soon as the decoder has
+    // stopped (bytes it produced may still be waiting to be read).
+    int32_t Status() const;
+
+    // Bytes handed out by Read so far.
+    int64_t Position() const;
+
+    // The effective output limit: Position() never passes it.
+    int64_t Limit() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };

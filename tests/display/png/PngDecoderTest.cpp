@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -161,6 +162,54 @@ TEST(PngDecoder, DecodesPhotoLikeImagesAtEveryCompressionLevelLikeLibpng)
     }
 }
 
+// The file's IDAT data joined, and the file rebuilt with that data cut into IDAT
+// chunks whose sizes cycle through `sizes`.
+std::vector<uint8_t> Rechunked(const std::vector<uint8_t>& file, const pngfix::Image& image,
+                               const std::vector<size_t>& sizes)
+{
+    std::vector<uint8_t> data;
+    for (size_t offset = 8; offset + 12 <= file.size();) {
+        const size_t length = (size_t(file[offset]) << 24) | (size_t(file[offset + 1]) << 16) |
+                              (size_t(file[offset + 2]) << 8) | file[offset + 3];
+        if (std::equal(file.begin() + offset + 4, file.begin() + offset + 8, "IDAT"))
+            data.insert(data.end(), file.begin() + offset + 8, file.begin() + offset + 8 + length);
+        offset += length + 12;
+    }
+    Builder b;
+    b.Header(image.width, image.height, image.bitDepth, image.colourType, image.interlaced ? 1 : 0);
+    size_t position = 0;
+    for (size_t i = 0; position < data.size(); ++i) {
+        const size_t n = std::min(sizes[i % sizes.size()], data.size() - position);
+        b.Chunk("IDAT", std::vector<uint8_t>(data.begin() + position, data.begin() + position + n));
+        position += n;
+    }
+    return b.End().Bytes();
+}
+
+TEST(PngDecoder, DecodesLargeImagesSplitIntoIdatsOfAnySizeLikeLibpng)
+{
+    // Far more image data than the inflater holds at once; IDATs of 1 and 2 bytes
+    // split the zlib header, block headers and codes, and empty IDATs are passed over.
+    for (const bool interlaced : {false, true}) {
+        for (const int32_t channels : {3, 4}) {
+            pngfix::Image image;
+            image.width = 403;
+            image.height = 311;
+            image.colourType = channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA;
+            image.interlaced = interlaced;
+            image.samples = pngfix::PhotoLikeSamples(image.width, image.height, channels, 21u + channels);
+            const auto file = pngfix::Encode(image);
+            const auto expected = pngfix::DecodeWithLibpng(file.data(), file.size());
+            for (const auto& sizes : std::vector<std::vector<size_t>>{{1 << 20}, {1, 2, 0, 3, 7}, {8191, 1}}) {
+                const Result r = Decode(Rechunked(file, image, sizes));
+                ASSERT_TRUE(r.ok);
+                EXPECT_EQ(pngfix::FlipRows(r.pixels, r.width, r.height), expected.pixels)
+                    << "channels " << channels << " interlaced " << interlaced << " first IDAT size " << sizes[0];
+            }
+        }
+    }
+}
+
 // --- Sample rules ---------------------------------------------------------------
 
 TEST(PngDecoder, WidensTwoBitGreySamplesToFullBytes)
@@ -294,12 +343,18 @@ TEST(PngDecoder, UnfilterMatchesTheFilterDefinitionsForEveryDistance)
     std::mt19937 random(42);
     for (int32_t distance = 1; distance <= 8; ++distance) {
         for (int32_t type = 0; type <= 6; ++type) {
-            for (const size_t count : {size_t(0), size_t(1), size_t(distance), size_t(5), size_t(67)}) {
+            for (const size_t count : {size_t(0), size_t(1), size_t(distance), size_t(5), size_t(67), size_t(1001)}) {
+                // Values from a small set half of the time, so that Paeth's ties between
+                // its three distances and Average's carries occur often.
+                static const uint8_t kEdges[] = {0, 1, 2, 127, 128, 129, 254, 255};
+                const auto value = [&random] {
+                    return random() % 2 == 0 ? kEdges[random() % 8] : static_cast<uint8_t>(random());
+                };
                 std::vector<uint8_t> row(count), previous(count);
                 for (auto& v : row)
-                    v = static_cast<uint8_t>(random());
+                    v = value();
                 for (auto& v : previous)
-                    v = static_cast<uint8_t>(random() % 3 == 0 ? 0 : random());
+                    v = static_cast<uint8_t>(random() % 3 == 0 ? 0 : value());
                 auto expected = row;
                 ReferenceUnfilter(type, expected, previous, size_t(distance));
                 PngDecoder::Unfilter(type, row.data(), previous.data(), distance, count);
