@@ -1,0 +1,22 @@
+#include "audio/SwfAudioManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+void SwfAudioManager::Trace(GcTracer& tracer) {
+    GcObject::Trace(tracer);
+    tracer.Mark(channels);
+}
+
+void SwfAudioManager::SetMasterVolume(float volume) noexcept {
+    if (!std::isnan(volume)) masterVolume = std::clamp(volume, 0.0f, 1.0f);
+}
+
+void SwfAudioManager::SetMasterPan(float pan) noexcept {
+    if (!std::isnan(pan)) masterPan = std::clamp(pan, -1.0f, 1.0f);
+}
+
+void SwfAudioManager::StopSoundsOf(const void* owner) noexcept {
+    for (SwfSoundChannel* channel : channels)
+        if (channel && channel->owner == owner) channel->playing = false;
+}

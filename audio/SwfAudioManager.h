@@ -1,0 +1,36 @@
+#pragma once
+// The sound service of one movie context. The mixer is not built yet: this keeps
+// the master settings and the channels it hands out, so callers and their
+// bookkeeping work while nothing is heard.
+
+#include <vector>
+
+#include "base/gc/GcHeap.h"
+
+class SwfSoundChannel : public GcObject {
+public:
+    static bool IsPlaying(const SwfSoundChannel* channel) noexcept { return channel && channel->playing; }
+    bool playing = false;
+    double positionMs = 0;
+    float volume = 1.0f;
+    float pan = 0.0f;
+    // Identity of the object the channel belongs to; compared, never dereferenced.
+    const void* owner = nullptr;
+};
+
+class SwfAudioManager : public GcObject {
+public:
+    void Trace(GcTracer& tracer) override;
+
+    // Clamped to 0..1; NaN keeps the current value.
+    void SetMasterVolume(float volume) noexcept;
+    // Clamped to -1..1; NaN keeps the current value.
+    void SetMasterPan(float pan) noexcept;
+    // Stops every channel owned by `owner`.
+    void StopSoundsOf(const void* owner) noexcept;
+
+    float masterVolume = 1.0f;
+    float masterPan = 0.0f;
+    bool updateMode = false;
+    std::vector<SwfSoundChannel*> channels;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// The AVM1 machine's per-movie state that the runtime reaches: the movie-clip prototype,
+// the script objects of display objects and the loaded-content entries of loadMovie
+// targets. Script objects and loaded-content entries are held weakly by their display
+// object: they go when it goes.
+
+#include <cstdint>
+#include <functional>
+
+#include "avm1/Avm1Object.h"
+#include "base/gc/GcObject.h"
+#include "base/gc/GcWeakTable.h"
+#include "display/object/DisplayObject.h"
+
+class Avm1Context : public GcObject {
+public:
+    Avm1Context();
+
+    void Trace(GcTracer& tracer) override;
+
+    Avm1Object* GetMovieClipPrototype() const noexcept { return movieClipPrototype_; }
+    // The object's script object, or null; never creates one.
+    Avm1Object* TryGetWrapper(DisplayObject* object);
+    // The object's script object, created on first use with the movie-clip prototype.
+    // Null for a null object.
+    Avm1Object* WrapDisplayObject(DisplayObject* object);
+
+    // loadMovie keeps what it put into a clip here; the runtime drops it on unload.
+    void NoteLoadedContent(DisplayObject* clip, GcObject* content);
+    bool HasLoadedContent(DisplayObject* clip) const;
+    void ForgetLoadedContent(DisplayObject* clip);
+
+    // Advances the context's net streams that play or hold queued data; true when any
+    // advanced. There are none before the NetStream builtin exists.
+    static bool AdvanceNetStreams(Avm1Context* context, double milliseconds);
+
+    // Runs at once the initialization and construction actions queued after the given
+    // sequence number (the runtime installs it at AVM1 set-up); empty means nothing runs.
+    std::function<void(int64_t sequence)> runInitAndConstructActionsSince;
+
+    // The runtime's emulated player version, copied at set-up.
+    int32_t playerVersion = 32;
+    // Milliseconds that script blocked during the current frame (read by the frame loop).
+    uint32_t blockedMilliseconds = 0;
+
+private:
+    Avm1Object* movieClipPrototype_ = nullptr;
+    GcWeakTable<DisplayObject, Avm1Object*> wrappers_;
+    GcWeakTable<DisplayObject, GcObject*> loadedContent_;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// The AS3 machine of one movie runtime. Owned by that runtime (not a managed
+// object); the runtime's trace asks it to mark what it holds. The machine proper
+// is not built yet: this keeps the references the runtime's callers hand it.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "base/gc/GcTracer.h"
+
+class Avm2Runtime {
+public:
+    Avm2Runtime() = default;
+    Avm2Runtime(const Avm2Runtime&) = delete;
+    Avm2Runtime& operator=(const Avm2Runtime&) = delete;
+    virtual ~Avm2Runtime();
+
+    // Marks every managed object the machine holds (called from its owner's Trace).
+    virtual void Trace(GcTracer& tracer);
+
+    // Managed objects the machine keeps alive (classes, stage objects, handlers).
+    std::vector<GcObject*> heldObjects;
+    // Runs once, when the machine is torn down (tests observe the teardown order).
+    std::function<void()> onTeardown;
+
+    // The machine's share of one movie frame (declarations and their plain fields).
+#include "avm2/Avm2RuntimeFrameSteps.inc"
+};

@@ -1,0 +1,70 @@
+#pragma once
+// The input recorder's network side: while a record is made it keeps the HTTP answer
+// events and the order in which network results were delivered; while one is replayed
+// it hands them back, so a game that talks to servers replays exactly.
+//
+// One session per process, driven by its owner thread (the one that started it, the
+// main thread of the movie being recorded). AddHttpEvent may be called from any thread.
+//
+// The record holds one step per network drain: the HTTP events that arrived before
+// the drain ended, and the (key, sequence) list of the results the drain delivered.
+// Only the network part of the recorder lives here so far; pointer, key and host-value
+// calls join it with the rest of the input records.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SwfRecord {
+    // Per step: a varint count, then per event a varint exchange id and its payload.
+    std::vector<std::vector<uint8_t>> httpSteps;
+    // Per step: pairs of LEB128 numbers (key + 1, sequence), closed by a single 0.
+    std::vector<uint8_t> networkReplies;
+};
+
+class SwfRecordSession {
+public:
+    // Reads one step's HTTP events. A read past the end sets the failed flag (for good)
+    // and gives zeros, an empty string or null.
+    class HttpEventReader {
+    public:
+        HttpEventReader() = default;
+        explicit HttpEventReader(std::vector<uint8_t> block) : bytes(std::move(block)) {}
+        uint64_t ReadVarint();
+        uint8_t ReadByte();
+        std::string ReadString();
+        // The next count bytes, or null when fewer are left (then failed).
+        const uint8_t* ReadBytes(uint64_t count);
+        bool Failed() const noexcept { return failed; }
+
+    private:
+        std::vector<uint8_t> bytes;
+        size_t position = 0;
+        bool failed = false;
+    };
+
+    // Starts a session on the calling thread, ending any earlier one.
+    static void StartRecording();
+    static void StartReplay(SwfRecord record);
+    // Ends the session and gives what it recorded (empty when replaying).
+    static SwfRecord Stop();
+
+    static bool IsRecording();
+    static bool IsReplaying();
+    static bool IsActiveOnThisThread();
+    static bool HasLeftRecording();
+    // The divergence that ended following the record; empty while it is followed.
+    static std::string LeftRecordingReason();
+
+    static void AddHttpEvent(int64_t exchangeId, const std::vector<uint8_t>& payload);
+    // Opens the next step's HTTP block for reading and answers its event count.
+    static uint64_t BeginHttpEvents();
+    // The reader of the block that BeginHttpEvents opened. Owner thread only.
+    static HttpEventReader& EventReader();
+    static void CheckStep(const std::string& reason);
+
+    static bool NextNetworkReply(int64_t& key, int64_t& sequence);
+    static void RecordNetworkReply(int64_t key, int64_t sequence);
+    static void EndNetworkReplies();
+    static void FlushPendingStep();
+};

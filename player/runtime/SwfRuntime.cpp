@@ -1,0 +1,434 @@
+// The runtime object itself: construction, trace, teardown, the display-list host
+// interfaces that the runtime answers on its own, and the least loader.
+
+#include "player/runtime/SwfRuntime.h"
+
+#include <utility>
+
+#include "audio/SwfAudioManager.h"
+#include "avm1/Avm1Interpreter.h"
+#include "avm2/Avm2ExecutionOptions.h"
+#include "avm2/Avm2Object.h"
+#include "avm2/Avm2Runtime.h"
+#include "avm2/IAvm2WorkerHost.h"
+#include "display/movieclip/MovieClip.h"
+#include "display/shape/ShapeObject.h"
+#include "display/stage/Stage.h"
+#include "input/SwfInputManager.h"
+#include "media/SwfCaptureHub.h"
+#include "player/diagnostics/SwfDiagnostics.h"
+#include "player/services/SwfInputConfiguration.h"
+#include "player/services/SwfMovieContext.h"
+#include "player/services/SwfSoftKeyboard.h"
+#include "player/services/SwfWorkerHost.h"
+#include "swf/SwfHeader.h"
+#include "swf/SwfMovie.h"
+#include "swf/SwfParser.h"
+#include "swf/button/SwfButtonCharacter.h"
+#include "swf/font/SwfFontCharacter.h"
+#include "swf/media/SwfBitmapCharacter.h"
+#include "swf/media/SwfSoundRecords.h"
+#include "swf/media/SwfVideoCharacter.h"
+#include "swf/morph/SwfMorphShapeCharacter.h"
+#include "swf/shape/SwfShapeCharacter.h"
+#include "swf/sprite/SwfSpriteCharacter.h"
+#include "swf/text/SwfEditTextCharacter.h"
+#include "swf/text/SwfTextCharacter.h"
+
+namespace Core {
+
+namespace {
+
+std::string Narrow(const std::u16string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char16_t unit : text) out.push_back(unit < 0x80 ? char(unit) : '?');
+    return out;
+}
+
+// What a character is, for messages about characters that cannot be placed.
+const char* CharacterKindName(const SwfCharacter& character) {
+    if (dynamic_cast<const SwfFontCharacter*>(&character)) return "font";
+    if (dynamic_cast<const SwfSoundCharacter*>(&character)) return "sound";
+    if (dynamic_cast<const SwfBinaryDataCharacter*>(&character)) return "binary data";
+    if (dynamic_cast<const SwfBitmapCharacter*>(&character)) return "bitmap";
+    if (dynamic_cast<const SwfButtonCharacter*>(&character)) return "button";
+    if (dynamic_cast<const SwfVideoCharacter*>(&character)) return "video";
+    if (dynamic_cast<const SwfEditTextCharacter*>(&character)) return "edit text";
+    if (dynamic_cast<const SwfTextCharacter*>(&character)) return "text";
+    return "character";
+}
+
+}  // namespace
+
+// ---- construction, trace, teardown ----
+
+SwfRuntime::SwfRuntime(std::shared_ptr<SwfDiagnostics> diagnosticsArgument,
+                       std::shared_ptr<Avm2ExecutionOptions> options)
+    : diagnostics(diagnosticsArgument ? std::move(diagnosticsArgument) : std::make_shared<SwfDiagnostics>()),
+      networkOwner(std::make_shared<NetworkOwner>()) {
+    // The members made so far go with the exception; the weak table leaves the heap's list.
+    if (!options) throw ArgumentNullException("avm2ExecutionOptions");
+    avm2ExecutionOptions = std::move(options);
+    playerVersion = 32;
+    inputConfiguration = SwfInputConfiguration::CreateDefault();
+    quality = SwfQuality::High;
+    captureHub = NewCaptureHub();
+    // Published last: from here on request callbacks may reach this runtime.
+    std::lock_guard<std::mutex> hold(networkOwner->lock);
+    networkOwner->runtime = this;
+}
+
+SwfRuntime::~SwfRuntime() {
+    {
+        std::lock_guard<std::mutex> hold(networkOwner->lock);
+        networkOwner->runtime = nullptr;
+    }
+    CancelAllNetworkRequests();
+    // The fields go in reverse declaration order: queued work is dropped without running,
+    // the AVM2 machine is torn down, handles are released. Managed objects named by fields
+    // are the heap's.
+}
+
+void SwfRuntime::TimelineClassCache::Trace(GcTracer& tracer) const {
+    for (const auto& [id, cls] : classByCharacter) tracer.Mark(cls);
+}
+
+void SwfRuntime::TraceQueuedActions(GcTracer& tracer, const std::deque<SwfQueuedAction>& queue) {
+    for (const SwfQueuedAction& record : queue) {
+        tracer.Mark(record.clip);
+        tracer.Mark(record.target);
+        tracer.Mark(record.extra);
+    }
+}
+
+void SwfRuntime::Trace(GcTracer& tracer) {
+    GcObject::Trace(tracer);
+
+    // 1. Single references, then what the AVM2 machine holds.
+    tracer.Mark(stage);
+    tracer.Mark(rootClip);
+    tracer.Mark(avm1);
+    tracer.Mark(input);
+    tracer.Mark(documentObject);
+    tracer.Mark(audio);
+    tracer.Mark(softKeyboard);
+    tracer.Mark(workerHost);
+    if (workerSharedState) tracer.Mark(workerSharedState->ManagedObject());
+    tracer.Mark(workerObject);
+    tracer.Mark(captureHub);
+    tracer.NotTraced(rootMovieSoundState);  // the root movie context holds it
+    if (avm2) avm2->Trace(tracer);
+
+    // 2. Movie contexts.
+    tracer.Mark(movies);
+    for (const auto& [address, record] : importedLibraries) tracer.Mark(record.context);
+
+    // 3. Queued and held action records.
+    TraceQueuedActions(tracer, initActionQueue);
+    TraceQueuedActions(tracer, constructActionQueue);
+    TraceQueuedActions(tracer, actionQueue);
+    for (const auto& [content, records] : deferredActionsByContent) {
+        tracer.Mark(content);
+        for (const SwfQueuedAction& record : records) {
+            tracer.Mark(record.clip);
+            tracer.Mark(record.target);
+            tracer.Mark(record.extra);
+        }
+    }
+
+    // 4. AVM1 clip bookkeeping.
+    for (MovieClip* clip : unloadedClips) tracer.Mark(clip);
+    for (const auto& [clip, cls] : pendingClassByClip) {
+        tracer.Mark(clip);
+        tracer.Mark(cls);
+    }
+    for (MovieClip* clip : classAppliedClips) tracer.Mark(clip);
+    for (const auto& [clip, attach] : pendingAttachByClip) {
+        tracer.Mark(clip);
+        tracer.Mark(attach.context);
+    }
+    for (const auto& [clip, cls] : pendingConstructorByClip) {
+        tracer.Mark(clip);
+        tracer.Mark(cls);
+    }
+    for (MovieClip* clip : onLoadAfterClassClips) tracer.Mark(clip);
+    for (MovieClip* clip : onLoadAfterAttachClips) tracer.Mark(clip);
+
+    // 5. Text bindings, AVM2 construction, sound.
+    for (const auto& [field, binding] : textFieldVariableBindings) {
+        tracer.Mark(field);
+        if (binding) {
+            tracer.Mark(binding->field);
+            tracer.Mark(binding->owner);
+        }
+    }
+    for (const auto& [owner, bindings] : textFieldBindingsByOwner) {
+        tracer.Mark(owner);
+        for (const auto& binding : bindings) {
+            if (!binding) continue;
+            tracer.Mark(binding->field);
+            tracer.Mark(binding->owner);
+        }
+    }
+    for (DisplayObject* field : unboundTextVariables) tracer.Mark(field);
+    for (DisplayObject* parent : avm2ConstructedParents) tracer.Mark(parent);
+    for (Avm2Object* object : avm2ChildrenBound) tracer.Mark(object);
+    for (const auto& [object, sequence] : avm2PendingConstruction) tracer.Mark(object);
+    for (DisplayObject* object : avm2ConstructionDue) tracer.Mark(object);
+    for (const ChildConstruction& entry : childConstructionList) tracer.Mark(entry.object);
+    for (const auto& [handle, target] : avm2SoundHandles) tracer.Mark(target.context);
+    for (const auto& [clip, channel] : streamSoundChannels) {
+        tracer.Mark(clip);
+        tracer.Mark(channel);
+    }
+
+    // 6. Stream-sound sets and pointer state.
+    for (MovieClip* clip : streamSoundClips) tracer.Mark(clip);
+    for (MovieClip* clip : previousStreamSoundClips) tracer.Mark(clip);
+    tracer.MarkAll(streamSoundScratch);
+    tracer.MarkAll(streamSoundScratch2);
+    tracer.Mark(rightMouseDownTarget);
+    tracer.Mark(middleMouseDownTarget);
+    tracer.Mark(pointerTarget);
+    tracer.Mark(imeState.focusedField);
+    tracer.Mark(hoverState.object);
+    tracer.Mark(avm1ExecutionListHead);
+    tracer.Mark(lastRootLoadClip);
+
+    // 7. Loads and class caches.
+    for (const auto& [clip, content] : loadedContentByClip) {
+        tracer.Mark(clip);
+        if (content) {
+            tracer.Mark(content->previousHost);
+            tracer.Mark(content->loadedContext);
+        }
+    }
+    for (const auto& [target, load] : nestedLoadsByTarget) {
+        tracer.Mark(target);
+        tracer.MarkAll(load.objects);
+    }
+    if (startupWrapperWatch) startupWrapperWatch->Trace(tracer);
+    for (const PendingContentLoad& load : pendingContentLoads) {
+        tracer.Mark(load.target);
+        tracer.Mark(load.scriptObject);
+    }
+    for (const FinishedLoaderLoad& load : finishedLoaderLoads)
+        for (GcObject* object : load.objects) tracer.Mark(object);
+    for (const auto& [owner, cache] : timelineClassCaches)
+        if (cache) cache->Trace(tracer);
+    if (lastClassCache.cache) lastClassCache.cache->Trace(tracer);
+
+    // 8. Scratch and work lists.
+    tracer.MarkAll(pointerScratch);
+    tracer.MarkAll(pointerScratch2);
+    tracer.Mark(stageChildrenScratch);
+    tracer.Mark(parentlessClips);
+    tracer.Mark(pendingRemovals);
+    tracer.Mark(timelineClipsToFinish);
+    tracer.Mark(newParentlessObjects);
+    tracer.Mark(surroundingsState.objects);
+}
+
+// ---- display-list host interfaces ----
+
+DisplayObject* SwfRuntime::InstantiateFrom(uint16_t characterId, MovieClip* parent,
+                                           const std::shared_ptr<SwfPlaceCommand>& command) {
+    return InstantiateFrom(movies.empty() ? nullptr : movies.front(), characterId, parent, command);
+}
+
+DisplayObject* SwfRuntime::InstantiateExportedSymbol(const std::u16string&, MovieClip*,
+                                                     const std::shared_ptr<SwfPlaceCommand>&) {
+    return nullptr;
+}
+
+DisplayObject* SwfRuntime::InstantiateFrom(SwfMovieContext* context, uint16_t characterId, MovieClip*,
+                                           const std::shared_ptr<SwfPlaceCommand>&) {
+    if (!context || !context->movie) return nullptr;
+    std::shared_ptr<SwfCharacter> character = context->movie->GetCharacter(characterId);
+    if (!character) return nullptr;
+
+    DisplayObject* object = nullptr;
+    if (auto sprite = std::dynamic_pointer_cast<SwfSpriteCharacter>(character)) {
+        object = NewMovieClip(context, sprite->GetTimeline());
+    } else if (auto shape = std::dynamic_pointer_cast<SwfShapeCharacter>(character)) {
+        object = GcNew<ShapeObject>(shape->GetShapeData());
+    } else if (auto morph = std::dynamic_pointer_cast<SwfMorphShapeCharacter>(character)) {
+        object = GcNew<ShapeObject>(morph);
+    } else if (dynamic_cast<SwfFontCharacter*>(character.get()) || dynamic_cast<SwfSoundCharacter*>(character.get()) ||
+               dynamic_cast<SwfBinaryDataCharacter*>(character.get())) {
+        diagnostics->ReportWarning(SwfDiagnostics::Category::Rendering,
+                                   "Character " + std::to_string(characterId) + " is a " +
+                                       CharacterKindName(*character) + ", which cannot be placed.");
+        return nullptr;
+    } else {
+        // Buttons, text, bitmaps and video are built by their own builders once the runtime
+        // has them; until then nothing is placed for them.
+        return nullptr;
+    }
+    object->characterRef = character;
+    object->characterId = characterId;
+    object->movieId = context->movieId;
+    return object;
+}
+
+void SwfRuntime::QueueFrameActions(MovieClip* clip, const std::vector<SwfByteBlock>& blocks) {
+    // A clip inside a button's hit-test state never runs frame actions; buttons are not
+    // built by this runtime yet, so no clip is in one.
+    for (const SwfByteBlock& block : blocks) {
+        SwfQueuedAction record;
+        record.kind = SwfQueuedActionKind::FrameActions;
+        record.clip = clip;
+        record.target = clip;
+        record.actions = block;
+        record.type = 0;
+        record.sequence = SwfQueuedAction::NextSequence();
+        actionQueue.push_back(std::move(record));
+    }
+}
+
+void SwfRuntime::StartTimelineSound(const std::shared_ptr<SwfStartSoundCommand>& command) {
+    TimelineSoundStarted.Invoke(command);
+}
+
+void SwfRuntime::OnSoundStreamBlock(MovieClip* clip, const SwfByteBlock& block, int frameIndex) {
+    SoundStreamBlock.Invoke(clip, block, frameIndex);
+}
+
+void SwfRuntime::StopStreamSound(MovieClip* clip) {
+    SwfAudioManager* manager = nullptr;
+    if (streamSoundChannels.TryGetValue(clip, manager) && manager) manager->StopSoundsOf(clip);
+    streamSoundChannels.Remove(clip);
+}
+
+void SwfRuntime::BindTimelineChild(MovieClip*, DisplayObject* child) {
+    // The AVM1 binding (script object, class) comes with the AVM1 timeline binding; the
+    // automatic name is given here already, so paths find the child.
+    if (!child || !usesExecutionList) return;
+    if (child->GetName() && !child->GetName()->empty()) return;
+    const std::string name = "instance" + std::to_string(++avm1InstanceCounter);
+    child->SetName(std::u16string(name.begin(), name.end()));
+}
+
+void SwfRuntime::ReplaceCharacter(DisplayObject* existing, uint16_t characterId, MovieClip*,
+                                  const std::shared_ptr<SwfPlaceCommand>&) {
+    // Swapping content in place needs the character builders; the id change is what the
+    // placement step reads back.
+    if (existing) existing->characterId = characterId;
+}
+
+void SwfRuntime::InitializeImmediately(MovieClip*, MovieClip* child) {
+    if (child && !child->constructed) child->ConstructFrame();
+}
+
+void SwfRuntime::OnTimelineChildAdded(MovieClip*, DisplayObject*) {}
+
+void SwfRuntime::OnTimelineChildRemoved(MovieClip*, DisplayObject* child) {
+    // The removal finishes later (end of frame); until then the object stays reachable.
+    if (child && IsAvm2Timeline(child->AsMovieClip())) pendingRemovals.push_back(child);
+}
+
+bool SwfRuntime::CapturesRemovedSubtree(MovieClip* clip) { return IsAvm2Timeline(clip); }
+
+void SwfRuntime::AddToExecutionList(MovieClip* clip) {
+    if (!clip || clip->onExecutionList) return;
+    clip->onExecutionList = 1;
+    clip->nextInExecutionList = nullptr;
+    if (!avm1ExecutionListHead) {
+        avm1ExecutionListHead = clip;
+        return;
+    }
+    MovieClip* tail = avm1ExecutionListHead;
+    while (tail->nextInExecutionList) tail = tail->nextInExecutionList;
+    tail->nextInExecutionList = clip;
+}
+
+bool SwfRuntime::RemoveAvm1Clip(MovieClip*, bool) {
+    // Without an AVM1 machine there is no unload script to wait for.
+    return false;
+}
+
+void SwfRuntime::ReportPlayerWarning(const std::u16string& text) {
+    if (rootMovie && rootMovie->header && rootMovie->header->version >= 7) return;
+    diagnostics->ReportWarning(SwfDiagnostics::Category::Avm1, Narrow(text));
+}
+
+// ---- loading and state ----
+
+void SwfRuntime::Load(std::shared_ptr<SwfMovie> movie) {
+    if (!movie) throw ArgumentNullException("movie");
+    if (rootMovie || !movies.empty()) throw InvalidOperationException("The runtime already holds a movie.");
+    rootMovie = movie;
+
+    stage = NewStage();
+    if (movie->header) {
+        const SwfRect& bounds = movie->header->frameBounds;
+        stage->frameRect = DisplayRect{bounds.xMin, bounds.xMax, bounds.yMin, bounds.yMax};
+        stage->frameRate = movie->header->frameRate;
+        frameScheduler.SetFrameRate(movie->header->frameRate);
+    }
+
+    SwfMovieContext* context = NewMovieContext(movie, 0);
+    movies.push_back(context);
+    usesExecutionList = !(movie->header && movie->header->version >= 9 && !movie->abcBlocks.empty());
+
+    rootClip = NewMovieClip(context, movie->mainTimeline);
+    rootClip->movieRoot = 1;
+    rootClip->movieId = context->movieId;
+    context->contentClip = rootClip;
+    stage->PlaceChildAtDepth(rootClip, 0);
+
+    if (soundEnabled) {
+        audio = context->CreateAudioManager();
+        audio->SetMasterVolume(masterVolume);
+        audio->SetMasterPan(masterPan);
+    }
+    captureHub->SetSite("");
+    startupWrapperWatch = std::make_unique<StartupWrapperWatch>();
+    NotifyStateChanged();
+}
+
+void SwfRuntime::Shutdown() {
+    CancelAllNetworkRequests();
+    initActionQueue.clear();
+    constructActionQueue.clear();
+    actionQueue.clear();
+    postActionCallbacks.clear();
+    pendingMenuActions.clear();
+    deferredActionsByContent.Clear();
+    for (SwfMovieContext* context : movies)
+        if (context) context->Dispose();
+    streamSoundChannels.Clear();
+    streamSoundClips.Clear();
+    previousStreamSoundClips.Clear();
+    if (stage && rootClip) stage->RemoveChild(rootClip);
+    avm1ExecutionListHead = nullptr;
+    keyScanSources.clear();
+    softKeyboardState = {};
+    halted = true;
+}
+
+void SwfRuntime::NotifyStateChanged() {
+    ++stateVersion;
+    StateChanged.Invoke();
+}
+
+int32_t SwfRuntime::SwfVersionOf(const DisplayObject* object) const {
+    const SwfMovieContext* context = object ? FindMovieContext(object->movieId) : nullptr;
+    const std::shared_ptr<SwfMovie>& movie = context && context->movie ? context->movie : rootMovie;
+    return movie && movie->header ? movie->header->version : 0;
+}
+
+bool SwfRuntime::IsAvm2Timeline(const MovieClip* clip) const {
+    if (!clip || !avm2) return false;
+    const SwfMovieContext* context = FindMovieContext(clip->movieId);
+    return context && context->movie && !context->movie->abcBlocks.empty();
+}
+
+SwfMovieContext* SwfRuntime::FindMovieContext(int32_t movieId) const {
+    for (SwfMovieContext* context : movies)
+        if (context && context->movieId == movieId) return context;
+    return nullptr;
+}
+
+}  // namespace Core
