@@ -120,6 +120,29 @@ private:
     KeepSet* set_;
 };
 
+// A kept object that the frame removes stands for the object the frame then places at
+// that depth; the commands before the removal were meant for the removed one (a swapping
+// move would turn the kept object into the wrong character). Answers a copy without them
+// (the frame is shared and never written), or null when there are none.
+std::shared_ptr<SwfFrame> WithoutCommandsBeforeKeptRemovals(const SwfFrame& frame, const KeepSet& keep) {
+    std::shared_ptr<SwfFrame> trimmed;
+    std::vector<int32_t> removedLater;
+    for (size_t i = frame.placeCommands.size(); i-- > 0;) {
+        const SwfPlaceCommand* command = frame.placeCommands[i].get();
+        if (!command || !keep.Contains(command->depth)) continue;
+        const bool afterRemoval =
+            std::find(removedLater.begin(), removedLater.end(), command->depth) != removedLater.end();
+        if (command->isRemove) {
+            if (!afterRemoval) removedLater.push_back(command->depth);
+            continue;
+        }
+        if (!afterRemoval) continue;
+        if (!trimmed) trimmed = std::make_shared<SwfFrame>(frame);
+        trimmed->placeCommands[i] = nullptr;
+    }
+    return trimmed;
+}
+
 const std::shared_ptr<MovieClip::AccumulatedFrameState>& EmptyState() {
     // Shared by every thread: built complete here (replay list included) and never written.
     static const std::shared_ptr<MovieClip::AccumulatedFrameState> empty = [] {
@@ -333,11 +356,19 @@ void MovieClip::RebuildToFrame(int32_t frame, const HashSet<int32_t>* keepSet) {
     for (int32_t depth : state->depthOrder) {
         const std::shared_ptr<SwfPlaceCommand>& command = CommandAt(state->resetByDepth, depth);
         if (keepSet && keepSet->Contains(depth)) {
-            // A kept object is only brought back to the placement when it still shows its
-            // character; the target frame settles the rest.
+            // A kept object without a character record is left to the target frame.
             if (!command->hasCharacter) continue;
             DisplayObject* existing = GetChildAtDepth(depth);
-            if (!existing || !ShowsCharacter(existing, command->characterId)) continue;
+            uint16_t shown = 0;
+            if (!existing || !GetShownCharacter(existing, shown)) continue;
+            if (shown != command->characterId) {
+                // The target frame swaps the character in (or places it afresh), and sets
+                // only what it carries: everything else must be this placement's, not
+                // a later frame's. The character stays for the target frame to settle.
+                CheckRewindInstanceName(command);
+                ApplyPlaceProperties(existing, *command, false);
+                continue;
+            }
         }
         ApplyPlaceCommand(command, kept.Get()->Contains(depth));
     }
@@ -370,8 +401,12 @@ void MovieClip::PlayForwardThrough(int32_t first, int32_t last) {
 
 void MovieClip::EnterGotoTarget(int32_t frameIndex, const HashSet<int32_t>* keepSet, bool rewinding) {
     if (frameIndex < 0 || static_cast<size_t>(frameIndex) >= timeline->frames.size()) return;
-    const std::shared_ptr<SwfFrame> frame = timeline->frames[static_cast<size_t>(frameIndex)];
+    std::shared_ptr<SwfFrame> frame = timeline->frames[static_cast<size_t>(frameIndex)];
     if (!frame) return;
+    if (rewinding && keepSet) {
+        if (std::shared_ptr<SwfFrame> trimmed = WithoutCommandsBeforeKeptRemovals(*frame, *keepSet))
+            frame = std::move(trimmed);
+    }
     if (!frame->order.empty()) {
         if (UsesExecutionList()) {
             // Removals first, then everything else in file order.
