@@ -1,5 +1,6 @@
 #include "avm1/Avm1Context.h"
 
+#include "avm1/Avm1MovieClipObject.h"
 #include "avm1/Avm1Object.h"
 #include "base/gc/GcHeap.h"
 #include "base/gc/GcTracer.h"
@@ -10,6 +11,7 @@ Avm1Context::Avm1Context() : movieClipPrototype_(GcNew<Avm1Object>()) {}
 void Avm1Context::Trace(GcTracer& tracer) {
     GcObject::Trace(tracer);
     tracer.Mark(movieClipPrototype_);
+    classRegistry.Trace(tracer);
     // wrappers_ and loadedContent_ are ephemeron tables: the heap traces a value while its
     // key lives.
 }
@@ -23,7 +25,8 @@ Avm1Object* Avm1Context::TryGetWrapper(DisplayObject* object) {
 Avm1Object* Avm1Context::WrapDisplayObject(DisplayObject* object) {
     if (!object) return nullptr;
     if (Avm1Object* existing = TryGetWrapper(object)) return existing;
-    auto* wrapper = GcNew<Avm1Object>(movieClipPrototype_);
+    Avm1Object* wrapper = object->AsContainer() ? GcNew<Avm1MovieClipObject>(movieClipPrototype_)
+                                                : GcNew<Avm1Object>(movieClipPrototype_);
     wrapper->displayObject = object;
     wrappers_[object] = wrapper;
     return wrapper;

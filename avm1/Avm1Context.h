@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "avm1/Avm1ClassRegistry.h"
 #include "avm1/Avm1Object.h"
 #include "base/gc/GcObject.h"
 #include "base/gc/GcWeakTable.h"
@@ -37,6 +38,19 @@ public:
     // Runs at once the initialization and construction actions queued after the given
     // sequence number (the runtime installs it at AVM1 set-up); empty means nothing runs.
     std::function<void(int64_t sequence)> runInitAndConstructActionsSince;
+
+    // ---- registered classes (Avm1ClassRegistry.cpp) ----
+    // The class registered under `name` for code of `swfVersion`, or null.
+    Avm1Function* FindRegisteredClass(int32_t swfVersion, const std::u16string& name) const;
+    // Object.registerClass: a null constructor removes the entry; false for an empty name.
+    bool RegisterClass(int32_t swfVersion, const std::u16string& name, Avm1Function* constructor);
+    // Runs, on the object's script object, the AS2 function that replaced the built-in
+    // class of the object's kind (Button, TextField, Video); nothing when none did or the
+    // object is of no such kind. Exceptions of the function travel out.
+    void RunBuiltinClassConstructor(DisplayObject* object);
+    Avm1ClassRegistry classRegistry;
+    // The SWF version assumed for objects whose movie is not known.
+    int32_t defaultSwfVersion = 8;
 
     // The runtime's emulated player version, copied at set-up.
     int32_t playerVersion = 32;

@@ -51,7 +51,8 @@ void Avm1Object::SetOwnMember(const std::u16string& name, const Avm1Value& value
         prototype_ = value.AsObject();
         return;
     }
-    members_[name] = value;
+    auto [it, inserted] = members_.insert_or_assign(name, value);
+    if (inserted) memberOrder_.push_back(it->first);
 }
 
 void Avm1Object::ClearPrototype() {

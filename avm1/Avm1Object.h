@@ -31,6 +31,9 @@ public:
     // nothing when the value is no object).
     void SetOwnMember(const std::u16string& name, const Avm1Value& value);
     void ClearPrototype();
+    // The own members' names in the order they were first set (for..in walks them from the
+    // last to the first).
+    std::vector<std::u16string> GetEnumerableNames() const { return memberOrder_; }
     Avm1Object* GetPrototype() const noexcept { return prototype_; }
     // Raised by every change of the members or the prototype link; lookups cached
     // elsewhere compare it.
@@ -45,5 +48,7 @@ private:
 
     Avm1Object* prototype_ = nullptr;
     std::unordered_map<std::u16string, Avm1Value> members_;
+    // Keys of members_ in first-set order.
+    std::vector<std::u16string> memberOrder_;
     uint32_t memberVersion_ = 0;
 };

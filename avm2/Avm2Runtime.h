@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/gc/GcTracer.h"
+#include "base/gc/GcWeak.h"
 
 class Avm2Runtime {
 public:
@@ -26,4 +29,10 @@ public:
 
     // The machine's share of one movie frame (declarations and their plain fields).
 #include "avm2/Avm2RuntimeFrameSteps.inc"
+
+    // Classes, display-object wrappers, errors and events.
+#include "avm2/Avm2RuntimeClassServices.inc"
+
+    // Timeline-placed display objects: wrappers, added/removed events, detached clips.
+#include "avm2/Avm2RuntimeTimelineChildren.inc"
 };

@@ -266,6 +266,7 @@ void SwfRuntime::RunFrame(FrameLoopBudget& budget) {
     FinishPendingRemovals();
 
     if (avm2) {
+        NoteStep("advanceAvm2Timelines");
         AdvanceAvm2Timelines();
     } else if (avm1) {
         AdvanceAvm1ExecutionList();
@@ -484,18 +485,6 @@ void SwfRuntime::ConstructFrameImmediately(MovieClip* clip, bool inStageTree) {
 // Least forms: the AS3 object construction, frame-script collection, stream sounds,
 // text-field bindings and Loader events are not built yet. Each reports itself to the
 // step observer so the frame's order stays visible.
-
-void SwfRuntime::AdvanceAvm2Timelines() {
-    NoteStep("advanceAvm2Timelines");
-    if (!stage) {
-        ThrowIfNull(rootClip)->AdvanceFrame();
-        return;
-    }
-    // A copy: advancing may add or remove the stage's children.
-    const std::vector<DisplayObject*> children = stage->Children();
-    for (DisplayObject* child : children)
-        if (child && child->GetParent() == stage) child->AdvanceFrame();
-}
 
 void SwfRuntime::ConstructFrameChildren() { NoteStep("constructFrameChildren"); }
 

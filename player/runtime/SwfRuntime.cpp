@@ -90,10 +90,6 @@ SwfRuntime::~SwfRuntime() {
     // are the heap's.
 }
 
-void SwfRuntime::TimelineClassCache::Trace(GcTracer& tracer) const {
-    for (const auto& [id, cls] : classByCharacter) tracer.Mark(cls);
-}
-
 void SwfRuntime::TraceQueuedActions(GcTracer& tracer, const std::deque<SwfQueuedAction>& queue) {
     for (const SwfQueuedAction& record : queue) {
         tracer.Mark(record.clip);
@@ -301,15 +297,6 @@ void SwfRuntime::StopStreamSound(MovieClip* clip) {
     streamSoundChannels.Remove(clip);
 }
 
-void SwfRuntime::BindTimelineChild(MovieClip*, DisplayObject* child) {
-    // The AVM1 binding (script object, class) comes with the AVM1 timeline binding; the
-    // automatic name is given here already, so paths find the child.
-    if (!child || !usesExecutionList) return;
-    if (child->GetName() && !child->GetName()->empty()) return;
-    const std::string name = "instance" + std::to_string(++avm1InstanceCounter);
-    child->SetName(std::u16string(name.begin(), name.end()));
-}
-
 void SwfRuntime::ReplaceCharacter(DisplayObject* existing, uint16_t characterId, MovieClip*,
                                   const std::shared_ptr<SwfPlaceCommand>&) {
     // Swapping content in place needs the character builders; the id change is what the
@@ -322,11 +309,6 @@ void SwfRuntime::InitializeImmediately(MovieClip*, MovieClip* child) {
 }
 
 void SwfRuntime::OnTimelineChildAdded(MovieClip*, DisplayObject*) {}
-
-void SwfRuntime::OnTimelineChildRemoved(MovieClip*, DisplayObject* child) {
-    // The removal finishes later (end of frame); until then the object stays reachable.
-    if (child && IsAvm2Timeline(child->AsMovieClip())) pendingRemovals.push_back(child);
-}
 
 bool SwfRuntime::CapturesRemovedSubtree(MovieClip* clip) { return IsAvm2Timeline(clip); }
 
@@ -369,6 +351,9 @@ void SwfRuntime::Load(std::shared_ptr<SwfMovie> movie) {
     }
 
     SwfMovieContext* context = NewMovieContext(movie, 0);
+    // The movie arrives fully parsed, so every frame counts as loaded (exported symbols
+    // of later frames can be attached at once).
+    if (movie->mainTimeline) context->framesLoaded = static_cast<int32_t>(movie->mainTimeline->frames.size());
     movies.push_back(context);
     usesExecutionList = !(movie->header && movie->header->version >= 9 && !movie->abcBlocks.empty());
 

@@ -52,6 +52,8 @@
 #include "swf/display/SwfPlaceCommand.h"
 
 class Avm1Interpreter;
+class Avm1Object;
+class Avm2Class;
 class Avm2Object;
 class Avm2Runtime;
 class Avm2NetworkRequest;
@@ -63,6 +65,7 @@ class IAvm2WorkerHost;
 class MovieClip;
 class Stage;
 class SwfAudioManager;
+class SwfCharacter;
 class SwfCaptureHub;
 class SwfContextMenu;
 class SwfDeviceFontProvider;
@@ -140,6 +143,16 @@ public:
     // Per-movie memo of the AS3 classes of timeline characters.
     struct TimelineClassCache {
         Dictionary<uint16_t, Avm2Object*> classByCharacter;
+        // SymbolClass entries of the movie when classNames was last filled.
+        int32_t symbolCount = 0;
+        // The machine the classes were resolved for (a different one flushes them).
+        const Avm2Runtime* runtime = nullptr;
+        // The first class name given for each character id.
+        Dictionary<uint16_t, std::u16string> classNames;
+        // Classes found so far; misses are not kept, so a later DoABC can still supply one.
+        Dictionary<uint16_t, Avm2Class*> classes;
+        // The parsed movie the cache belongs to; the entry goes once it has died.
+        std::weak_ptr<const void> owner;
         void Trace(GcTracer& tracer) const;
     };
 
@@ -513,6 +526,117 @@ public:
     void ReplayRecordedHttp();
     void ClearRecordedHttp();
     // ---- end network ----
+
+    // ---- avm1 timeline children ----
+    // Registered classes and library attachment: Avm1RegisteredClasses.cpp. Timeline
+    // binding (with BindTimelineChild above): Avm1TimelineBinding.cpp. Every miss ends an
+    // operation quietly; nothing here reports.
+
+    // Gives a movie clip's script object the prototype of the class registered for its
+    // linkage name (given, or found through the export tables or the definition) and keeps
+    // the constructor in pendingClassByClip until the clip is constructed. Only movie clips
+    // take classes; a clip that has one pending or applied keeps it.
+    void ApplyAvm1RegisteredClass(DisplayObjectContainer* clip, SwfMovieContext* context, uint16_t characterId,
+                                  const std::optional<std::u16string>& linkageName);
+    // attachMovie: a new instance of an exported symbol at `depth` (display-list form) of
+    // `parent`, named, with the init object's members and the registered constructor run,
+    // and its initialize, construct and load events queued. Null when anything is missing.
+    DisplayObject* AttachMovieFromLibrary(MovieClip* parent, const std::u16string& linkageName,
+                                          const std::u16string& instanceName, int32_t depth, Avm1Object* initObject);
+    // Copies the init object's own enumerable members onto `target`, last set first,
+    // through SetMember (so the target's setters run).
+    void CopyAvm1InitObject(Avm1Object* target, Avm1Object* initObject);
+    // False only while the frame that exports the name has not loaded yet.
+    bool IsExportFrameLoaded(SwfMovieContext* context, const std::u16string& linkageName);
+    // Exact name first, then the first export whose name matches ignoring ASCII case.
+    static bool LookupExportByName(const SwfMovie* movie, const std::u16string& name, uint16_t& characterId);
+    // Runs now the constructor that ApplyAvm1RegisteredClass left for the clip; false when
+    // there was none pending.
+    bool RunPendingAvm1Constructor(MovieClip* clip);
+
+    // Import chains: at most this many lookups follow a character to the movie that
+    // defines it; a longer chain (or a cycle) counts as missing.
+    static constexpr int32_t MaxImportLookups = 65;
+    // Where an imported character comes from: true with the library's context (null when
+    // the library has no context) and the export's id when `characterId` is a resolved
+    // import of `context`; false otherwise.
+    bool FindImportedCharacter(const SwfMovieContext* context, uint16_t characterId, SwfMovieContext*& source,
+                               uint16_t& sourceId) const;
+    // True when `characterId` is imported by the context's movie from a library that is not
+    // loaded or does not export the name.
+    bool HasUnresolvedImport(const SwfMovieContext* context, uint16_t characterId) const;
+    // Follows imports from (context, id) to the defining movie; the character there, or
+    // null for a broken or overlong chain, an unresolved import or a missing definition.
+    std::shared_ptr<SwfCharacter> ResolveCharacterDefinition(SwfMovieContext* context, uint16_t characterId) const;
+
+    // The movie context of the parent's movie, else the first of `movies`, else null.
+    SwfMovieContext* ContextOf(const DisplayObject* object) const;
+    // Walks a subtree and keeps the text fields whose variable cannot be bound yet.
+    void RegisterUnboundTextVariables(DisplayObject* root);
+    // True when the character (after imports) carries an AVM1 instance name: a sprite,
+    // button or edit-text definition.
+    bool IsScriptableCharacter(SwfMovieContext* context, uint16_t characterId);
+    // The movie clips of a subtree, parents before children, in child-list order.
+    static void CollectMovieClips(DisplayObject* root, std::vector<MovieClip*>& out);
+    // Names the unnamed clips, buttons and text fields of the button's current state.
+    void NameButtonStateChildren(ButtonObject* button);
+    // Least form of the text-variable binder: true when nothing is left to bind (no
+    // variable, no AVM1 machine or root, already bound, or bound now), false when the field
+    // is off the stage or the variable's target clip does not exist yet.
+    bool BindTextFieldVariable(DisplayObject* field, bool retry);
+    // Retries the fields of unboundTextVariables; those that bind leave the set. The frame
+    // loop's RetryPendingBindings is meant to call it as well.
+    void RetryUnboundTextVariables();
+    // The next automatic AVM1 instance name ("instance" and the raised counter).
+    std::u16string NextAvm1InstanceName();
+    // A text field placed from an EditText definition.
+    static bool IsAvm1TextField(const DisplayObject* object);
+    // ---- end avm1 timeline children ----
+
+    // ---- as3 timeline children ----
+    // As3TimelineChildren.cpp (also OnTimelineChildRemoved and AdvanceAvm2Timelines).
+    // Binds the named timeline children of `container` to properties of its AS3 instance and
+    // constructs them; each instance binds once.
+    void BindAvm2NamedChildren(Avm2Object* instance, DisplayObjectContainer* container);
+    // The AS3 object whose property refers to the object (set when it was bound), or null.
+    Avm2Object* BoundInstanceOf(DisplayObject* object);
+
+    // As3PlacedObjects.cpp.
+    // The AS3 class the movie's SymbolClass links to the object's character, or null.
+    Avm2Class* TimelineClassOf(DisplayObject* object);
+    // Creates or finds the object's AS3 object; null without one.
+    Avm2Object* EnsureAvm2Object(DisplayObject* object);
+    // Constructs the pending children of `parent` in placement order.
+    void ConstructTimelineChildren(DisplayObjectContainer* parent);
+    // Takes the objects and their descendants out of the pending-construction maps.
+    void ForgetPendingSubtree(const std::vector<DisplayObject*>& children);
+    // Builds a freshly wrapped container's first frame and reserves its pending children for
+    // the binding of `instance`.
+    void PrepareWrappedContainer(Avm2Object* instance, DisplayObject* object);
+
+private:
+    // The shared binding rule: stores `childObject` as `owner`'s property of the child's name
+    // unless a method or a read-only accessor holds the name, or the name is undeclared on a
+    // sealed instance. The child must be named (not automatically) and placed by a timeline.
+    void BindTimelineChildProperty(Avm2Object* owner, DisplayObject* child, Avm2Object* childObject);
+
+public:
+    // Bound-instance links, kept beside each object (weakly) until display objects carry the field.
+    GcWeakTable<DisplayObject, GcObject*> avm2BoundInstances;
+    // ---- end as3 timeline children ----
+
+    // ---- document class ----                          DocumentClass.cpp
+    // The movie's cached document class name when non-empty, else the first SymbolClass
+    // entry whose id is 0 or names no character of the movie; absent when there is none.
+    static std::optional<std::u16string> GetDocumentClassName(const SwfMovie& movie);
+    // Finds, checks and constructs the root movie's document class on the root clip, then
+    // announces the root with "added" and "addedToStage". Every outcome goes to
+    // `diagnostics`; no exception leaves it.
+    void ConstructRootDocumentClass();
+    // The same for a movie loaded into a running AS3 movie, bound to its root container
+    // (no Sprite check, no events). False only when the constructor threw an AS3 exception.
+    bool ConstructNestedDocumentClass(const std::shared_ptr<SwfMovie>& movie, DisplayObjectContainer* container);
+    // ---- end document class ----
 
     // ==== fields, in declaration order ====
 
