@@ -77,6 +77,16 @@ uint32_t UnpremultiplyWord(uint32_t word) {
     return PixelFormat::MakeStored(b.r, b.g, b.b, b.a);
 }
 
+// The GPU copy of a surface: full size, or reduced for an oversized one.
+std::shared_ptr<Gfx::Texture2D> NewSurfaceTexture(int32_t width, int32_t height, bool oversized) {
+    if (oversized) {
+        const int factor = BitmapLimits::DownscaleFactor(width, height);
+        width = (width + factor - 1) / factor;
+        height = (height + factor - 1) / factor;
+    }
+    return Gfx::Texture2D::CreateWithoutCpuCopy(width, height, Gfx::TextureFormat::RGBA8, false, true);
+}
+
 }  // namespace
 
 // ---- authoritative copy ----
@@ -139,15 +149,7 @@ void SwfBitmapSurface::EnsureUploadTexture() {
     if (!gpu) gpu = std::make_shared<GpuResources>();
     if (gpu->uploadTexture) return;
     Track();
-    int32_t textureWidth = width;
-    int32_t textureHeight = height;
-    if (oversized) {
-        const int factor = BitmapLimits::DownscaleFactor(width, height);
-        textureWidth = (width + factor - 1) / factor;
-        textureHeight = (height + factor - 1) / factor;
-    }
-    std::shared_ptr<Gfx::Texture2D> texture =
-        Gfx::Texture2D::CreateWithoutCpuCopy(textureWidth, textureHeight, Gfx::TextureFormat::RGBA8, false, true);
+    std::shared_ptr<Gfx::Texture2D> texture = NewSurfaceTexture(width, height, oversized);
     texture->SetName("Vorbelin BitmapData Texture");
     texture->SetFilterMode(Gfx::FilterMode::Bilinear);
     texture->SetWrapMode(Gfx::WrapMode::Clamp);
@@ -481,15 +483,7 @@ const uint32_t* SwfBitmapSurface::ReadRegionFromGpu(int x, int y, int w, int h, 
 std::shared_ptr<Gfx::Texture2D> SwfBitmapSurface::MakeTextureSnapshot() {
     // The processor pixels are stale while the GPU holds newer content.
     SyncFromGpu();
-    int32_t textureWidth = width;
-    int32_t textureHeight = height;
-    if (oversized) {
-        const int factor = BitmapLimits::DownscaleFactor(width, height);
-        textureWidth = (width + factor - 1) / factor;
-        textureHeight = (height + factor - 1) / factor;
-    }
-    std::shared_ptr<Gfx::Texture2D> texture =
-        Gfx::Texture2D::CreateWithoutCpuCopy(textureWidth, textureHeight, Gfx::TextureFormat::RGBA8, false, true);
+    std::shared_ptr<Gfx::Texture2D> texture = NewSurfaceTexture(width, height, oversized);
     texture->SetFilterMode(Gfx::FilterMode::Bilinear);
     texture->SetWrapMode(Gfx::WrapMode::Clamp);
     const std::vector<uint32_t>& words = oversized ? DownsampledPixels() : EnsurePixels();

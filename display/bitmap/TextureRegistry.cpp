@@ -31,6 +31,19 @@ struct Registry {
         return alive && alive.get() == texture;
     }
 
+    // Callers hold the mutex. Dead entries move to `out`, so that what they hold is
+    // destroyed after the mutex is released (a surface's destruction may come back here).
+    void PurgeLockedInto(std::vector<Entry>& out) {
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (it->second.texture.expired()) {
+                out.push_back(std::move(it->second));
+                it = entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
     // Callers hold the mutex.
     void PurgeLocked() {
         std::erase_if(entries, [](const auto& item) { return item.second.texture.expired(); });
@@ -99,14 +112,7 @@ void TextureSurfaceRegistry::Register(const std::shared_ptr<Gfx::Texture>& textu
     std::vector<SurfaceEntry> purged;
     {
         std::lock_guard lock(registry.mutex);
-        for (auto it = registry.entries.begin(); it != registry.entries.end();) {
-            if (it->second.texture.expired()) {
-                purged.push_back(std::move(it->second));
-                it = registry.entries.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        registry.PurgeLockedInto(purged);
         SurfaceEntry& entry = registry.entries[texture.get()];
         replaced = std::move(entry.surface);
         entry = SurfaceEntry{texture, std::move(surface)};
@@ -132,14 +138,7 @@ void TextureSurfaceRegistry::PurgeExpired() {
     Registry<SurfaceEntry>& registry = Surfaces();
     std::vector<SurfaceEntry> purged;
     std::lock_guard lock(registry.mutex);
-    for (auto it = registry.entries.begin(); it != registry.entries.end();) {
-        if (it->second.texture.expired()) {
-            purged.push_back(std::move(it->second));
-            it = registry.entries.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    registry.PurgeLockedInto(purged);
 }
 
 size_t TextureSurfaceRegistry::Count() {
