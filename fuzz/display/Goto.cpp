@@ -42,29 +42,13 @@
 #include "swf/SwfParser.h"
 #include "swf/display/SwfPlaceCommand.h"
 #include "swf/sprite/SwfSpriteCharacter.h"
+#include "fuzz/support/FuzzInput.h"
 
 namespace {
 
 // ---- input ----
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : p_(data), n_(size) {}
-    // 0 once the input is used up, so every choice has a defined value.
-    uint8_t Byte() {
-        if (n_ == 0) return 0;
-        --n_;
-        return *p_++;
-    }
-    uint16_t U16() { return uint16_t(Byte() | Byte() << 8); }
-    uint32_t Below(uint32_t n) { return Byte() % n; }
-    bool Chance(uint32_t percentOf256) { return Byte() < percentOf256; }
-    bool Empty() const { return n_ == 0; }
-
-private:
-    const uint8_t* p_;
-    size_t n_;
-};
+using Input = FuzzInput;
 
 // ---- SWF writing ----
 

@@ -17,31 +17,11 @@
 #include "display/bitmap/SwfBitmapSurface.h"
 #include "gfx/Graphics.h"
 #include "gfx/Texture.h"
+#include "fuzz/support/FuzzInput.h"
 
 namespace {
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool Empty() const { return pos_ >= size_; }
-    uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-    uint32_t Word() {
-        uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) value = value << 8 | Byte();
-        return value;
-    }
-    // A coordinate mostly near the surface, sometimes far outside it.
-    int Coordinate(int edge) {
-        const uint8_t b = Byte();
-        if (b == 255) return int(Word());
-        return int(b % (edge + 2)) - 1;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
-};
+using Input = FuzzInput;
 
 void Check(bool condition) {
     if (!condition) std::abort();
