@@ -1,0 +1,307 @@
+// The player object: construction, start, the per-frame update, frame budget, background
+// colour and the small queries.
+
+#include "player/controller/SWFPlayer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <utility>
+
+#include "avm2/Avm2ExecutionOptions.h"
+#include "base/gc/GcHeap.h"
+#include "display/bitmap/BitmapSurfaces.h"
+#include "display/movieclip/MovieClip.h"
+#include "display/stage/Stage.h"
+#include "host/Host.h"
+#include "input/SwfInputManager.h"
+#include "player/controller/SwfRecordCallScope.h"
+#include "player/diagnostics/SwfDiagnostics.h"
+#include "player/runtime/SwfRuntime.h"
+#include "player/services/SwfInputConfiguration.h"
+
+namespace {
+
+// The shell of a player that has none: every area it stands for is absent.
+SwfPlayerShell& HeadlessShell() {
+    static SwfPlayerShell shell;
+    return shell;
+}
+
+// Motion smoothing backs off in steps that double up to this many seconds.
+constexpr double MaxSmoothingBackOff = 32.0;
+// The memory probe looks at most this often (seconds) and collects past this growth.
+constexpr double MemoryProbeInterval = 2.0;
+constexpr int64_t MemoryProbeGrowth = 67108864;
+// Shortest time between two stage draws that an in-between redraw may follow (11/1500 s).
+constexpr double InBetweenDrawSpacing = 11.0 / 1500.0;
+
+}  // namespace
+
+// ---- construction and start ----
+
+SWFPlayer::SWFPlayer(Platform::Host* hostArgument, HostKeyState* keyStateArgument, std::vector<std::string> args)
+    : host(hostArgument), keyState(keyStateArgument), arguments(std::move(args)), shell(&HeadlessShell()) {
+    inputConfiguration = SwfInputConfiguration::CreateDefault();
+}
+
+SWFPlayer::~SWFPlayer() = default;
+
+void SWFPlayer::SetShell(SwfPlayerShell* newShell) { shell = newShell ? newShell : &HeadlessShell(); }
+
+void SWFPlayer::Start() {
+    for (const std::string& argument : arguments) {
+        if (argument == "-vorbelin-direct-game") showLibrary = false;
+    }
+    resolutionPercent = NormalizeResolutionPercent(resolutionPercent);
+    diagnostics = std::make_shared<SwfDiagnostics>();
+    diagnostics->verbosity = diagnosticsLevel;
+    diagnostics->tag = "Vorbelin:" + name;
+    SetUpCameraAndPresentation();
+    shell->ShowDefaultCursor();
+    if (showLibrary && moviePath.empty()) shell->ShowLibraryAfterStart();
+}
+
+void SWFPlayer::SetUpCameraAndPresentation() { shell->SetUpCameraAndPresentation(); }
+
+double SWFPlayer::Now() const { return host ? host->GetTime() : 0.0; }
+
+// ---- per-frame update ----
+
+void SWFPlayer::Update(float dt) {
+    // 1. Cursor scale follows the window height.
+    int32_t windowWidth = 0, windowHeight = 0;
+    if (shell->GetWindowSize(windowWidth, windowHeight) && windowHeight > 0 && windowHeight != lastWindowHeight) {
+        lastWindowHeight = windowHeight;
+        shell->RefreshCursorScale(windowHeight);
+    }
+    // 2. and 3. A replay advances the movie itself.
+    const bool replaying = shell->IsReplayRunning();
+    const bool bootFilm = shell->IsBootFilmPlaying();
+    if (!bootFilm && !replaying) shell->HandleDroppedFile();
+    if (replaying) {
+        if (!bootFilm) shell->RunReplayStep();
+        return;
+    }
+    // 4.
+    if (!runtime || bootFilm) return;
+    // 5. to 7.
+    shell->BeginPerformanceFrame(dt, saveId);
+    shell->PurgeDrawTargets();
+    shell->RunKeyboardShortcuts(*runtime);
+    if (!runtime) return;
+    // 8. The debug overlay takes all input while it is open.
+    const bool overlayOpen = shell->IsDebugOverlayOpen();
+    if (SwfInputManager* manager = runtime->input) {
+        if (overlayOpen) {
+            manager->SetInputBlocked(true);
+        } else if (overlayOpenLastFrame && !shell->IsSettingsPanelOpen() && !shell->IsOverlayMenuOpen()) {
+            manager->SetInputBlocked(false);
+        }
+    }
+    overlayOpenLastFrame = overlayOpen;
+    // 10. (9., the soft keyboard, runs inside the runtime's own update until it is wired.)
+    if (shell->LibraryOpensOverGame() || paused) return;
+    // 11.
+    shell->UpdateRenderResolution();
+    // 12. The first update of an AS3 movie waits until its stage was drawn once.
+    bool zeroStep = false;
+    if (avm2Hold && !conformanceStepping) {
+        if (!shell->StageDrawnSinceLoad()) return;
+        avm2Hold = false;
+        zeroStep = true;
+    }
+    // 13. to 17.
+    shell->AnimateScriptCursor(dt);
+    shell->TimelineBarStep();
+    if (!shell->HostInputBridgeTakesInput()) {
+        shell->UpdateTouchControls();
+        shell->PrepareGamepadProfile();
+    }
+    shell->CaptureBeforeUpdate();
+    const double start = Now();
+    const bool smoothing = shell->IsMotionSmoothingActive();
+    // 18. and 19.
+    float step = 0.0f;
+    if (!zeroStep && !conformanceStepping) step = static_cast<float>(speed * static_cast<double>(dt));
+    int32_t frames = 0;
+    {
+        SwfRecordReentrancyGuard guard;
+        frames = runtime->Update(step);
+    }
+    if (!runtime) return;
+    // 20.
+    shell->DeveloperPicking();
+    shell->WallpaperZoom();
+    shell->CaptureAfterUpdate();
+    RunMemoryProbe();
+    if (BitmapSurfaces::IsUpkeepDue()) BitmapSurfaces::Upkeep();
+    shell->AddPerformanceUpdate(Now() - start, frames);
+    // 21. and 22.
+    shell->RunGamepadRumble(frames > 0);
+    if (smoothing) SmoothingBackOff(dt);
+    // 23. and 24.
+    if (frames == 0) {
+        const bool redraw = smoothing && renderer && renderer->WantsInBetweenRedraw() && runtime->movieRunning &&
+                            CanDrawInBetween();
+        if (!redraw) {
+            shell->ReloadRootMovie();
+            return;
+        }
+        repeatFlag = true;
+    }
+    InvalidatePresentation();
+    shell->ReloadRootMovie();
+}
+
+void SWFPlayer::SmoothingBackOff(float dt) {
+    const double t = dt;
+    const bool repeated = repeatFlag;
+    repeatFlag = false;
+    if (repeated && t > 0 && t <= 0.5) {
+        smoothedStep = smoothedStep == 0 ? t : smoothedStep + 0.1 * (t - smoothedStep);
+        const double now = Now();
+        if (suspensionStart > 0 && now - suspensionStart > 20.0) {
+            smoothingBackOff = 2.0;
+            suspensionStart = 0;
+        }
+        const double period = runtime ? 1.0 / static_cast<double>(runtime->frameScheduler.FrameRate()) : 1.0 / 30.0;
+        if (smoothedStep > 0.6 * period) {
+            nextSmoothingTime = now + smoothingBackOff;
+            suspensionStart = now + smoothingBackOff;
+            smoothingBackOff = std::min(smoothingBackOff * 2.0, MaxSmoothingBackOff);
+            smoothedStep = 0;
+        }
+    } else if (t > 0.5) {
+        smoothedStep = 0;
+    }
+}
+
+void SWFPlayer::RunMemoryProbe() {
+    GcHeap& heap = GcHeap::Instance();
+    if (shell->HasApplicationFocus() || conformanceStepping) {
+        memoryBaseline = -1;
+        return;
+    }
+    const double now = Now();
+    if (now < nextMemoryCheck) return;
+    nextMemoryCheck = now + MemoryProbeInterval;
+    const int64_t privateBytes = shell->PrivateBytes();
+    if (privateBytes < 0) return;
+    if (memoryBaseline < 0 || heap.Collections() != memoryCollections || privateBytes < memoryBaseline) {
+        memoryBaseline = privateBytes;
+    } else if (privateBytes - memoryBaseline >= MemoryProbeGrowth) {
+        heap.Collect(false);
+        memoryBaseline = shell->PrivateBytes();
+    }
+    memoryCollections = heap.Collections();
+}
+
+void SWFPlayer::ApplyFrameBudget() {
+    if (!runtime) return;
+    const int32_t budget = speed <= 1.0 ? 1 : static_cast<int32_t>(std::ceil(speed - 1e-9));
+    runtime->frameScheduler.maxTicks = exactFrameBudget ? budget : budget * 4;
+}
+
+void SWFPlayer::ApplyBackgroundColor() {
+    Stage* stage = runtime ? runtime->stage : nullptr;
+    if (stage && runtime->rootMovie) {
+        Colour colour = backgroundColour;
+        auto toColour = [](const StageColor& c) {
+            return Colour{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+        };
+        if (stage->colorSetByScript) {
+            colour = toColour(stage->scriptColor);
+        } else if (useMovieBackground) {
+            colour = stage->hasMovieColor ? toColour(stage->movieColor) : Colour{1, 1, 1, 1};
+        }
+        auto toStage = [](const Colour& c) {
+            auto channel = [](float v) {
+                return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+            };
+            return StageColor{channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+        };
+        stage->color = toStage(colour);
+        stage->borderColor = toStage(surroundingsColour);
+        const StageColor& applied = stage->color;
+        shell->SetCameraClearColor(applied.r / 255.0f, applied.g / 255.0f, applied.b / 255.0f, applied.a / 255.0f);
+    } else {
+        shell->SetCameraClearColor(surroundingsColour.r, surroundingsColour.g, surroundingsColour.b,
+                                   surroundingsColour.a);
+    }
+    InvalidatePresentation();
+}
+
+// ---- queries ----
+
+bool SWFPlayer::HasMovie() const { return runtime && runtime->rootClip; }
+bool SWFPlayer::IsAvm2Movie() const { return runtime && runtime->avm2; }
+MovieClip* SWFPlayer::GetRootClip() const { return runtime ? runtime->rootClip : nullptr; }
+Stage* SWFPlayer::GetStage() const { return runtime ? runtime->stage : nullptr; }
+SwfInputManager* SWFPlayer::GetInputManager() const { return runtime ? runtime->input : nullptr; }
+
+float SWFPlayer::GetFrameRate() const { return runtime ? runtime->frameScheduler.FrameRate() : 0.0f; }
+
+int32_t SWFPlayer::GetMovieContextCount() const {
+    return runtime ? static_cast<int32_t>(runtime->movies.size()) : 0;
+}
+
+int64_t SWFPlayer::GetFlashTicksTotal() const { return runtime ? runtime->frameScheduler.totalTicks : 0; }
+
+bool SWFPlayer::CanDrawInBetween() const {
+    const double now = Now();
+    return now - lastStageDraw >= InBetweenDrawSpacing && !inBetweenBlocked && now >= nextSmoothingTime;
+}
+
+void SWFPlayer::InvalidatePresentation() { shell->MarkPresentationDirty(); }
+
+int32_t SWFPlayer::GetSampleCount() const {
+    int32_t samples = 4;
+    if (runtime) {
+        const std::u16string& stageQuality = runtime->qualityName;
+        if (stageQuality == u"LOW") samples = 1;
+        else if (stageQuality == u"MEDIUM") samples = 2;
+        else if (stageQuality == u"8X8" || stageQuality == u"16X16") samples = 8;
+    }
+    samples = ClampSampleCount(samples);
+    const float k = shell->PresentationEffectiveScale();
+    while (samples > 1 && k * k * static_cast<float>(samples) > 16.0f) samples /= 2;
+    return samples;
+}
+
+int32_t SWFPlayer::ClampSampleCount(int32_t samples) const {
+    if (quality == 0) return 1;
+    if (quality == 1) return std::min(samples, 2);
+    return samples;
+}
+
+SWFPlayer::OutputSize SWFPlayer::GetOutputSize() const {
+    int32_t width = 0, height = 0;
+    if (shell->GetReplayOutputSize(width, height) && width > 0 && height > 0) return OutputSize{width, height};
+    float x = 0, y = 0, w = 0, h = 0;
+    if (shell->GetCameraPixelRect(x, y, w, h)) {
+        return OutputSize{std::max(1, static_cast<int32_t>(w)), std::max(1, static_cast<int32_t>(h))};
+    }
+    if (!shell->GetWindowSize(width, height)) width = height = 1;
+    return OutputSize{std::max(1, width), std::max(1, height)};
+}
+
+SWFPlayer::WindowPoint SWFPlayer::WindowToStagePoint(float x, float y) const {
+    int32_t width = 0, height = 0;
+    if (shell->GetReplayOutputSize(width, height) && height > 0) return WindowPoint{x, static_cast<float>(height) - y};
+    float left = 0, bottom = 0, w = 0, h = 0;
+    if (shell->GetCameraPixelRect(left, bottom, w, h)) return WindowPoint{x - left, bottom + h - y};
+    if (!shell->GetWindowSize(width, height)) height = 0;
+    return WindowPoint{x, static_cast<float>(height) - y};
+}
+
+void SWFPlayer::TraceRoots(GcTracer& tracer) { tracer.Mark(runtime); }
+
+int32_t NextPowerOfTwo(int32_t n) {
+    if (n <= 0) return 0;
+    // 2^30 is the largest power of two an int32 holds.
+    if (n > (1 << 30)) return 1 << 30;
+    int32_t power = 1;
+    while (power < n) power <<= 1;
+    return power;
+}
