@@ -23,6 +23,9 @@ void StartNetworkRequest(const SwfNetworkRequestContext& context, SwfNetworkRequ
     case SwfNetworkRoute::UnrunnableScript:
         std::thread([context] { ServeUnrunnableScript(context); }).detach();
         return;
+    case SwfNetworkRoute::Failure:
+        std::thread([context, message = std::move(plan.failureMessage)] { ServeFailure(context, message); }).detach();
+        return;
     }
 }
 

@@ -6,13 +6,14 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "net/Http.h"
 #include "player/network/SwfNetworkTransfer.h"
 
 namespace Core {
 
-enum class SwfNetworkRoute { Http, LocalFile, MemoryAnswer, DeadAdNetwork, UnrunnableScript };
+enum class SwfNetworkRoute { Http, LocalFile, MemoryAnswer, DeadAdNetwork, UnrunnableScript, Failure };
 
 struct SwfNetworkRequestPlan {
     SwfNetworkRoute route = SwfNetworkRoute::Http;
@@ -20,6 +21,7 @@ struct SwfNetworkRequestPlan {
     std::optional<SwfNetworkRescue> rescue;  // Http
     std::string localPath;                   // LocalFile, UTF-8
     SwfSharedBytes memoryAnswer;             // MemoryAnswer
+    std::u16string failureMessage;           // Failure
 };
 
 // HTTP starts at once through the client (whose callbacks come on its workers); every

@@ -111,7 +111,8 @@ SwfNetworkTransfer::SwfNetworkTransfer(SwfNetworkRequestContext context, std::op
     : context(std::move(context)), rescue(std::move(rescue)) {}
 
 void SwfNetworkTransfer::Start(const std::shared_ptr<SwfNetworkTransfer>& transfer, HttpRequest request) {
-    if (transfer->rescue) transfer->rescue->request = request;
+    // The fallbacks repeat the caller's own request, which may differ from the first try's.
+    if (transfer->rescue && transfer->rescue->request.url.empty()) transfer->rescue->request = request;
     transfer->SendTry(++transfer->triesStarted, std::move(request));
 }
 
@@ -355,6 +356,10 @@ void ServeDeadAdNetwork(const SwfNetworkRequestContext& context) {
 
 void ServeUnrunnableScript(const SwfNetworkRequestContext& context) {
     context.Poster().Post(ErrorAction(context.callbacks, Utf8ToUtf16FromString(NetworkText::UnrunnableScript)));
+}
+
+void ServeFailure(const SwfNetworkRequestContext& context, const std::u16string& message) {
+    context.Poster().Post(ErrorAction(context.callbacks, message));
 }
 
 }  // namespace Core

@@ -93,6 +93,8 @@ void ServeLocalFile(const SwfNetworkRequestContext& context, const std::string& 
 void ServeMemoryAnswer(const SwfNetworkRequestContext& context, const SwfSharedBytes& bytes);
 void ServeDeadAdNetwork(const SwfNetworkRequestContext& context);
 void ServeUnrunnableScript(const SwfNetworkRequestContext& context);
+// A request refused before any answer was sought: only the error is posted.
+void ServeFailure(const SwfNetworkRequestContext& context, const std::u16string& message);
 
 namespace NetworkText {
 inline constexpr const char* BadStatus = "Response status code does not indicate success: ";

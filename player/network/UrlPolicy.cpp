@@ -3,6 +3,9 @@
 #include <array>
 #include <cstring>
 
+#include "base/text/Utf.h"
+#include "player/network/Uri.h"
+
 namespace UrlPolicy {
 
 namespace {
@@ -87,6 +90,41 @@ bool IsServerScriptPath(std::string_view address, std::span<const uint8_t> body)
         if (body[i + 2] == '=') return true;
         if (i + 5 <= body.size() && Lower(static_cast<char>(body[i + 2])) == 'p' &&
             Lower(static_cast<char>(body[i + 3])) == 'h' && Lower(static_cast<char>(body[i + 4])) == 'p') {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HasServerScriptExtension(std::u16string_view address) {
+    const std::string extension = ExtensionOf(Utf16ToUtf8(address));
+    return extension == "php" || extension == "php3" || extension == "php4" || extension == "php5" ||
+           extension == "phtml";
+}
+
+namespace {
+
+// Shut-down ad and ad-tracking services that Flash games called at start-up.
+constexpr std::array<std::u16string_view, 6> DeadAdHosts = {
+    u"mochiads.com", u"mochibot.com", u"mochimedia.com", u"mochiland.com", u"gamejacket.com", u"playtomic.com",
+};
+
+}  // namespace
+
+bool IsDeadAdNetwork(std::u16string_view address) {
+    std::u16string lowered(address);
+    for (char16_t& c : lowered) {
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    }
+    Uri uri;
+    if (!Uri::TryCreate(lowered, uri)) return false;
+    if (uri.GetScheme() != u"http" && uri.GetScheme() != u"https") return false;
+    const std::u16string& host = uri.GetHost();
+    if (host.empty()) return false;
+    for (std::u16string_view dead : DeadAdHosts) {
+        if (host == dead) return true;
+        if (host.size() > dead.size() && host.compare(host.size() - dead.size(), dead.size(), dead) == 0 &&
+            host[host.size() - dead.size() - 1] == u'.') {
             return true;
         }
     }

@@ -24,4 +24,12 @@ bool LooksLikeWebPage(std::string_view address, std::span<const uint8_t> body, s
 // or "<?php" (php in any case).
 bool IsServerScriptPath(std::string_view address, std::span<const uint8_t> body);
 
+// True when the address's extension is php, php3, php4, php5 or phtml.
+bool HasServerScriptExtension(std::u16string_view address);
+
+// True for an http or https address served by an advertising network that no longer
+// answers (its host or a parent domain is on the dead list). Asking such a host only
+// costs a long time-out.
+bool IsDeadAdNetwork(std::u16string_view address);
+
 }  // namespace UrlPolicy

@@ -1,0 +1,37 @@
+#pragma once
+// Turning the addresses that movies write into absolute addresses, and the small text
+// helpers that address handling shares.
+
+#include <string>
+#include <string_view>
+
+class Uri;
+
+namespace Core {
+
+// The private base that normalises relative paths when no base can be used.
+inline constexpr std::u16string_view RelativeBaseUrl = u"vorbelin-relative:///";
+
+// The address's absolute text without its fragment; file URIs lose the host "localhost".
+std::u16string CanonicalUriText(const Uri& uri);
+
+// Expands "app:" and "app-storage:" addresses with the process's application folder
+// addresses; false when the address is neither or its folder address is unset.
+bool MapAppUrl(std::u16string_view address, std::u16string& mapped);
+
+// Sets the process-wide application folder and storage addresses (any thread).
+void SetApplicationFolders(std::u16string folder, std::u16string storage);
+
+namespace UrlText {
+// White space as script strings know it (U+0009-000D, U+0020, U+0085, U+00A0, ...).
+bool IsWhiteSpace(char16_t unit) noexcept;
+std::u16string Trim(std::u16string_view text);
+bool IsBlank(std::u16string_view text) noexcept;
+// ASCII-only case folding comparisons of address parts.
+bool StartsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix) noexcept;
+bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) noexcept;
+// Cut before the first "?" or "#".
+std::u16string_view CutQueryAndFragment(std::u16string_view text) noexcept;
+}  // namespace UrlText
+
+}  // namespace Core
