@@ -20,3 +20,23 @@ void SwfAudioManager::StopSoundsOf(const void* owner) noexcept {
     for (SwfSoundChannel* channel : channels)
         if (channel && channel->owner == owner) channel->playing = false;
 }
+
+void SwfAudioManager::SetVolume(float value) noexcept {
+    if (!std::isnan(value)) volume = std::clamp(value, 0.0f, 1.0f);
+}
+
+void SwfAudioManager::SetSoundEnabled(bool enabled) noexcept {
+    soundEnabled = enabled;
+    if (!enabled) StopAllSounds();
+}
+
+void SwfAudioManager::StopAllSounds() noexcept {
+    for (SwfSoundChannel* channel : channels)
+        if (channel) channel->playing = false;
+}
+
+void SwfAudioManager::Dispose() noexcept {
+    StopAllSounds();
+    channels.clear();
+    disposed = true;
+}

@@ -28,7 +28,17 @@ public:
     void SetMasterPan(float pan) noexcept;
     // Stops every channel owned by `owner`.
     void StopSoundsOf(const void* owner) noexcept;
+    // Clamped to 0..1; NaN keeps the current value.
+    void SetVolume(float value) noexcept;
+    // Switching sound off stops every sound.
+    void SetSoundEnabled(bool enabled) noexcept;
+    void StopAllSounds() noexcept;
+    // Stops everything and lets go of the channels; the manager hands out nothing after.
+    void Dispose() noexcept;
 
+    float volume = 1.0f;
+    bool soundEnabled = true;
+    bool disposed = false;
     float masterVolume = 1.0f;
     float masterPan = 0.0f;
     bool updateMode = false;

@@ -1,5 +1,6 @@
 #include "player/diagnostics/SwfDiagnostics.h"
 
+#include "base/text/Utf.h"
 #include "host/log/Log.h"
 
 namespace {
@@ -117,4 +118,50 @@ std::string SwfDiagnostics::BuildSummary() const {
 
 void SwfDiagnostics::LogSummary() const {
     if (issueCounts_.Count() > 0) Log(kInfo, BuildSummary());
+}
+
+void SwfDiagnostics::WriteTrace(const std::u16string& text) {
+    if (traceCountSession_ >= traceLimitPerSession) {
+        if (!sessionNoticeGiven_) {
+            sessionNoticeGiven_ = true;
+            Log(kWarning, "[" + tag + "] trace() output limit (" + std::to_string(traceLimitPerSession) +
+                              ") reached; further traces are suppressed for this session.");
+        }
+        return;
+    }
+    if (traceCountThisFrame_ >= traceLimitPerFrame) {
+        if (!frameNoticeGiven_) {
+            frameNoticeGiven_ = true;
+            Log(kWarning, "[" + tag + "] More than " + std::to_string(traceLimitPerFrame) +
+                              " trace() calls in one frame; the rest of this frame's output is suppressed.");
+        }
+        return;
+    }
+    ++traceCountThisFrame_;
+    ++traceCountSession_;
+
+    std::u16string line = text;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char16_t unit = line[i];
+        if (unit == u'\r') {
+            line[i] = u'\n';
+        } else if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 1 < line.size() && line[i + 1] >= 0xDC00 && line[i + 1] <= 0xDFFF) ++i;  // a pair stays
+            else line[i] = 0xFFFD;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            line[i] = 0xFFFD;
+        }
+    }
+    if (traceSink) {
+        traceSink(line);
+        return;
+    }
+    Log(kInfo, "[SWF trace] " + Utf16ToUtf8(line));
+}
+
+void SwfDiagnostics::ReportPlayerWarning(const std::u16string& text) {
+    if (playerWarningCount_ > PlayerWarningLimit) return;
+    ++playerWarningCount_;
+    if (playerWarningCount_ <= PlayerWarningLimit) WriteTrace(text);
+    else WriteTrace(u"Warning: Reached warning limit of 100");
 }

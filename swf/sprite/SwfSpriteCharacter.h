@@ -45,6 +45,12 @@ public:
     bool CollectActionBlocks(std::vector<SwfByteBlock>& blocks);
 
     bool IsParsePending() const noexcept { return parsePending.load(std::memory_order_acquire); }
+    // Body bytes still waiting for the first GetTimeline; 0 once parsed or never lazy.
+    int64_t PendingBodySize() const {
+        std::lock_guard lock(spriteMutex);
+        return parsePending.load(std::memory_order_relaxed) && lazyParser ? static_cast<int64_t>(timeline->bodyLength)
+                                                                          : 0;
+    }
 
 private:
     // DefineSprite fills an eager sprite's timeline before the sprite is registered.

@@ -129,3 +129,108 @@ TEST(SwfDiagnostics, ErrorsAreLoggedEvenAtVerbosityZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// A collector whose trace lines land in `lines`.
+struct TraceCapture {
+    SwfDiagnostics diagnostics;
+    std::vector<std::u16string> lines;
+    TraceCapture() {
+        diagnostics.traceSink = [this](const std::u16string& line) { lines.push_back(line); };
+    }
+};
+
+TEST(SwfDiagnosticsTrace, WritesToTheLogWithThePrefixWhenNoSinkIsSet) {
+    SwfDiagnostics diagnostics;
+    testing::internal::CaptureStderr();
+    diagnostics.WriteTrace(u"score: 10 \u00e9");
+    const std::string output = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(output, "[Vorbelin] [SWF trace] score: 10 \xc3\xa9\n");
+}
+
+TEST(SwfDiagnosticsTrace, CarriageReturnsBecomeLineFeedsAndLoneSurrogatesBecomeReplacementCharacters) {
+    const struct {
+        std::u16string in;
+        std::u16string out;
+    } cases[] = {
+        {u"one\rtwo", u"one\ntwo"},
+        {u"a\r\nb", u"a\n\nb"},
+        {u"pair \xD83D\xDE00 kept", u"pair \xD83D\xDE00 kept"},
+        {std::u16string(u"high \xD83D end"), std::u16string(u"high \xFFFD end")},
+        {std::u16string(u"low \xDE00 end"), std::u16string(u"low \xFFFD end")},
+        {std::u16string(u"\xDE00\xD83D"), std::u16string(u"\xFFFD\xFFFD")},
+        {std::u16string(u"ends high \xD83D"), std::u16string(u"ends high \xFFFD")},
+    };
+    for (const auto& c : cases) {
+        TraceCapture capture;
+        capture.diagnostics.WriteTrace(c.in);
+        ASSERT_EQ(capture.lines.size(), 1u);
+        EXPECT_EQ(capture.lines[0], c.out);
+    }
+}
+
+TEST(SwfDiagnosticsTrace, ThePerFrameLimitDropsTheRestOfTheFrameAfterOneNotice) {
+    TraceCapture capture;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 40; ++i) capture.diagnostics.WriteTrace(u"line");
+    std::string output = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(capture.lines.size(), 32u);
+    EXPECT_EQ(output,
+              "[Vorbelin] warning: [Vorbelin] More than 32 trace() calls in one frame; the rest of this frame's "
+              "output is suppressed.\n");
+
+    capture.diagnostics.ResetFrameTraceState();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 33; ++i) capture.diagnostics.WriteTrace(u"next");
+    output = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(capture.lines.size(), 64u) << "the next frame writes again";
+    EXPECT_EQ(CountLinesContaining(output, "More than 32 trace() calls"), 1) << "one notice per frame";
+    EXPECT_EQ(capture.diagnostics.TraceCountSession(), 64);
+}
+
+TEST(SwfDiagnosticsTrace, TheSessionLimitDropsEverythingAfterOneNoticeAndNoFrameNoticeFollows) {
+    TraceCapture capture;
+    capture.diagnostics.traceLimitPerSession = 10000;
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 313; ++frame) {
+        capture.diagnostics.ResetFrameTraceState();
+        for (int i = 0; i < 32; ++i) capture.diagnostics.WriteTrace(u"t");
+    }
+    std::string output = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(capture.lines.size(), 10000u);
+    EXPECT_EQ(output,
+              "[Vorbelin] warning: [Vorbelin] trace() output limit (10000) reached; further traces are suppressed "
+              "for this session.\n");
+
+    testing::internal::CaptureStderr();
+    capture.diagnostics.ResetFrameTraceState();
+    for (int i = 0; i < 40; ++i) capture.diagnostics.WriteTrace(u"t");
+    output = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(capture.lines.size(), 10000u);
+}
+
+TEST(SwfDiagnosticsTrace, PlayerWarningsStopAtTheLimitWithOneLimitMessage) {
+    TraceCapture capture;
+    for (int frame = 0; frame < 5; ++frame) {
+        capture.diagnostics.ResetFrameTraceState();
+        for (int i = 0; i < 30; ++i)
+            capture.diagnostics.ReportPlayerWarning(u"warning " + std::u16string(1, char16_t(u'a' + frame)));
+    }
+    ASSERT_EQ(capture.lines.size(), 101u);
+    EXPECT_EQ(capture.lines[99], u"warning d");
+    EXPECT_EQ(capture.lines[100], u"Warning: Reached warning limit of 100");
+    EXPECT_EQ(capture.diagnostics.PlayerWarningCount(), 101);
+}
+
+TEST(SwfDiagnosticsTrace, APlayerWarningDroppedByTheFrameLimitStillCountsTowardItsOwnLimit) {
+    TraceCapture capture;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 150; ++i) capture.diagnostics.ReportPlayerWarning(u"w");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(capture.lines.size(), 32u);
+    EXPECT_EQ(capture.diagnostics.PlayerWarningCount(), 101);
+}
+
+}  // namespace
