@@ -26,6 +26,8 @@ public:
     Avm1Function* Find(int32_t swfVersion, const std::u16string& name) const;
     // A null constructor removes the entry; an empty name registers nothing (false).
     bool Register(int32_t swfVersion, const std::u16string& name, Avm1Function* constructor);
+    // Whether any class is registered, under any name and for any version.
+    bool HasAnyClass() const noexcept { return !caseInsensitive_.empty() || !caseSensitive_.empty(); }
 
     Avm1Function* GetBuiltinReplacement(Avm1BuiltinClass kind) const noexcept {
         return builtinReplacements_[static_cast<size_t>(kind)];

@@ -4,13 +4,30 @@
 #include "avm1/Avm1Object.h"
 #include "base/gc/GcHeap.h"
 #include "base/gc/GcTracer.h"
+#include "display/movieclip/MovieClip.h"
 #include "display/object/DisplayObject.h"
 
 Avm1Context::Avm1Context() : movieClipPrototype_(GcNew<Avm1Object>()) {}
 
+Avm1Context::Avm1Context(int32_t swfVersionArgument, MovieClip* rootClipArgument,
+                         std::shared_ptr<SwfDiagnostics> diagnosticsArgument)
+    : Avm1Context() {
+    swfVersion = swfVersionArgument;
+    rootClip = rootClipArgument;
+    diagnostics = std::move(diagnosticsArgument);
+}
+
+int32_t Avm1Context::GetSwfVersionOf(MovieClip* clip) const {
+    return swfVersionResolver ? swfVersionResolver(clip) : swfVersion;
+}
+
 void Avm1Context::Trace(GcTracer& tracer) {
     GcObject::Trace(tracer);
     tracer.Mark(movieClipPrototype_);
+    tracer.Mark(rootClip);
+    tracer.NotTraced(stage);
+    tracer.NotTraced(captureHub);
+    tracer.NotTraced(soundService);
     classRegistry.Trace(tracer);
     // wrappers_ and loadedContent_ are ephemeron tables: the heap traces a value while its
     // key lives.

@@ -6,16 +6,30 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "avm1/Avm1ClassRegistry.h"
+#include "avm1/Avm1ContextHooks.h"
 #include "avm1/Avm1Object.h"
+#include "base/core/MulticastEvent.h"
 #include "base/gc/GcObject.h"
 #include "base/gc/GcWeakTable.h"
 #include "display/object/DisplayObject.h"
 
-class Avm1Context : public GcObject {
+class ISwfPrinter;
+class MovieClip;
+class Stage;
+class SwfAudioManager;
+class SwfCaptureHub;
+class SwfDiagnostics;
+
+// The hook members (Avm1ContextHooks) are the runtime's; see there.
+class Avm1Context : public GcObject, public Avm1ContextHooks {
 public:
     Avm1Context();
+    // The machine of one movie: its SWF version, its root clip and the runtime's issue
+    // collector (may be empty).
+    Avm1Context(int32_t swfVersion, MovieClip* rootClip, std::shared_ptr<SwfDiagnostics> diagnostics);
 
     void Trace(GcTracer& tracer) override;
 
@@ -54,6 +68,25 @@ public:
 
     // The runtime's emulated player version, copied at set-up.
     int32_t playerVersion = 32;
+
+    // The movie's SWF version (as constructed); the version of a given clip comes from
+    // `swfVersionResolver` when the runtime installed it.
+    int32_t GetSwfVersion() const noexcept { return swfVersion; }
+    int32_t GetSwfVersionOf(MovieClip* clip) const;
+    int32_t swfVersion = 0;
+    MovieClip* rootClip = nullptr;
+    std::shared_ptr<SwfDiagnostics> diagnostics;
+    // The movie's ScriptLimits: nesting depth of calls and seconds a script may run.
+    uint32_t maxRecursionDepth = 256;
+    uint32_t scriptTimeLimitSeconds = 15;
+    // Shared services of the runtime, which outlives the machine (not traced here).
+    Stage* stage = nullptr;
+    std::shared_ptr<ISwfPrinter> printer;
+    SwfCaptureHub* captureHub = nullptr;
+    SwfAudioManager* soundService = nullptr;
+    // getURL navigations and fscommands, raised in script order.
+    MulticastEvent<const Avm1NavigationRequest&> navigationRequested;
+    MulticastEvent<const Avm1FsCommandRequest&> fsCommandRequested;
     // Milliseconds that script blocked during the current frame (read by the frame loop).
     uint32_t blockedMilliseconds = 0;
 

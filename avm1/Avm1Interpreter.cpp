@@ -9,6 +9,11 @@
 
 Avm1Interpreter::Avm1Interpreter(Avm1Context* context) : context_(context ? context : GcNew<Avm1Context>()) {}
 
+Avm1Interpreter::Avm1Interpreter(Avm1Context* context, std::shared_ptr<SwfDiagnostics> diagnosticsArgument)
+    : Avm1Interpreter(context) {
+    diagnostics = std::move(diagnosticsArgument);
+}
+
 void Avm1Interpreter::Trace(GcTracer& tracer) {
     GcObject::Trace(tracer);
     tracer.Mark(context_);

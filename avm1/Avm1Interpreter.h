@@ -8,12 +8,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/gc/GcObject.h"
 #include "swf/SwfByteBlock.h"
 
 class Avm1Context;
 class DisplayObject;
+class SwfDiagnostics;
 
 class Avm1Interpreter : public GcObject {
 public:
@@ -21,6 +26,8 @@ public:
 
     // A null context gets a new one.
     explicit Avm1Interpreter(Avm1Context* context = nullptr);
+    // The machine of one movie: script problems go to `diagnostics` (may be empty).
+    Avm1Interpreter(Avm1Context* context, std::shared_ptr<SwfDiagnostics> diagnostics);
 
     void Trace(GcTracer& tracer) override;
 
@@ -44,6 +51,17 @@ public:
     void ResetFrameState();
 
     ExecuteHook executeHook;
+    std::shared_ptr<SwfDiagnostics> diagnostics;
+
+    // Ahead-of-time compilation (the JIT front end, Avm1BackgroundCompile.cpp): queues the
+    // block under its label ("[timeline]" for timeline warm-up); empty blocks are ignored.
+    // No compiler exists yet, so queued blocks only wait here, in order.
+    struct BackgroundCompileRequest {
+        SwfByteBlock actions;
+        std::string label;
+    };
+    void QueueBackgroundCompile(const SwfByteBlock& actions, std::string_view label);
+    std::vector<BackgroundCompileRequest> backgroundCompileQueue;
 
 private:
     Avm1Context* context_ = nullptr;

@@ -1,5 +1,6 @@
 #include "avm1/Avm1Object.h"
 
+#include "base/gc/GcString.h"
 #include "base/gc/GcTracer.h"
 
 namespace {
@@ -9,7 +10,10 @@ const std::u16string ProtoName = u"__proto__";
 void Avm1Object::Trace(GcTracer& tracer) {
     GcObject::Trace(tracer);
     tracer.Mark(prototype_);
-    for (const auto& [name, value] : members_) tracer.Mark(value.AsObject());
+    for (const auto& [name, value] : members_) {
+        tracer.Mark(value.AsObject());
+        tracer.Mark(value.AsString());
+    }
     tracer.NotTraced(displayObject);  // the display object owns its script object, not the reverse
 }
 

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "avm2/Avm2RuntimeHooks.h"
 #include "base/gc/GcTracer.h"
 #include "base/gc/GcWeak.h"
 
@@ -35,4 +37,7 @@ public:
 
     // Timeline-placed display objects: wrappers, added/removed events, detached clips.
 #include "avm2/Avm2RuntimeTimelineChildren.inc"
+
+    // Settings, services, hooks and ABC blocks given by the movie runtime at set-up.
+#include "avm2/Avm2RuntimeSetup.inc"
 };

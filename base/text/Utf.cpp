@@ -1,5 +1,11 @@
 #include "base/text/Utf.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <utility>
+
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
@@ -40,9 +46,11 @@ void AppendCodePointUtf8(std::string& out, uint32_t cp) {
     }
 }
 
-std::u16string Utf8ToUtf16(const uint8_t* bytes, size_t length) {
-    std::u16string out;
-    if (length == 0) return out;
+namespace {
+
+// The strict decoder behind Utf8ToUtf16 and TryUtf8ToUtf16. With `stopAtIllFormed` it
+// answers false where the other would append U+FFFD; `out` then holds a partial result.
+bool DecodeStrict(const uint8_t* bytes, size_t length, std::u16string& out, bool stopAtIllFormed) {
     out.reserve(length);
     size_t i = 0;
     while (i < length) {
@@ -62,6 +70,7 @@ std::u16string Utf8ToUtf16(const uint8_t* bytes, size_t length) {
         } else if (b >= 0xF0 && b <= 0xF4) {
             need = 3, value = b & 0x07, smallest = 0x10000;
         } else {
+            if (stopAtIllFormed) return false;
             out.push_back(kReplacement);
             ++i;
             continue;
@@ -90,11 +99,28 @@ std::u16string Utf8ToUtf16(const uint8_t* bytes, size_t length) {
         if (accepted == need && value >= smallest) {
             AppendCodePointUtf16(out, value);
         } else {
+            if (stopAtIllFormed) return false;
             out.push_back(kReplacement);
         }
         i = j;
     }
+    return true;
+}
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(const uint8_t* bytes, size_t length) {
+    std::u16string out;
+    if (length == 0) return out;
+    DecodeStrict(bytes, length, out, false);
     return out;
+}
+
+bool TryUtf8ToUtf16(const uint8_t* bytes, size_t length, std::u16string& out) {
+    std::u16string decoded;
+    if (length != 0 && !DecodeStrict(bytes, length, decoded, true)) return false;
+    out = std::move(decoded);
+    return true;
 }
 
 std::u16string Utf8ToUtf16(std::span<const uint8_t> bytes) {
@@ -175,4 +201,75 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 
 std::string Utf16ToUtf8FromString(const std::u16string& text) {
     return Utf16ToUtf8(text.data(), text.size());
+}
+
+std::u16string Latin1ToUtf16(const uint8_t* bytes, size_t count) {
+    std::u16string out;
+    if (count == 0) return out;
+    out.resize(count);
+    for (size_t i = 0; i < count; ++i) out[i] = bytes[i];
+    return out;
+}
+
+std::u16string Utf16BytesToString(const uint8_t* bytes, size_t byteCount, bool bigEndian) {
+    std::u16string out;
+    out.reserve(byteCount / 2 + 1);
+    const size_t units = byteCount / 2;
+    auto unitAt = [&](size_t k) -> char16_t {
+        const uint8_t first = bytes[2 * k];
+        const uint8_t second = bytes[2 * k + 1];
+        return bigEndian ? static_cast<char16_t>(first << 8 | second) : static_cast<char16_t>(second << 8 | first);
+    };
+    size_t k = 0;
+    while (k < units) {
+        const char16_t unit = unitAt(k);
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            out.push_back(unit);
+            ++k;
+        } else if (unit <= 0xDBFF && k + 1 < units && unitAt(k + 1) >= 0xDC00 && unitAt(k + 1) <= 0xDFFF) {
+            out.push_back(unit);
+            out.push_back(unitAt(k + 1));
+            k += 2;
+        } else {
+            out.push_back(kReplacement);
+            ++k;
+        }
+    }
+    if (byteCount % 2 != 0) out.push_back(kReplacement);
+    return out;
+}
+
+std::string CleanTypeName(std::string_view readableName) {
+    std::string name(readableName);
+    for (std::string_view keyword : {"class ", "struct ", "enum ", "union "}) {
+        size_t at = name.find(keyword);
+        while (at != std::string::npos) {
+            name.erase(at, keyword.size());
+            at = name.find(keyword, at);
+        }
+    }
+    return name;
+}
+
+std::string CleanTypeName(const std::type_info& type) {
+    // The platform's names are mangled; the demangled form is the readable one.
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                     std::free);
+    return CleanTypeName(status == 0 && demangled ? std::string_view(demangled.get()) : std::string_view(type.name()));
+}
+
+std::string ShortTypeName(std::string_view readableName) {
+    std::string name = CleanTypeName(readableName);
+    if (name.size() < 2) return name;
+    // Only the outer type's namespace goes; a "::" inside the template arguments stays.
+    const size_t limit = std::min(name.find('<'), name.size());
+    if (limit < 2) return name;
+    const size_t at = name.rfind("::", limit - 2);
+    if (at == std::string::npos) return name;
+    return name.substr(at + 2);
+}
+
+std::string ShortTypeName(const std::type_info& type) {
+    return ShortTypeName(CleanTypeName(type));
 }

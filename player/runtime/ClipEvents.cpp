@@ -44,17 +44,6 @@ void RemoveClipRecords(std::deque<SwfQueuedAction>& queue, const DisplayObject* 
                 queue.end());
 }
 
-// The first record of `queue` with a sequence above `sequence`, taken out; false when none.
-bool TakeFirstAfter(std::deque<SwfQueuedAction>& queue, int64_t sequence, SwfQueuedAction& taken) {
-    for (auto it = queue.begin(); it != queue.end(); ++it) {
-        if (it->sequence <= sequence) continue;
-        taken = std::move(*it);
-        queue.erase(it);
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 SwfRuntime::Avm1ClipMarks& SwfRuntime::ClipMarks(MovieClip* clip) { return avm1ClipMarks[clip]; }
@@ -270,8 +259,8 @@ void SwfRuntime::RunInitAndConstructActionsSince(int64_t sequence) {
     runningEarlyActions = true;
     try {
         SwfQueuedAction record;
-        while (TakeFirstAfter(initActionQueue, sequence, record) ||
-               TakeFirstAfter(constructActionQueue, sequence, record))
+        while (TakeNewerAction(initActionQueue, sequence, record) ||
+               TakeNewerAction(constructActionQueue, sequence, record))
             AdmitAndRunQueuedAction(record);
     } catch (...) {
         runningEarlyActions = false;

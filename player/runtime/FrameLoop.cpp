@@ -1,8 +1,8 @@
-// The frame loop: Update and its guarded body, the frame allowance of one update, the
-// admission of frames against the scheduler and the time budget, and the fixed order of
-// steps of one movie frame that both script machines rely on.
+// The frame loop: the admission of frames against the scheduler and the time budget, and
+// the fixed order of steps of one movie frame that both script machines rely on. (Update
+// and the frame allowance of one update: RuntimeUpdate.cpp.)
 //
-// Section markers: "---- process-wide state", "---- update", "---- admission",
+// Section markers: "---- process-wide state", "---- admission",
 // "---- one frame", "---- steps", "---- construction", "---- loader steps".
 
 #include <algorithm>
@@ -49,10 +49,8 @@ const char* const PhaseNames[SwfRuntime::FramePhaseCount] = {
     "frameScripts", "exitFrame", "render+stage3d", "post-frame",       "",
 };
 
-int64_t SteadyNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+// The movie clock's time source, so that a test can step the frame admission.
+int64_t SteadyNanoseconds() { return Stopwatch::Now(); }
 
 void NoteStep(const char* step) {
     if (frameStepObserver) frameStepObserver(step);
@@ -115,6 +113,10 @@ bool SwfRuntime::IsInsideFrame() noexcept { return insideFrame.load(std::memory_
 
 int32_t SwfRuntime::CurrentMovieVersion() noexcept { return currentMovieVersion.load(std::memory_order_relaxed); }
 
+void SwfRuntime::PublishCurrentMovieVersion(int32_t version) noexcept {
+    currentMovieVersion.store(version, std::memory_order_relaxed);
+}
+
 void SwfRuntime::SetFrameStepObserver(std::function<void(const char* step)> observer) {
     frameStepObserver = std::move(observer);
 }
@@ -130,86 +132,6 @@ void EndPhase(std::chrono::steady_clock::time_point& stamp, SwfRuntime::FramePha
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- update
-
-int32_t SwfRuntime::Update(float elapsedSeconds) {
-    Avm1Interpreter* interpreter = avm1;
-    if (interpreter) interpreter->BeginUpdate();
-    const int32_t frames = UpdateGuarded(this, elapsedSeconds);
-    if (interpreter) interpreter->EndUpdate();
-    return frames;
-}
-
-int32_t SwfRuntime::UpdateGuarded(SwfRuntime* runtime, float elapsedSeconds) {
-    try {
-        if (runtime->rootMovie) {
-            const SwfHeader* header = ThrowIfNull(runtime->rootMovie->header.get());
-            currentMovieVersion.store(header->version, std::memory_order_relaxed);
-        }
-        return runtime->UpdateCore(elapsedSeconds);
-    } catch (...) {
-        // Update's own boundary; the frame's inner boundaries were closed on the way out.
-        Avm1Interpreter* interpreter = runtime->avm1;
-        if (interpreter && interpreter->UpdateDepth() > 0) {
-            try {
-                interpreter->EndUpdate();
-            } catch (...) {
-                // The original failure is the one worth reporting.
-            }
-        }
-        throw;
-    }
-}
-
-int32_t SwfRuntime::UpdateCore(float elapsedSeconds) {
-    if (IsPhaseTimingOn()) phaseStamp = std::chrono::steady_clock::now();
-    DrainNetworkResults();
-
-    if (rootMovie && rootMovie->header) {
-        const SwfHeader& header = *rootMovie->header;
-        frameScheduler.SetFrameRate(header.frameRate);
-    }
-    const double period = frameScheduler.FramePeriod();
-
-    FrameLoopBudget budget;
-    budget.frameIntervalMs = 1000.0 / frameScheduler.FrameRate();
-    budget.measureFrameCost = rootMovie && rootMovie->isActionScript3 && avm2 && avm2ExecutionOptions &&
-                              avm2ExecutionOptions->measureFrameCost;
-
-    const double elapsed = std::isfinite(elapsedSeconds) ? static_cast<double>(elapsedSeconds) : 0.0;
-    const double clamped = std::clamp(elapsed, 0.001, 0.1);
-    smoothedUpdateSeconds = smoothedUpdateSeconds > 0.0 ? 0.9 * smoothedUpdateSeconds + 0.1 * clamped : clamped;
-
-    // Catch-up: an update interval well above the frame period may grant more frames,
-    // but only as many as fit in the time budget.
-    const int32_t allowance = frameScheduler.ticksPerUpdate;
-    bool raised = false;
-    if (smoothedUpdateSeconds / period >= 1.5) {
-        const auto wanted = static_cast<int32_t>(std::min(std::ceil(smoothedUpdateSeconds / period), 32.0));
-        if (wanted > allowance) {
-            frameScheduler.ticksPerUpdate = wanted;
-            raised = true;
-        }
-    }
-    budget.softFrames = allowance;
-    budget.startTime = raised ? SteadyNanoseconds() : 0;
-    budget.budgetNs = static_cast<int64_t>(smoothedUpdateSeconds * 0.5 * NanosecondsPerSecond);
-    if (budget.measureFrameCost && !raised && frameCostSamples.count > 0) {
-        double total = 0.0;
-        for (int32_t i = 0; i < frameCostSamples.count; ++i) total += frameCostSamples.samples[static_cast<size_t>(i)];
-        const double mean = total / frameCostSamples.count;
-        if (mean > 0.0)
-            budget.maxFrames = static_cast<int32_t>(std::clamp(std::floor(smoothedUpdateSeconds / mean), 1.0, 32.0));
-    }
-    if (fixedStep) budget.maxFrames = 1;
-    // No input record replays in this build, so nothing dictates frames.
-    budget.forcedFrames = -1;
-
-    frameScheduler.BeginAdvance(elapsed);
-    RunFramesGuarded(budget);
-    return budget.framesRun;
-}
 
 // ---------------------------------------------------------------- admission
 
@@ -232,7 +154,7 @@ void SwfRuntime::RunFramesGuarded(FrameLoopBudget& budget) {
     const auto leave = [&]() noexcept {
         insideFrame.store(false, std::memory_order_relaxed);
         frameScheduler.EndAdvance();
-        frameScheduler.ticksPerUpdate = budget.softFrames;
+        frameScheduler.maxTicks = budget.softFrames;
     };
     try {
         RunFrames(budget);

@@ -147,7 +147,7 @@ void SwfRuntime::AdmitAndRunQueuedAction(const SwfQueuedAction& record) {
 
     const bool watchInit = clip && (record.type == EventConstruct || record.type == EventInitialize) &&
                            IsLiveTarget(record.target);
-    ExecuteQueuedAction(record);
+    RunQueuedAction(record);
     if (watchInit && !IsLiveTarget(record.target)) ClipMarks(clip).leftStageDuringInit = true;
 }
 
@@ -165,14 +165,13 @@ void SwfRuntime::FinishButtonHeldRemovals() {
     }
 }
 
-void SwfRuntime::ExecuteQueuedAction(const SwfQueuedAction& record) {
-    MovieClip* clip = record.clip ? record.clip->AsMovieClip() : nullptr;
+void SwfRuntime::RunQueuedAction(const SwfQueuedAction& record) {
     // Unload work counts as done even when its script fails: otherwise the clip's removal
     // would wait for it forever.
-    MovieClip* unloadClip = record.type == EventUnload && (record.kind == SwfQueuedActionKind::ClipEventActions ||
-                                                           record.kind == SwfQueuedActionKind::ClipEventMethod)
-                                ? clip
-                                : nullptr;
+    MovieClip* unloadClip = nullptr;
+    if (record.type == EventUnload && (record.kind == SwfQueuedActionKind::RunActions ||
+                                       record.kind == SwfQueuedActionKind::CallClipHandler))
+        unloadClip = record.target ? record.target->AsMovieClip() : nullptr;
     try {
         PerformQueuedAction(record);
     } catch (...) {
@@ -183,90 +182,113 @@ void SwfRuntime::ExecuteQueuedAction(const SwfQueuedAction& record) {
 }
 
 void SwfRuntime::PerformQueuedAction(const SwfQueuedAction& record) {
-    MovieClip* clip = record.clip ? record.clip->AsMovieClip() : nullptr;
+    MovieClip* clip = record.target ? record.target->AsMovieClip() : nullptr;
     Avm1Context* context = avm1 ? avm1->GetContext() : nullptr;
-    auto wrapperOf = [&](DisplayObject* object) { return context ? context->WrapDisplayObject(object) : nullptr; };
-    auto callMethod = [&](Avm1Object* object, int32_t type) {
-        const std::optional<std::u16string_view> name = ClipEventMethodName(type);
-        if (!object || !name) return;
-        auto* function = dynamic_cast<Avm1Function*>(object->GetMember(std::u16string(*name), context).AsObject());
+    // Calls the object's member `name` when it holds a function; the result is dropped.
+    auto callHandler = [&](Avm1Object* object, const std::u16string& name) {
+        if (!object) return;
+        auto* function = dynamic_cast<Avm1Function*>(object->GetMember(name, context).AsObject());
         if (function) function->InvokeAsScriptFrame(context, object, {});
     };
-    auto construct = [&](GcObject* registeredClass, DisplayObject* object) {
-        auto* function = dynamic_cast<Avm1Function*>(registeredClass);
-        Avm1Object* self = wrapperOf(object);
+    auto construct = [&](GcObject* constructor, DisplayObject* object) {
+        auto* function = dynamic_cast<Avm1Function*>(constructor);
+        Avm1Object* self = context && object ? context->WrapDisplayObject(object) : nullptr;
         if (function && self) function->InvokeAsScriptFrame(context, self, {});
     };
-    auto queueLoadMethod = [&]() {
+    auto queueLoadHandler = [&](DisplayObject* object) {
         SwfQueuedAction load;
-        load.kind = SwfQueuedActionKind::ClipEventMethod;
-        load.clip = record.clip;
-        load.target = record.clip;
+        load.kind = SwfQueuedActionKind::CallClipHandler;
+        load.clip = ThrowIfNull(object);
+        load.target = object;
         load.type = EventLoad;
         load.sequence = SwfQueuedAction::NextSequence();
         QueueAction(load);
     };
 
     switch (record.kind) {
-        case SwfQueuedActionKind::FrameActions:
-            if (avm1) avm1->ExecuteOnLargeStack(record.actions, record.target, record.extra);
-            if (clip) frameActionHooks.Invoke(clip, record.actions);
+        case SwfQueuedActionKind::RunFrameActions:
+            if (avm1) avm1->ExecuteOnLargeStack(record.actions, record.target, nullptr);
+            if (MovieClip* frameClip = record.clip ? record.clip->AsMovieClip() : nullptr)
+                frameActionHooks.Invoke(frameClip, record.actions);
             break;
-        case SwfQueuedActionKind::ClipEventActions:
-            if (avm1) avm1->ExecuteOnLargeStack(record.actions, record.clip, nullptr);
+        case SwfQueuedActionKind::RunActions:
+            if (avm1) avm1->ExecuteOnLargeStack(record.actions, record.target, nullptr);
             break;
-        case SwfQueuedActionKind::ClipEventMethod:
-            if (context) callMethod(wrapperOf(record.target), record.type);
+        case SwfQueuedActionKind::CallClipHandler: {
+            const std::optional<std::u16string_view> name = ClipEventMethodName(record.type);
+            if (!context || !clip || !name) break;
+            const Avm1ClipMarks* marks = FindClipMarks(clip);
+            if (clip->unloaded && !(marks && marks->pendingUnloadCount > 0)) break;
+            const std::u16string member(*name);
+            Avm1Object* self = context->TryGetWrapper(clip);
+            if (!self) {
+                // A clip without a script object has a handler only through its prototype.
+                Avm1Object* prototype = context->GetMovieClipPrototype();
+                if (!prototype || !prototype->HasMember(member, context)) break;
+                self = context->WrapDisplayObject(clip);
+            }
+            callHandler(self, member);
             break;
-        case SwfQueuedActionKind::ClipEventHook: {
+        }
+        case SwfQueuedActionKind::NotifyClipEvent:
             clipEventHooks.Invoke(record.clip, static_cast<uint32_t>(record.type));
             break;
+        case SwfQueuedActionKind::LinkClassPrototype: {
+            Avm1Object* self = context && clip ? context->WrapDisplayObject(clip) : nullptr;
+            auto* constructor = dynamic_cast<Avm1Object*>(record.extra);
+            if (!self || !constructor) break;
+            self->SetOwnMember(u"__proto__", constructor->GetMember(u"prototype", context));
+            break;
         }
-        case SwfQueuedActionKind::ApplyRegisteredClass:
-            if (auto* function = dynamic_cast<Avm1Function*>(record.extra)) {
-                Avm1Object* self = wrapperOf(record.clip);
-                Avm1Object* prototype = function->GetPrototypeObject();
-                if (self && prototype) self->SetOwnMember(u"__proto__", Avm1Value::FromObject(prototype));
-            }
+        case SwfQueuedActionKind::ConstructClass:
+            construct(record.extra, clip);
+            if (onLoadAfterClassClips.Remove(clip) && !clip->unloaded) queueLoadHandler(clip);
             break;
-        case SwfQueuedActionKind::ConstructRegisteredClass:
-            construct(record.extra, record.clip);
-            if (clip && onLoadAfterClassClips.Remove(clip) && !clip->removed) queueLoadMethod();
+        case SwfQueuedActionKind::BindClass: {
+            PendingAttach binding;
+            if (!clip || !pendingAttachByClip.TryGetValue(clip, binding)) break;
+            pendingAttachByClip.Remove(clip);
+            const bool loadAfter = onLoadAfterAttachClips.Remove(clip);
+            if (clip->unloaded) break;
+            ApplyAvm1RegisteredClass(clip, binding.context, binding.characterId, std::nullopt);
+            GcObject* constructor = nullptr;
+            if (!pendingClassByClip.TryGetValue(clip, constructor)) break;
+            pendingClassByClip.Remove(clip);
+            if (!classAppliedClips.Add(clip)) break;
+            pendingConstructorByClip.Set(clip, constructor);
+            if (loadAfter) queueLoadHandler(clip);
             break;
-        case SwfQueuedActionKind::PlaceAttachedContent:
-            // Placing the symbol's content needs the loader's instantiation; what follows
-            // it (the class waiting for its constructor, onLoad) is kept here.
-            if (clip && pendingAttachByClip.Remove(clip)) {
-                GcObject* registeredClass = nullptr;
-                if (pendingClassByClip.TryGetValue(clip, registeredClass)) {
-                    pendingClassByClip.Remove(clip);
-                    pendingConstructorByClip.Set(clip, registeredClass);
-                }
-                if (onLoadAfterAttachClips.Remove(clip) && !clip->removed) queueLoadMethod();
-            }
-            break;
+        }
         case SwfQueuedActionKind::CallDeferredConstructor: {
-            GcObject* registeredClass = nullptr;
-            if (clip && pendingConstructorByClip.TryGetValue(clip, registeredClass)) {
-                pendingConstructorByClip.Remove(clip);
-                construct(registeredClass, clip);
-            }
+            GcObject* constructor = nullptr;
+            if (!clip || !pendingConstructorByClip.TryGetValue(clip, constructor)) break;
+            pendingConstructorByClip.Remove(clip);
+            construct(constructor, clip);
             break;
         }
-        case SwfQueuedActionKind::ContextActions:
-            if (avm1) avm1->ExecuteOnLargeStack(record.actions, record.target, record.extra);
+        case SwfQueuedActionKind::RunButtonActions:
+            // The scope is the enclosing clip; a button target is the button of the run.
+            if (avm1)
+                avm1->ExecuteOnLargeStack(record.actions, record.clip, record.target ? record.target->AsButton() : nullptr);
             break;
-        case SwfQueuedActionKind::ObjectMethod:
-            if (context) callMethod(dynamic_cast<Avm1Object*>(record.extra), record.type);
+        case SwfQueuedActionKind::CallButtonHandler: {
+            ButtonObject* button = record.target ? record.target->AsButton() : nullptr;
+            const std::optional<std::u16string_view> name = ClipEventMethodName(record.type);
+            if (!context || !button || !name) break;
+            callHandler(context->WrapDisplayObject(button), std::u16string(*name));
             break;
+        }
     }
 }
 
 void SwfRuntime::FinishUnloadWork(MovieClip* clip) {
     Avm1ClipMarks* marks = avm1ClipMarks.Find(clip);
     if (!marks || marks->pendingUnloadCount <= 0) return;
-    if (--marks->pendingUnloadCount > 0 || !clip->removed) return;
-    // The removal that waited for this clip's unload handlers completes now.
+    if (--marks->pendingUnloadCount > 0 || !clip->unloaded) return;
+    // The unload-finished step: a removal that already started and waited for this clip's
+    // handlers completes now. A deferred removal (pendingRemovals, clip still attached and
+    // not marked removed) is left to the frame loop's removal step.
+    if (!clip->removed) return;
     std::erase(pendingRemovals, static_cast<DisplayObject*>(clip));
     if (DisplayObjectContainer* parent = clip->GetParent()) {
         clip->OnRemoved();

@@ -1,5 +1,5 @@
 // The runtime object itself: construction, trace, teardown, the display-list host
-// interfaces that the runtime answers on its own, and the least loader.
+// interfaces that the runtime answers on its own, and the movie lookups.
 
 #include "player/runtime/SwfRuntime.h"
 
@@ -44,19 +44,6 @@ std::string Narrow(const std::u16string& text) {
     out.reserve(text.size());
     for (char16_t unit : text) out.push_back(unit < 0x80 ? char(unit) : '?');
     return out;
-}
-
-// What a character is, for messages about characters that cannot be placed.
-const char* CharacterKindName(const SwfCharacter& character) {
-    if (dynamic_cast<const SwfFontCharacter*>(&character)) return "font";
-    if (dynamic_cast<const SwfSoundCharacter*>(&character)) return "sound";
-    if (dynamic_cast<const SwfBinaryDataCharacter*>(&character)) return "binary data";
-    if (dynamic_cast<const SwfBitmapCharacter*>(&character)) return "bitmap";
-    if (dynamic_cast<const SwfButtonCharacter*>(&character)) return "button";
-    if (dynamic_cast<const SwfVideoCharacter*>(&character)) return "video";
-    if (dynamic_cast<const SwfEditTextCharacter*>(&character)) return "edit text";
-    if (dynamic_cast<const SwfTextCharacter*>(&character)) return "text";
-    return "character";
 }
 
 }  // namespace
@@ -224,64 +211,10 @@ void SwfRuntime::Trace(GcTracer& tracer) {
     tracer.Mark(timelineClipsToFinish);
     tracer.Mark(newParentlessObjects);
     tracer.Mark(surroundingsState.objects);
+    TraceLoading(tracer);
 }
 
 // ---- display-list host interfaces ----
-
-DisplayObject* SwfRuntime::InstantiateFrom(uint16_t characterId, MovieClip* parent,
-                                           const std::shared_ptr<SwfPlaceCommand>& command) {
-    return InstantiateFrom(movies.empty() ? nullptr : movies.front(), characterId, parent, command);
-}
-
-DisplayObject* SwfRuntime::InstantiateExportedSymbol(const std::u16string&, MovieClip*,
-                                                     const std::shared_ptr<SwfPlaceCommand>&) {
-    return nullptr;
-}
-
-DisplayObject* SwfRuntime::InstantiateFrom(SwfMovieContext* context, uint16_t characterId, MovieClip*,
-                                           const std::shared_ptr<SwfPlaceCommand>&) {
-    if (!context || !context->movie) return nullptr;
-    std::shared_ptr<SwfCharacter> character = context->movie->GetCharacter(characterId);
-    if (!character) return nullptr;
-
-    DisplayObject* object = nullptr;
-    if (auto sprite = std::dynamic_pointer_cast<SwfSpriteCharacter>(character)) {
-        object = NewMovieClip(context, sprite->GetTimeline());
-    } else if (auto shape = std::dynamic_pointer_cast<SwfShapeCharacter>(character)) {
-        object = GcNew<ShapeObject>(shape->GetShapeData());
-    } else if (auto morph = std::dynamic_pointer_cast<SwfMorphShapeCharacter>(character)) {
-        object = GcNew<ShapeObject>(morph);
-    } else if (dynamic_cast<SwfFontCharacter*>(character.get()) || dynamic_cast<SwfSoundCharacter*>(character.get()) ||
-               dynamic_cast<SwfBinaryDataCharacter*>(character.get())) {
-        diagnostics->ReportWarning(SwfDiagnostics::Category::Rendering,
-                                   "Character " + std::to_string(characterId) + " is a " +
-                                       CharacterKindName(*character) + ", which cannot be placed.");
-        return nullptr;
-    } else {
-        // Buttons, text, bitmaps and video are built by their own builders once the runtime
-        // has them; until then nothing is placed for them.
-        return nullptr;
-    }
-    object->characterRef = character;
-    object->characterId = characterId;
-    object->movieId = context->movieId;
-    return object;
-}
-
-void SwfRuntime::QueueFrameActions(MovieClip* clip, const std::vector<SwfByteBlock>& blocks) {
-    // A clip inside a button's hit-test state never runs frame actions; buttons are not
-    // built by this runtime yet, so no clip is in one.
-    for (const SwfByteBlock& block : blocks) {
-        SwfQueuedAction record;
-        record.kind = SwfQueuedActionKind::FrameActions;
-        record.clip = clip;
-        record.target = clip;
-        record.actions = block;
-        record.type = 0;
-        record.sequence = SwfQueuedAction::NextSequence();
-        actionQueue.push_back(std::move(record));
-    }
-}
 
 void SwfRuntime::StartTimelineSound(const std::shared_ptr<SwfStartSoundCommand>& command) {
     TimelineSoundStarted.Invoke(command);
@@ -297,39 +230,6 @@ void SwfRuntime::StopStreamSound(MovieClip* clip) {
     streamSoundChannels.Remove(clip);
 }
 
-void SwfRuntime::ReplaceCharacter(DisplayObject* existing, uint16_t characterId, MovieClip*,
-                                  const std::shared_ptr<SwfPlaceCommand>&) {
-    // Swapping content in place needs the character builders; the id change is what the
-    // placement step reads back.
-    if (existing) existing->characterId = characterId;
-}
-
-void SwfRuntime::InitializeImmediately(MovieClip*, MovieClip* child) {
-    if (child && !child->constructed) child->ConstructFrame();
-}
-
-void SwfRuntime::OnTimelineChildAdded(MovieClip*, DisplayObject*) {}
-
-bool SwfRuntime::CapturesRemovedSubtree(MovieClip* clip) { return IsAvm2Timeline(clip); }
-
-void SwfRuntime::AddToExecutionList(MovieClip* clip) {
-    if (!clip || clip->onExecutionList) return;
-    clip->onExecutionList = 1;
-    clip->nextInExecutionList = nullptr;
-    if (!avm1ExecutionListHead) {
-        avm1ExecutionListHead = clip;
-        return;
-    }
-    MovieClip* tail = avm1ExecutionListHead;
-    while (tail->nextInExecutionList) tail = tail->nextInExecutionList;
-    tail->nextInExecutionList = clip;
-}
-
-bool SwfRuntime::RemoveAvm1Clip(MovieClip*, bool) {
-    // Without an AVM1 machine there is no unload script to wait for.
-    return false;
-}
-
 void SwfRuntime::ReportPlayerWarning(const std::u16string& text) {
     if (rootMovie && rootMovie->header && rootMovie->header->version >= 7) return;
     diagnostics->ReportWarning(SwfDiagnostics::Category::Avm1, Narrow(text));
@@ -337,77 +237,10 @@ void SwfRuntime::ReportPlayerWarning(const std::u16string& text) {
 
 // ---- loading and state ----
 
-void SwfRuntime::Load(std::shared_ptr<SwfMovie> movie) {
-    if (!movie) throw ArgumentNullException("movie");
-    if (rootMovie || !movies.empty()) throw InvalidOperationException("The runtime already holds a movie.");
-    rootMovie = movie;
-
-    stage = NewStage();
-    if (movie->header) {
-        const SwfRect& bounds = movie->header->frameBounds;
-        stage->frameRect = DisplayRect{bounds.xMin, bounds.xMax, bounds.yMin, bounds.yMax};
-        stage->frameRate = movie->header->frameRate;
-        frameScheduler.SetFrameRate(movie->header->frameRate);
-    }
-
-    SwfMovieContext* context = NewMovieContext(movie, 0);
-    // The movie arrives fully parsed, so every frame counts as loaded (exported symbols
-    // of later frames can be attached at once).
-    if (movie->mainTimeline) context->framesLoaded = static_cast<int32_t>(movie->mainTimeline->frames.size());
-    movies.push_back(context);
-    usesExecutionList = !(movie->header && movie->header->version >= 9 && !movie->abcBlocks.empty());
-
-    rootClip = NewMovieClip(context, movie->mainTimeline);
-    rootClip->movieRoot = 1;
-    rootClip->movieId = context->movieId;
-    context->contentClip = rootClip;
-    stage->PlaceChildAtDepth(rootClip, 0);
-
-    if (soundEnabled) {
-        audio = context->CreateAudioManager();
-        audio->SetMasterVolume(masterVolume);
-        audio->SetMasterPan(masterPan);
-    }
-    captureHub->SetSite("");
-    startupWrapperWatch = std::make_unique<StartupWrapperWatch>();
-    NotifyStateChanged();
-}
-
-void SwfRuntime::Shutdown() {
-    CancelAllNetworkRequests();
-    initActionQueue.clear();
-    constructActionQueue.clear();
-    actionQueue.clear();
-    postActionCallbacks.clear();
-    pendingMenuActions.clear();
-    deferredActionsByContent.Clear();
-    for (SwfMovieContext* context : movies)
-        if (context) context->Dispose();
-    streamSoundChannels.Clear();
-    streamSoundClips.Clear();
-    previousStreamSoundClips.Clear();
-    if (stage && rootClip) stage->RemoveChild(rootClip);
-    avm1ExecutionListHead = nullptr;
-    keyScanSources.clear();
-    softKeyboardState = {};
-    halted = true;
-}
-
-void SwfRuntime::NotifyStateChanged() {
-    ++stateVersion;
-    StateChanged.Invoke();
-}
-
 int32_t SwfRuntime::SwfVersionOf(const DisplayObject* object) const {
     const SwfMovieContext* context = object ? FindMovieContext(object->movieId) : nullptr;
     const std::shared_ptr<SwfMovie>& movie = context && context->movie ? context->movie : rootMovie;
     return movie && movie->header ? movie->header->version : 0;
-}
-
-bool SwfRuntime::IsAvm2Timeline(const MovieClip* clip) const {
-    if (!clip || !avm2) return false;
-    const SwfMovieContext* context = FindMovieContext(clip->movieId);
-    return context && context->movie && !context->movie->abcBlocks.empty();
 }
 
 SwfMovieContext* SwfRuntime::FindMovieContext(int32_t movieId) const {

@@ -9,10 +9,11 @@
 //   nested types and aliases
 //   ---- construction, trace, teardown ----           SwfRuntime.cpp
 //   ---- display-list host interfaces ----             SwfRuntime.cpp (RaiseClipEvent: ClipEvents.cpp)
-//   ---- loading and state (least forms) ----          SwfRuntime.cpp
+//   ---- loading and state ----                         SwfRuntime.cpp
 //   ---- managed object factories ----                 SwfRuntimeFactories.cpp
 //   ---- clip events and action queues ----            ClipEvents.cpp, QueuedActionRunner.cpp
 //   ---- frame loop ----                               FrameLoop.cpp
+//   ---- movie loading, update and shutdown ----        MovieLoading.cpp, RuntimeUpdate.cpp, RuntimeShutdown.cpp
 //   ---- network ----                                  player/network/*.cpp
 //   fields, in declaration order (teardown runs in reverse)
 //
@@ -21,6 +22,7 @@
 // `inFlightRequests`, `requestGeneration`) guarded by `networkResultsLock`.
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <chrono>
 #include <cstdint>
@@ -31,6 +33,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -45,13 +48,16 @@
 #include "player/network/NetworkResultQueue.h"
 #include "player/network/SwfNetworkTypes.h"
 #include "player/runtime/SwfQueuedAction.h"
+#include "player/runtime/Stopwatch.h"
 #include "player/services/FrameCostSamples.h"
 #include "player/services/StartupWrapperWatch.h"
 #include "player/services/SwfFrameScheduler.h"
 #include "swf/SwfByteBlock.h"
 #include "swf/display/SwfPlaceCommand.h"
 
+class Avm1Context;
 class Avm1Interpreter;
+enum class Avm1SandboxType : int32_t;
 class Avm1Object;
 class Avm2Class;
 class Avm2Object;
@@ -70,6 +76,9 @@ class SwfCaptureHub;
 class SwfContextMenu;
 class SwfDeviceFontProvider;
 class SwfDiagnostics;
+class SwfButtonCharacter;
+class SwfFontCharacter;
+class IButtonBuildHost;
 class SwfInputManager;
 class SwfInputMethod;
 class SwfKeyScanJob;
@@ -311,16 +320,8 @@ public:
     DisplayObject* InstantiateFrom(SwfMovieContext* context, uint16_t characterId, MovieClip* parent,
                                    const std::shared_ptr<SwfPlaceCommand>& command);
 
-    // ---- loading and state (least forms of the loader) ----
-    // Builds stage, root movie context and root clip for a parsed movie; the clip plays
-    // from frame 0 at the next update. Throws ArgumentNullException for a null movie and
-    // InvalidOperationException when the runtime already holds a movie.
-    void Load(std::shared_ptr<SwfMovie> movie);
-    // Stops the movie: pending network work, queued work, sounds, the display list.
-    // The runtime stays a valid (empty) object until collected.
-    void Shutdown();
-    // Bumps the state version and raises StateChanged.
-    void NotifyStateChanged();
+    // ---- loading and state ----
+    // (Load, Shutdown and NotifyStateChanged: see "movie loading, update and shutdown".)
     // SWF version of the movie the object belongs to (the root movie's without one).
     int32_t SwfVersionOf(const DisplayObject* object) const;
     // True when an AVM2 machine runs and the clip's movie holds AS3 code.
@@ -350,8 +351,11 @@ public:
         int32_t pendingUnloadCount = 0;
         // A construct event is queued; the first __proto__ read may clear it.
         bool constructPending = false;
-        // Taken off the display list while unload work was pending (whole subtree).
+        // Its removal, or an ancestor's, was deferred while this clip still had unload
+        // handlers queued (set over the whole subtree by RemoveAvm1Clip).
         bool keptForUnload = false;
+        // RemoveAvm1Clip deferred its removal: it waits in pendingRemovals at depth ~depth.
+        bool unloadDeferred = false;
         // Its removal was deferred while the parent rewound its timeline.
         bool deferredDuringGoto = false;
         // Its target left the stage while its initialize or construct actions ran.
@@ -386,8 +390,6 @@ public:
     // The action runner (QueuedActionRunner.cpp). The caller has opened an AVM1 update
     // boundary; runningActions is set for the whole run.
     void RunQueuedActions();
-    // Performs one record by its kind.
-    void ExecuteQueuedAction(const SwfQueuedAction& record);
     // Not an unloaded clip, and on the stage (or inside AVM1 content of an AS3 Loader
     // that is still attached).
     bool IsLiveTarget(DisplayObject* object);
@@ -400,10 +402,10 @@ private:
     // loaded content, or is dropped; runs it when admitted.
     void AdmitAndRunQueuedAction(const SwfQueuedAction& record);
     void FinishButtonHeldRemovals();
-    // The executor's work by kind, without the unload bookkeeping.
+    // The executor's work by kind (RunQueuedAction), without the unload bookkeeping.
     void PerformQueuedAction(const SwfQueuedAction& record);
-    // One unload handler of the clip has run: lowers its pending count and, at 0 on a
-    // removed clip, completes the removal that waited.
+    // One unload handler of the clip has run: lowers its pending count and, at 0 on an
+    // unloaded clip, calls its unload-finished step (completes a removal that waited).
     void FinishUnloadWork(MovieClip* clip);
 
 public:
@@ -455,6 +457,7 @@ public:
     // The SWF version of the movie being updated (version-dependent number parsing reads
     // it); 0 before any update.
     static int32_t CurrentMovieVersion() noexcept;
+    static void PublishCurrentMovieVersion(int32_t version) noexcept;
     // Tests: each step of the frame that has no service of its own to observe reports its
     // name here (null removes the observer). Per thread, like the runtimes.
     static void SetFrameStepObserver(std::function<void(const char* step)> observer);
@@ -638,6 +641,409 @@ public:
     bool ConstructNestedDocumentClass(const std::shared_ptr<SwfMovie>& movie, DisplayObjectContainer* container);
     // ---- end document class ----
 
+    // ---- movie loading, update and shutdown ----
+    // MovieLoading.cpp, RuntimeUpdate.cpp (with Update, UpdateGuarded and UpdateCore of the
+    // frame loop block), RuntimeShutdown.cpp.
+    //
+    // Existing fields under the names of the loading Parts: movieContexts = `movies`,
+    // renderQuality = `quality`, initialQualityName = `qualityRequest`, inputManager =
+    // `input`, audioEnabled = `soundEnabled`, audioOutputOn = `soundActive`, volume /
+    // scriptVolume / scriptPan = `playerVolume` / `masterVolume` / `masterPan`,
+    // rootAudioManager = `audio`, rootStreamSoundState = `rootMovieSoundState`,
+    // avm1LoadScan = `startupWrapperWatch`, soundStreamBlockEvent = `SoundStreamBlock`,
+    // clockHeld = `startPaused`, paused = `halted`, playing = `movieRunning`, smoothedDt =
+    // `smoothedUpdateSeconds`, frameCost = `frameCostSamples`, moreWorkPending =
+    // `pendingWorkProbe`, pendingLoadBytes = `pendingContentLoads`, updateRequestCount /
+    // updateRequested = `stateVersion` / `StateChanged`, streamVoices =
+    // `streamSoundChannels`, deterministicAudio = `audioUpdateMode`, explicitLocal =
+    // `urlOptions[1]`, trustLocal = `contextFlag`, scale / align / menu = `stageSettings`.
+
+    // Shuts the runtime down, then parses `swf` and builds the running movie: root movie
+    // context, stage, root clip, sound, input wiring and the script machine. Throws what
+    // the SWF reader throws for bytes that are not a movie (the runtime is then empty).
+    void Load(const std::vector<uint8_t>& swf, SwfQuality quality, bool withAudio, bool withInput);
+    // The same from an already parsed movie, without a script machine and without input.
+    // A runtime that holds a movie is shut down first. Throws ArgumentNullException for null.
+    void Load(std::shared_ptr<SwfMovie> movie);
+    // Empties the runtime: pending work, machines, sounds, subscriptions, display list and
+    // per-movie tables. A second call finds nothing to do.
+    void Shutdown();
+    // One display-update request: raises the request count (`stateVersion`), advances the
+    // display tick when no frame runs, raises StateChanged.
+    void NotifyStateChanged();
+
+    // The player's controls of the movie clock.
+    void SetPaused(bool paused);
+    // Speeds that are not above 0 (NaN included) or not finite become 1.
+    void SetSpeed(double speed);
+
+    // The automatic quality (High8x8's value 4) resolved from the movie's shape edge total;
+    // other values unchanged.
+    SwfQuality ResolveQuality(SwfQuality requested) const;
+    // Applies a script-visible quality name (trimmed, any case); unknown names are reported
+    // and change nothing.
+    void SetQualityByName(const std::u16string& name);
+
+    // Whether a clip takes pointer input (button clip events, or AVM1 button handlers).
+    bool IsMouseActiveClip(MovieClip* clip);
+    // The stage's automatic focus-rectangle rule.
+    bool WantsAutomaticFocusRect();
+    // Keeps the AVM1 text-field variable bindings in step with the display list.
+    void PruneTextFieldBindings();
+    void DropTextFieldBinding(const std::shared_ptr<Avm1TextFieldVariableBinding>& binding);
+    // The stream-sound handler subscribed to SoundStreamBlock while sound is on.
+    void OnStreamSoundBlock(MovieClip* clip, const Bytes& block, int32_t frame);
+
+    void TraceLoading(GcTracer& tracer);
+
+    // The address of the movie loaded last in this process, and that movie (its
+    // SwfMovie::Identity answers the process-wide movie identity); empty before any load.
+    static std::u16string PublishedMovieUrl();
+    static std::shared_ptr<SwfMovie> PublishedMovie();
+
+private:
+    // Load's steps from the quality on: root context, stage, root clip, clock, sound and
+    // input. `timingMark` is the load timer's mark (null: no timing).
+    void BuildLoadedMovie(const std::shared_ptr<SwfMovie>& movie, SwfQuality requestedQuality, bool withInput,
+                          int64_t* timingMark);
+
+public:
+
+    // Input bytes kept for an AS3 movie whose file cannot be rebuilt from the parsed body.
+    Bytes sourceBytes;
+    // Movie contexts by absolute address (the root's own address when it is absolute).
+    Dictionary<std::u16string, SwfMovieContext*> movieContextsByUrl;
+    // Set by the ABC loader; cleared by Load.
+    bool verifyErrorSeen = false;
+    // Frames per second, clamped to 0.01..1000 (from the header at load, then the stage).
+    float frameRate = 12.0f;
+    // Host-frame stamps (monotonic nanoseconds) of this Update and the one before.
+    int64_t hostStamp = 0;
+    int64_t previousHostStamp = 0;
+    // Caret blink clock: all positive elapsed time given to Update, and its phase origin.
+    double caretClock = 0.0;
+    double caretBase = 0.0;
+    // Next SoundStreamBlock frame expected per clip, and the frame counter at its last block.
+    Dictionary<MovieClip*, int32_t> streamExpectedFrame;
+    Dictionary<MovieClip*, int64_t> streamLastBlockTick;
+    // Subscriptions made at load and removed by Shutdown (0 = none).
+    uint32_t soundStreamSubscription = 0;
+    static constexpr size_t InputSubscriptionCount = 12;
+    std::array<uint32_t, InputSubscriptionCount> inputSubscriptions{};
+    // ---- end movie loading, update and shutdown ----
+
+    // ---- character instantiation ----
+    // CharacterInstantiation.cpp, with both InstantiateFrom, InstantiateExportedSymbol and
+    // ReplaceCharacter above. Every failure answers null and leaves the display list alone.
+
+    // Follows (context, id) through import redirects to the movie that defines the
+    // character, at most MaxImportLookups steps; a null context means the first one. False
+    // for a longer chain, an import whose library has not arrived, or a missing definition;
+    // the out values then hold how far the walk got.
+    bool ResolveCharacter(SwfMovieContext* context, uint16_t characterId, SwfMovieContext*& holder,
+                          uint16_t& resolvedId, std::shared_ptr<SwfCharacter>& character);
+    // True when the id is in the context's import set, or its movie declares the id
+    // through ImportAssets (until the loader fills every import set).
+    static bool IsImportedCharacter(const SwfMovieContext* context, uint16_t characterId);
+    // True when any loaded movie defines the id.
+    bool IsCharacterIdInUse(uint16_t characterId) const;
+    // The symbol class searched through all movies, the given context's first.
+    DisplayObject* InstantiateExportedSymbol(SwfMovieContext* context, const std::u16string& className,
+                                             MovieClip* parent, const std::shared_ptr<SwfPlaceCommand>& command);
+    // An AS3 timeline symbol by class name, on its first frame; null for shapes and edit
+    // text (the class builds those itself) and when no movie has the class.
+    DisplayObject* InstantiateAvm2Symbol(const std::u16string& className);
+    // The SymbolClass entry of the name, also written with "." for "::"; false with id 0.
+    static bool FindSymbolClassId(const std::shared_ptr<SwfMovie>& movie, const std::u16string& name,
+                                  uint16_t& characterId);
+    std::shared_ptr<SwfFontCharacter> FindFontCharacter(int32_t movieId, uint16_t fontId);
+    // A button with its state containers filled from the character's records (all four in
+    // AVM2 mode, up and hit with a state-change callback in AVM1 mode). Null when the
+    // character's states are being filled already (a button that shows itself).
+    ButtonObject* CreateButton(const std::shared_ptr<SwfButtonCharacter>& character, SwfMovieContext* context,
+                               bool nameIfUnnamed);
+    // "SwfShapeCharacter", "SwfSpriteCharacter", ... by the first class that matches, else
+    // "SwfCharacter".
+    static const char* CharacterKindName(const SwfCharacter& character);
+
+    // Containers (sprites, buttons) nest at most this deep, and a character holds at most
+    // MaxSelfNesting instances of itself on its ancestor chain: a sprite that places itself
+    // on its first frame would otherwise build until the stack runs out.
+    static constexpr int32_t MaxContainerNesting = 256;
+    static constexpr int32_t MaxSelfNesting = 16;
+    // Objects built in one movie frame (loading counts as one): sprites that each place
+    // the next twice would otherwise grow the display list exponentially.
+    static constexpr int32_t MaxInstantiationsPerFrame = 65536;
+
+    // Resolved ids already reported as not placeable; never cleared.
+    HashSet<uint16_t> unplaceableCharacterReports;
+    // The runtime's face towards ButtonBuilder; made on first use, lives with the runtime.
+    std::shared_ptr<IButtonBuildHost> buttonBuildHost;
+    // The frame (frameCounter) whose objects instantiationCount counts.
+    int64_t instantiationFrame = -1;
+    int32_t instantiationCount = 0;
+
+    // InstantiateFrom with the object whose ancestors the nesting limits count from (the
+    // parent, or the button whose state is being filled).
+    DisplayObject* InstantiateCharacter(SwfMovieContext* context, uint16_t characterId, MovieClip* parent,
+                                        const std::shared_ptr<SwfPlaceCommand>& command, DisplayObject* container);
+    // The object of the resolved character by its kind; null for kinds that place nothing.
+    DisplayObject* BuildCharacterObject(SwfMovieContext* holder, const std::shared_ptr<SwfCharacter>& character,
+                                        const std::shared_ptr<SwfPlaceCommand>& command);
+    // False (reported) when a container character may not go below `container`.
+    bool MayNestContainer(const std::shared_ptr<SwfCharacter>& character, uint16_t resolvedId,
+                          DisplayObject* container);
+    // ---- end character instantiation ----
+
+    // ---- avm1 action queue and timeline host operations ----
+    // Avm1ActionQueue.cpp: the producers (with QueueFrameActions above), queue helpers and
+    // the warm-up walk; QueuedActionRunner.cpp: the executor. TimelineHostOperations.cpp:
+    // IsAvm2Timeline, the host operations declared with the display-list interfaces above
+    // (InitializeImmediately, OnTimelineChildAdded, CapturesRemovedSubtree,
+    // AddToExecutionList, RemoveAvm1Clip) and the ones below.
+    //
+    // Field names of this area that live elsewhere in the runtime: the execution list head
+    // is avm1ExecutionListHead, the clips whose removal waits for unload handlers are in
+    // pendingRemovals, AS3 timeline child order is avm2PendingConstruction with its counter
+    // placementSequence, the init-action pass depth is initActionPassDepth. The class
+    // tables: pendingClassConstructors = pendingClassByClip, constructedClips =
+    // classAppliedClips, pendingClassBindings = pendingAttachByClip, loadAfterBinding =
+    // onLoadAfterAttachClips, deferredConstructorCalls = pendingConstructorByClip,
+    // loadAfterConstruct = onLoadAfterClassClips.
+
+    // The executor: performs one record by its kind, then, for unload handler records,
+    // lowers the target's pending unload count (also when the record threw).
+    void RunQueuedAction(const QueuedAvm1Action& record);
+    // Button condition actions for a pointer event (press, release, releaseOutside,
+    // rollOver, rollOut, dragOver, dragOut); other events queue nothing. Throws
+    // NullReferenceException when the button has neither an enclosing clip nor a root.
+    void QueueButtonActions(ButtonObject* button, int32_t event);
+    // Key-press condition actions whose key code is the low 8 bits of `keyCode`.
+    bool QueueButtonKeyActions(ButtonObject* button, int32_t keyCode);
+    // The button's script handler (onPress ...) for SWF 6 and later.
+    void QueueButtonHandlerEvent(ButtonObject* button, int32_t event);
+    // Buttons get their condition actions and handler, clips their clip event.
+    void DispatchButtonEvent(DisplayObjectContainer* container, int32_t event);
+    // Takes the first record whose sequence is above `mark`, rotating every record of the
+    // queue once so the others keep their order. False (and `out` cleared) when none is.
+    static bool TakeNewerAction(std::deque<QueuedAvm1Action>& queue, int64_t mark, QueuedAvm1Action& out);
+    bool IsLiveActionTarget(DisplayObject* container);
+    bool IsOnStageDataTarget(const Avm1TextFieldVariableBinding& binding);
+    // Hands the action blocks of frames [firstFrame, firstFrame + frameCount) (and, with
+    // `recurse`, of the first frame of every sprite they place) to the background compile
+    // queue. Nesting below MaxWarmUpDepth is not walked.
+    void QueueTimelineWarmUp(const std::shared_ptr<SwfTimeline>& timeline, int32_t firstFrame, int32_t frameCount,
+                             bool recurse, int32_t depth);
+    static constexpr int32_t MaxWarmUpDepth = 8;
+    // Runs the registered constructor left for the clip, once; false when none was left or
+    // it already ran.
+    bool ConstructClipClass(MovieClip* clip);
+
+    // Whether a placement that a rewinding timeline skips must be re-created so that its
+    // unload script can run.
+    bool NeedsRewindRecreation(SwfMovieContext* context, MovieClip* clip,
+                               const std::shared_ptr<SwfPlaceCommand>& command);
+    // A clip used as a button: the "_up", "_over" or "_down" frame of the event, if labelled.
+    void GotoButtonStateFrame(MovieClip* clip, int32_t event);
+    // A timeline reached the frame that holds `block`: queued on the init-action queue
+    // once it is due, at most once per block and sprite.
+    void RunInitActions(SwfMovieContext* context, const std::shared_ptr<SwfInitActionBlock>& block);
+    // A sprite's first clip was just made: its listed init-action blocks run at once.
+    void RunInitActionsOnFirstUse(SwfMovieContext* context, uint16_t spriteId, MovieClip* clip);
+    // The movie-wide pass: blocks before each import, then the imported library's blocks,
+    // then the rest. `visited` holds movie ids and guards against import cycles.
+    void RunMovieInitActions(SwfMovieContext* context, MovieClip* root, HashSet<int32_t>& visited,
+                             bool runOnlyWithImports);
+
+private:
+    // Runs one listed block at once on `clip` under the run-once rule.
+    void RunListedInitAction(SwfMovieContext* context, const std::shared_ptr<SwfInitActionBlock>& block,
+                             MovieClip* clip);
+    // Marks the block and its sprite in the context's init-action sets; false when either
+    // was marked already.
+    static bool ClaimInitAction(SwfMovieContext* context, const SwfInitActionBlock& block);
+
+public:
+    // ---- end avm1 action queue and timeline host operations ----
+
+    // ---- avm1 machine setup ----                      Avm1Setup.cpp, Avm1Hooks.cpp
+    //
+    // Fields of this area under their existing names: avm1Interpreter = `avm1`,
+    // rootAudioManager = `audio`, inputManager = `input`, avm2Runtime = `avm2`,
+    // playerMajorVersion = `playerVersion`, homeUrl = `pageUrl`, movieContexts = `movies`,
+    // loadedContentByTarget = `loadedContentByClip`, the navigation and FSCommand relay
+    // tables = `navigationSubscriptionMap` / `fsCommandSubscriptionMap`.
+
+    // Makes the AVM1 machine of a movie: context and interpreter, the context's hooks into
+    // the runtime, the root's FlashVars and the movie-wide init actions. Null arguments mean
+    // the root movie, the root clip and the first movie context. May run again for another
+    // movie: the hooks then go to the new context.
+    void SetupAvm1(std::shared_ptr<SwfMovie> movie, MovieClip* root, SwfMovieContext* movieContext);
+    // The root's variable text: the query of pageUrl (movieUrl when pageUrl is empty), from
+    // after its first "?" to the first "#" after it, then "&" and flashVars when flashVars
+    // is not empty.
+    std::u16string GetFlashVarsQuery() const;
+
+    // What a clip's movie was loaded from (onClipMovieInstalled).
+    struct ClipUrlRecord {
+        std::u16string address;
+        std::optional<std::u16string> webAddress;
+        friend void GcTraceValue(GcTracer&, const ClipUrlRecord&) {}
+    };
+    // With an address: records it (resolved against the clip's movie) and, when the game
+    // has a web address, the clip's web address too; without one (or empty): forgets the clip.
+    void RecordClipMovieUrl(MovieClip* clip, const std::optional<std::u16string>& address);
+    // System.security.sandboxType of the clip's movie.
+    Avm1SandboxType GetAvm1SandboxType(MovieClip* clip) const;
+
+    // The movie facts behind the AVM1 hooks. A null object counts as movie id 0.
+    // SWF version of the object's movie, else the root movie's, else 7.
+    int32_t GetDisplayObjectSwfVersion(const DisplayObject* object) const;
+    // getBytesTotal: a loaded image's size; a library clip's sprite data length; a movie
+    // root's declared file length.
+    uint32_t GetClipBytesTotal(MovieClip* clip) const;
+    // MovieClipLoader progress: a loaded image's size; a movie root's input size; a library
+    // clip's share of it by its sprite data length.
+    uint32_t GetClipLoadedBytes(MovieClip* clip) const;
+    // getBytesLoaded's own count: a movie root whose movie arrived short reports the bytes
+    // present; everything else reports getBytesTotal.
+    uint32_t GetAvm1ClipBytesLoaded(MovieClip* clip) const;
+    // _url: the recorded address, else a loaded image's address, else the movie's address.
+    std::optional<std::u16string> GetClipBaseUrl(MovieClip* clip) const;
+    // The root clip, a movie context's content clip, or a clip that holds a loaded movie.
+    bool IsMovieRootClip(const MovieClip* clip) const;
+    // getTimer: milliseconds of the movie clock; 0 while it is not enabled.
+    double GetMovieTimeMilliseconds() const;
+
+    // The first whole SWF file inside the bytes, or the bytes themselves.
+    static Bytes FindEmbeddedMovie(const Bytes& bytes);
+    // Bytes that loadMovie can install: an image, or a SWF file somewhere inside.
+    static bool IsAvm1LoadableContent(const Bytes& bytes);
+
+    // Keyed by movie clips only; an entry goes with its clip.
+    GcWeakTable<DisplayObject, ClipUrlRecord> clipUrlRecords;
+
+private:
+    void InstallAvm1Hooks(Avm1Context* context);
+    void RelayAvm1Subscriptions(Avm1Context* context);
+    // onFocusMoved: the stage focus moves and the old and new objects get RollOut and RollOver.
+    void MoveAvm1Focus(DisplayObject* object);
+
+public:
+    // ---- end avm1 machine setup ----
+
+    // ---- avm2 machine setup ----                      Avm2Setup.cpp, Avm2Hooks.cpp
+    // Creates and starts the AS3 machine of the root movie: settings, hooks, builtins,
+    // frame one's ABC, the document class and frame one's construction up to the root
+    // LoaderInfo's events. Called once by Load for an AS3 root movie. Exceptions of the
+    // builtins, the ABC or frame one go to the caller.
+    void SetupAvm2();
+    // Fills every hook of the machine that the runtime can answer; each captures `this`
+    // (sendToAvm1Connection would capture the machine).
+    void InstallAvm2Hooks(Avm2Runtime& machine);
+    // Whether a right click on `target` should raise the AS3 "contextMenu" event.
+    bool WantsAvm2ContextMenuEvent(DisplayObjectContainer* target);
+
+    // Least form of the ABC loader by frame: hands the root movie's DoABC blocks of
+    // main-timeline frame `frame` to the machine and runs the script initialisers they
+    // queued; answers how many ran (0 without a machine or movie).
+    int32_t LoadFrameAbc(int32_t frame);
+    // The root timeline reached `frame`: the ABC of every frame up to it loads, in order.
+    void OnRootFrameReached(int32_t frame);
+
+    // Any thread: queues a callback for the main thread (an empty one is ignored). Throws
+    // std::system_error when the lock cannot be taken.
+    void PostToMainThread(Callback callback);
+    // Main thread: runs the posted callbacks in order; ones posted meanwhile wait for the
+    // next drain. Answers how many ran.
+    int32_t DrainMainThreadActions();
+
+    // A new movie clip with an empty timeline, owned by the root movie's context (the
+    // runtime itself without one), for AS3 constructors.
+    MovieClip* CreateScriptClip();
+    // The root movie's SymbolClass id for the class name (also with "::" read as "."); 0
+    // for an empty name, no movie or no entry.
+    uint16_t FindAvm2SymbolId(const std::u16string& className) const;
+    // Whether any loaded movie links a library symbol to the class name.
+    bool HasSymbolForClass(const std::u16string& className) const;
+    // Changes whenever the set of loaded movies or their content changes.
+    uint64_t GetLibraryStamp();
+    // Keeps volume (0..1) and pan (-1..1) clamped as the script sound transform
+    // (masterVolume, masterPan) and gives them to every movie's sound service.
+    void SetAvm2SoundTransform(float volume, float pan);
+    // Loaded content went away: a nested movie's context forgets the clip as its root.
+    void OnAvm2ContentUnloaded(DisplayObject* object);
+    // True when the object or an ancestor is a clip marked as showing AVM1 content.
+    bool IsInAvm1Content(DisplayObject* object);
+    // The root movie as an uncompressed file, rebuilt from the parsed movie; empty without one.
+    Bytes RebuildMovieBytes() const;
+    // A CWS or ZWS file as the FWS file of its decompressed body (the length field counting
+    // the new file); anything else, or a file that cannot be decompressed, unchanged.
+    static Bytes DecompressSwfForLoaderBytes(const Bytes& bytes);
+
+    // Whether the movie's DoABC data holds both byte strings (each anywhere in any block).
+    static bool AbcBlocksContainBoth(const SwfMovie& movie, std::string_view first, std::string_view second);
+    // The desktop application's storage folder under `base` ("/" separators, no trailing
+    // "/", then "/AIR/Storage"); empty for an empty base.
+    static std::string ApplicationStorageFolder(const std::string& base);
+
+    // Live AS3 machines of the process; a runtime counts once (avm2Counted).
+    static inline std::atomic<int32_t> Avm2RuntimeCount{0};
+    bool avm2Counted = false;
+    // Launch option of the player: behave as a debugger player.
+    bool debuggerPlayer = false;
+    // Highest main-timeline frame whose ABC was handed to the machine.
+    int32_t lastAbcFrame = 0;
+    // Callbacks posted to the main thread by other threads.
+    std::mutex mainThreadMutex;
+    std::deque<Callback> mainThreadActions;
+    // The process-wide creation number of each movie context, given on first use.
+    struct MovieContextSerial {
+        uint64_t value = 0;
+        friend void GcTraceValue(GcTracer&, const MovieContextSerial&) {}
+    };
+    GcWeakTable<GcObject, MovieContextSerial> movieContextSerials;
+    // ---- end avm2 machine setup ----
+
+    // ---- url resolution, game files and request queue ----
+    // UrlResolution.cpp, GameFiles.cpp, RequestQueue.cpp (player/network).
+    using NetworkCompleteCallback = std::function<void(Bytes data, const std::u16string& contentType, int64_t length)>;
+    using NetworkErrorCallback = std::function<void(const std::u16string& message)>;
+    using NetworkProgressCallback = std::function<void(int64_t loaded, int64_t total)>;
+    using NetworkStatusCallback = std::function<void(const HttpStatusReport& report)>;
+    using HttpHeaders = std::shared_ptr<const SwfHttpHeaderDictionary>;
+
+    // The absolute, canonical form of `address` as written by a movie at `base`, or its
+    // normalised relative text when nothing makes it absolute; empty for a blank address.
+    // Never fails. Safe on any thread.
+    static std::u16string ResolveUrl(const std::u16string& base, const std::u16string& address);
+    // The id of the movie that made the object; -1 for none.
+    int32_t MovieIdOf(const DisplayObject* object) const;
+    // The address of the object's movie, else the root's movieUrl.
+    std::u16string MovieUrlOf(const DisplayObject* object) const;
+
+    // The game's own copy of an absolute address (UTF-8 path), never one outside the site
+    // folder or the game folder; nothing when there is none or when it is a server script.
+    std::optional<std::string> FindGameFile(const std::u16string& url) const;
+    // The folder of the movie file, with one trailing "/"; nothing when the movie is not local.
+    std::optional<std::string> GetGameFolder() const;
+    // True when the path, with symbolic links followed, lies inside the site folder or the
+    // game folder. Every file a movie's address names is read only after this test.
+    bool IsInsideGameFolders(const std::string& path) const;
+
+    // The one road of every network request of the movie (main thread). `url` is already
+    // resolved; every outcome arrives through the callbacks, done and error on the main
+    // thread in request order (DrainNetworkResults), status and progress on the answering
+    // thread. Any callback may be empty.
+    void QueueNetworkRequest(const std::u16string& url, const std::u16string& method, Bytes body,
+                             const std::u16string& contentType, NetworkCompleteCallback onComplete,
+                             NetworkErrorCallback onError, NetworkProgressCallback onProgress,
+                             std::function<bool()> isAbandoned, HttpHeaders headers, NetworkStatusCallback onStatus);
+
+    // Answers the game's server scripts locally; empty: no script can run.
+    SwfServerScriptRunner serverScriptRunner;
+    // ---- end url resolution, game files and request queue ----
+
     // ==== fields, in declaration order ====
 
     // Shared services and counters.
@@ -721,12 +1127,12 @@ public:
     SwfInputManager* input = nullptr;
     std::unique_ptr<Avm2Runtime> avm2;
     Avm2Object* documentObject = nullptr;
-    std::chrono::steady_clock::time_point movieClockStart{};
-    int64_t movieClockTotal = 0;
-    std::array<int64_t, 2> movieClockState{};
-    bool movieClockStarted = false;
-    bool movieClockRunning = false;
-    double speed = 1.0;
+    // The movie clock (getTimer, the machines' timers). Reads 0 while movieClockEnabled is
+    // clear; `startPaused` keeps it from starting on the wall clock.
+    Stopwatch movieClock;
+    bool movieClockEnabled = false;
+    // The last SetSpeed value, applied to the clock of every movie loaded later.
+    double requestedSpeed = 1.0;
     std::vector<SwfMovieContext*> movies;
     Dictionary<std::u16string, ImportRecord> importedLibraries;
     Dictionary<std::u16string, std::u16string> failedImports;

@@ -52,11 +52,11 @@ MovieClip* SwfRuntime::NewMovieClip(SwfMovieContext* context, std::shared_ptr<Sw
 }
 
 SwfMovieContext* SwfRuntime::NewMovieContext(const std::shared_ptr<SwfMovie>& movie, int32_t movieIndex) {
-    return GcNew<SwfMovieContext>(this, movie, movieIndex, contextFlag, diagnostics);
+    return SwfMovieContext::Create(this, movie, movieIndex, static_cast<int32_t>(quality), diagnostics);
 }
 
 SwfMovieContext* SwfRuntime::NewMovieContext(std::shared_ptr<SwfMovie>&& movie, int32_t movieIndex) {
-    return GcNew<SwfMovieContext>(this, std::move(movie), movieIndex, contextFlag, diagnostics);
+    return SwfMovieContext::Create(this, std::move(movie), movieIndex, static_cast<int32_t>(quality), diagnostics);
 }
 
 SwfCaptureHub* SwfRuntime::NewCaptureHub() {

@@ -156,7 +156,8 @@ TEST(ConstructTimelineChildren, SkipsChildrenReservedForTheirParentsBindingAndSt
     bound.MarkRootChildrenPending();
     bound.runtime->ConstructTimelineChildren(bound.root);
     EXPECT_EQ(bound.Wrapper(bound.Child(u"hero")), nullptr);
-    EXPECT_EQ(bound.runtime->avm2PendingConstruction.Count(), 3);
+    for (DisplayObject* child : bound.root->Children())
+        EXPECT_TRUE(bound.runtime->avm2PendingConstruction.ContainsKey(child));
 }
 
 TEST(ConstructTimelineChildren, SendsAddedAndAddedToStageToEveryConstructedChild) {

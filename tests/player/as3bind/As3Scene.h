@@ -80,11 +80,8 @@ struct Scene {
             if (child && child->GetName() && *child->GetName() == name) return child;
         return nullptr;
     }
-    DisplayObject* Unnamed() const {
-        for (DisplayObject* child : root->Children())
-            if (child && !child->HasNonEmptyName()) return child;
-        return nullptr;
-    }
+    // The square placed without a name (the AS3 timeline gives it an automatic one).
+    DisplayObject* Unnamed() const { return root->GetChildAtDepth(3); }
     // Registers children for construction the way the timeline does, with the given
     // placement sequences.
     void MarkPending(DisplayObject* child, int64_t sequence) { runtime->avm2PendingConstruction.Set(child, sequence); }

@@ -72,7 +72,9 @@ TEST(NamedChildBinding, FollowsTheParentsTraitsWhenTheInstanceBindsItsChildren) 
         s.MarkRootChildrenPending();
         s.runtime->BindAvm2NamedChildren(document, s.root);
         ExpectBinding(s, document, c);
-        EXPECT_TRUE(s.runtime->avm2PendingConstruction.IsEmpty()) << c.label;
+        // The root's children are done; the hero's own timeline child still waits for it.
+        for (DisplayObject* child : s.root->Children())
+            EXPECT_FALSE(s.runtime->avm2PendingConstruction.ContainsKey(child)) << c.label;
     }
 }
 

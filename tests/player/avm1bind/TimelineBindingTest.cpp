@@ -51,11 +51,13 @@ TEST_F(TimelineBinding, ClipsOfAnAs3TimelineGetNoAvm1Name) {
     MovieSpec spec{.version = 9, .frames = {{Place{.depth = 1, .characterId = Sprite}}}};
     movie = BuildMovie(spec);
     movie->abcBlocks.push_back(std::make_shared<SwfAbcBlock>());
+    movie->isActionScript3 = true;
     runtime->Load(movie);
     runtime->avm1 = GcNew<Avm1Interpreter>();
     runtime->avm2 = std::make_unique<Avm2Runtime>();
     Play();
-    EXPECT_EQ(NameOf(At(1)), "(none)");
+    // The AS3 machine names it from its own counter; the AVM1 counter stays untouched.
+    EXPECT_EQ(NameOf(At(1)), "'instance1'");
     EXPECT_EQ(runtime->avm1InstanceCounter, 0);
 }
 

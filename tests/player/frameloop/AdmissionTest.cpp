@@ -29,11 +29,12 @@ protected:
         FrameLoopFixture::SetUp();
         recording = false;
         MakeRoot(50);
-        runtime->frameScheduler.SetFrameRate(25.0);  // a period of 0.04 s
+        // A period of 0.03125 s: whole periods add up without rounding.
+        runtime->frameScheduler.SetFrameRate(32.0);
     }
 
     // Opens the scheduler's advance with `periods` frame periods in the accumulator.
-    void Advance(double periods) { runtime->frameScheduler.BeginAdvance(periods * 0.04 + 0.001); }
+    void Advance(double periods) { runtime->frameScheduler.BeginAdvance(float(periods * 0.03125 + 0.001)); }
 };
 
 TEST_F(Admission, GrantsFramesByForcedCountCapAllowanceBudgetAndTicks) {
@@ -62,8 +63,8 @@ TEST_F(Admission, GrantsFramesByForcedCountCapAllowanceBudgetAndTicks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        runtime->frameScheduler.accumulator = 0.0;
-        runtime->frameScheduler.ticksPerUpdate = c.allowance;
+        runtime->frameScheduler.Reset();
+        runtime->frameScheduler.maxTicks = c.allowance;
         const int64_t countBefore = runtime->frameCounter;
         Advance(c.periods);
         Budget budget;
@@ -76,22 +77,23 @@ TEST_F(Admission, GrantsFramesByForcedCountCapAllowanceBudgetAndTicks) {
         runtime->RunFramesGuarded(budget);
         EXPECT_EQ(budget.framesRun, c.expected);
         EXPECT_EQ(runtime->frameCounter - countBefore, c.expected);
-        EXPECT_FALSE(runtime->frameScheduler.advancing) << "the advance is closed";
-        EXPECT_EQ(runtime->frameScheduler.ticksPerUpdate, c.softFrames) << "the allowance is put back";
+        EXPECT_FALSE(runtime->frameScheduler.advanceOpen) << "the advance is closed";
+        EXPECT_EQ(runtime->frameScheduler.maxTicks, c.softFrames) << "the allowance is put back";
     }
 }
 
 TEST_F(Admission, ForcedFramesTakeATickEachWithoutDrivingTheAccumulatorNegative) {
     Advance(1);
     Budget budget = Forced(3);
+    const int64_t severalBefore = SwfFramePacingCounters::Instance().updatesWithSeveralFrames;
     runtime->RunFramesGuarded(budget);
     EXPECT_EQ(budget.framesRun, 3);
-    EXPECT_EQ(runtime->frameScheduler.multiTickUpdates, 1);
+    EXPECT_EQ(SwfFramePacingCounters::Instance().updatesWithSeveralFrames, severalBefore + 1);
     EXPECT_DOUBLE_EQ(runtime->frameScheduler.accumulator, 0.0);
 }
 
 TEST_F(Admission, AFrameWithoutStageThrowsAndLeavesTheSchedulerAndFrameFlagClean) {
-    runtime->frameScheduler.ticksPerUpdate = 9;  // raised for catch-up
+    runtime->frameScheduler.maxTicks = 9;  // raised for catch-up
     Stage* stage = runtime->stage;
     runtime->stage = nullptr;
     Advance(3);
@@ -107,8 +109,8 @@ TEST_F(Admission, AFrameWithoutStageThrowsAndLeavesTheSchedulerAndFrameFlagClean
     }
     EXPECT_EQ(budget.framesRun, 1) << "the failing frame counts";
     EXPECT_FALSE(Core::SwfRuntime::IsInsideFrame());
-    EXPECT_FALSE(runtime->frameScheduler.advancing);
-    EXPECT_EQ(runtime->frameScheduler.ticksPerUpdate, 4);
+    EXPECT_FALSE(runtime->frameScheduler.advanceOpen);
+    EXPECT_EQ(runtime->frameScheduler.maxTicks, 4);
 
     runtime->stage = stage;
     runtime->frameScheduler.accumulator = 0.0;
@@ -152,6 +154,7 @@ TEST_F(Admission, AThrowingConstructionPassClosesTheDeferredDispatchScope) {
 TEST_F(Admission, UpdateRunsTheGrantedFramesAndPublishesTheMovieVersion) {
     UseAvm1();
     runtime->rootMovie->header = Header(7, 25.0f);
+    runtime->stage->frameRate = 25.0f;
     EXPECT_EQ(runtime->Update(0.0401f), 1);
     EXPECT_EQ(Core::SwfRuntime::CurrentMovieVersion(), 7);
     EXPECT_EQ(runtime->avm1->UpdateDepth(), 0);
@@ -180,11 +183,12 @@ TEST_F(Admission, SlowUpdatesRaiseTheAllowanceOnlyForTheUpdateThatCatchesUp) {
     // 0.1 s per update at 100 frames per second: ten periods per update, more than the
     // configured four ticks, so the update catches up within its time budget.
     runtime->rootMovie->header = Header(10, 100.0f);
+    runtime->stage->frameRate = 100.0f;
     for (int i = 0; i < 3; ++i) {
         const int32_t frames = runtime->Update(0.1f);
         EXPECT_GE(frames, 4) << "the soft frames run whatever the clock says";
         EXPECT_LE(frames, 10);
-        EXPECT_EQ(runtime->frameScheduler.ticksPerUpdate, 4) << "the configured allowance is back";
+        EXPECT_EQ(runtime->frameScheduler.maxTicks, 4) << "the configured allowance is back";
     }
 }
 

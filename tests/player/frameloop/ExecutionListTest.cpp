@@ -39,10 +39,10 @@ protected:
     MovieClip* root = nullptr;
 };
 
-TEST_F(ExecutionList, TheRootJoinsTheListAndConstructedChildrenFollowIt) {
+TEST_F(ExecutionList, TheRootJoinsTheListAndConstructedChildrenGoInFrontOfIt) {
     MovieClip* child = MakeClip("child", root, 1, 4);
     RunFrames(1);
-    EXPECT_EQ(ListedClips(), (std::vector<MovieClip*>{root, child}));
+    EXPECT_EQ(ListedClips(), (std::vector<MovieClip*>{child, root})) << "newest first";
     RunFrames(2);
     EXPECT_EQ(root->currentFrame, 2);
     EXPECT_EQ(child->currentFrame, 2) << "the child advances from the list, once per frame";
@@ -52,11 +52,11 @@ TEST_F(ExecutionList, ARemovedClipIsUnlinkedAndNoLongerAdvances) {
     MovieClip* a = MakeClip("a", root, 1);
     MovieClip* b = MakeClip("b", root, 2);
     RunFrames(1);
-    ASSERT_EQ(ListedClips(), (std::vector<MovieClip*>{root, a, b}));
+    ASSERT_EQ(ListedClips(), (std::vector<MovieClip*>{b, a, root}));
     a->removed = 1;
     const int32_t frameOfA = a->currentFrame;
     RunFrames(1);
-    EXPECT_EQ(ListedClips(), (std::vector<MovieClip*>{root, b}));
+    EXPECT_EQ(ListedClips(), (std::vector<MovieClip*>{b, root}));
     EXPECT_EQ(a->nextInExecutionList, nullptr);
     EXPECT_FALSE(a->onExecutionList);
     EXPECT_EQ(a->currentFrame, frameOfA);

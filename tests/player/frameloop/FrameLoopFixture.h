@@ -186,7 +186,10 @@ protected:
         runtime->avm2->QueueEndOfFrameCallback([this] { Note("endOfFrameCallback"); });
     }
 
-    static Budget Forced(int32_t frames) {
+    // Opens the scheduler's advance (with no time) when none is open: forced ticks are
+    // granted only inside one.
+    Budget Forced(int32_t frames) {
+        if (!runtime->frameScheduler.advanceOpen) runtime->frameScheduler.BeginAdvance(0.0f);
         Budget budget;
         budget.forcedFrames = frames;
         budget.frameIntervalMs = 40.0;

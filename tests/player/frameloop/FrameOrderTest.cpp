@@ -107,7 +107,7 @@ TEST_F(FrameOrder, AMovieWithoutScriptMachinesAdvancesOnlyTheRootClip) {
     EXPECT_EQ(log, Join({frame, frame, frame}));
     EXPECT_EQ(root->currentFrame, 2);
     EXPECT_EQ(child->currentFrame, 2) << "the root's advance carries its children";
-    EXPECT_EQ(runtime->avm1ExecutionListHead, root) << "construction still registers the root";
+    EXPECT_EQ(runtime->avm1ExecutionListHead, nullptr) << "only an AVM1 machine keeps an execution list";
     EXPECT_TRUE(runtime->actionQueue.empty()) << "the queue run drains frame actions without an interpreter";
 }
 

@@ -75,9 +75,13 @@ TEST_F(FrameSteps, TimeTheAvm1ContextWasHeldUpIsTakenOffTheScheduler) {
         runtime->avm1->GetContext()->blockedMilliseconds = 80;
     };
     runtime->frameScheduler.SetFrameRate(25.0);
-    runtime->frameScheduler.BeginAdvance(0.2);
+    // Updates far shorter than a period keep the scheduler off the display-cadence lock.
+    runtime->frameScheduler.BeginAdvance(0.01f);
+    runtime->frameScheduler.EndAdvance();
+    runtime->frameScheduler.accumulator = 0.0;
+    runtime->frameScheduler.BeginAdvance(0.15f);
     RunFrames(1);
-    EXPECT_NEAR(runtime->frameScheduler.accumulator, 0.2 - 0.04 - 0.08, 1e-9);
+    EXPECT_NEAR(runtime->frameScheduler.accumulator, double(0.15f) - 0.04 - 0.08, 1e-9);
 }
 
 TEST_F(FrameSteps, MeasuredFramesLeaveOneCostSampleEach) {

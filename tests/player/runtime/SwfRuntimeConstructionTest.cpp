@@ -49,7 +49,7 @@ TEST(SwfRuntimeConstruction, StartsWithThePlayersDefaults) {
     EXPECT_EQ(static_cast<int32_t>(r.quality), 2);
     EXPECT_EQ(r.qualityName, u"HIGH");
     EXPECT_DOUBLE_EQ(r.frameScheduler.frameRate, 12.0);
-    EXPECT_EQ(r.frameScheduler.ticksPerUpdate, 4);
+    EXPECT_EQ(r.frameScheduler.maxTicks, 4);
     EXPECT_DOUBLE_EQ(r.frameScheduler.accumulator, 0.0);
     EXPECT_EQ(r.playerVersion, 32);
     EXPECT_FLOAT_EQ(r.playerVolume, 1.0f);
@@ -60,7 +60,8 @@ TEST(SwfRuntimeConstruction, StartsWithThePlayersDefaults) {
     EXPECT_FALSE(r.soundEnabled);
     EXPECT_TRUE(r.movieRunning);
     EXPECT_TRUE(r.pointerInsideStage);
-    EXPECT_DOUBLE_EQ(r.speed, 1.0);
+    EXPECT_DOUBLE_EQ(r.requestedSpeed, 1.0);
+    EXPECT_FALSE(r.movieClockEnabled);
     EXPECT_EQ(r.requestGeneration, 0);
     EXPECT_EQ(r.avm1InstanceCounter, 0);
     EXPECT_TRUE(r.stageSettings.firstFlag);

@@ -72,12 +72,12 @@ TEST(SwfRuntimeFactories, ThrowIfNullPassesAPointerThroughAndRefusesNull) {
 TEST(SwfRuntimeFactories, MovieClipsAreOwnedByTheirMovieContext) {
     GcRoot<SwfRuntime> runtime = NewRuntime();
     auto movie = TwoFrameMovie();
-    runtime->contextFlag = true;
+    runtime->quality = Core::SwfQuality::Best;
     GcRoot<SwfMovieContext> context(runtime->NewMovieContext(movie, 3));
     EXPECT_EQ(context->runtime, runtime.Get());
     EXPECT_EQ(context->movie, movie);
     EXPECT_EQ(context->movieIndex, 3);
-    EXPECT_TRUE(context->contextFlag);
+    EXPECT_EQ(context->quality, static_cast<int32_t>(Core::SwfQuality::Best));
     EXPECT_EQ(context->diagnostics, runtime->diagnostics);
     EXPECT_TRUE(context->IsRegistered());
 

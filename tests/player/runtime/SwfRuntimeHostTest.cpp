@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "avm1/Avm1Interpreter.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/shape/ShapeObject.h"
 #include "display/stage/Stage.h"
@@ -38,12 +39,15 @@ TEST(SwfRuntimeHost, LoadPutsTheRootClipOnAStageSizedAndTimedByTheMovie) {
     EXPECT_EQ(runtime->stateVersion, 1);
 }
 
-TEST(SwfRuntimeHost, LoadRefusesANullMovieAndASecondMovie) {
+TEST(SwfRuntimeHost, LoadRefusesANullMovieAndReplacesAHeldOne) {
     GcRoot<SwfRuntime> runtime = NewRuntime();
     EXPECT_THROW(runtime->Load(nullptr), ArgumentNullException);
     runtime->Load(TwoFrameMovie());
-    EXPECT_THROW(runtime->Load(TwoFrameMovie()), InvalidOperationException);
-    EXPECT_EQ(runtime->movies.size(), 1u);
+    auto second = TwoFrameMovie();
+    runtime->Load(second);
+    EXPECT_EQ(runtime->rootMovie, second);
+    ASSERT_EQ(runtime->movies.size(), 1u);
+    EXPECT_EQ(runtime->movies[0]->movie, second);
 }
 
 TEST(SwfRuntimeHost, PlacedCharactersAreBuiltFromTheirMovie) {
@@ -75,17 +79,20 @@ TEST(SwfRuntimeHost, CharactersThatCannotBePlacedAreReportedAndBuildNothing) {
 
     EXPECT_EQ(runtime->InstantiateFrom(runtime->movies[0], 5, runtime->rootClip, nullptr), nullptr);
     EXPECT_EQ(runtime->diagnostics->IssueCount(SwfDiagnostics::Category::Rendering,
-                                                "Character 5 is a binary data, which cannot be placed."),
+                                                "Character 5 is a SwfBinaryDataCharacter, which cannot be placed."),
               1);
-    // An unknown id and a missing context build nothing and say nothing.
-    EXPECT_EQ(runtime->InstantiateFrom(runtime->movies[0], 99, nullptr, nullptr), nullptr);
+    // A null context means the root movie; the id is reported once.
     EXPECT_EQ(runtime->InstantiateFrom(nullptr, 5, nullptr, nullptr), nullptr);
     EXPECT_EQ(runtime->InstantiateExportedSymbol(u"Widget", nullptr, nullptr), nullptr);
     EXPECT_EQ(runtime->diagnostics->DistinctIssueCount(), 1);
+    // An unknown id is reported as undefined.
+    EXPECT_EQ(runtime->InstantiateFrom(runtime->movies[0], 99, nullptr, nullptr), nullptr);
+    EXPECT_EQ(runtime->diagnostics->DistinctIssueCount(), 2);
 }
 
-TEST(SwfRuntimeHost, ExecutionListTakesEachClipOnceAtItsTail) {
+TEST(SwfRuntimeHost, ExecutionListTakesEachClipOnceAtItsHead) {
     GcRoot<SwfRuntime> runtime = NewRuntime();
+    runtime->avm1 = GcNew<Avm1Interpreter>();
     GcRoot<MovieClip> a(SwfRuntime::NewMovieClip(nullptr, nullptr));
     GcRoot<MovieClip> b(SwfRuntime::NewMovieClip(nullptr, nullptr));
     GcRoot<MovieClip> c(SwfRuntime::NewMovieClip(nullptr, nullptr));
@@ -98,7 +105,7 @@ TEST(SwfRuntimeHost, ExecutionListTakesEachClipOnceAtItsTail) {
     std::vector<MovieClip*> order;
     for (MovieClip* clip = runtime->avm1ExecutionListHead; clip; clip = clip->nextInExecutionList)
         order.push_back(clip);
-    EXPECT_EQ(order, (std::vector<MovieClip*>{a.Get(), b.Get(), c.Get()}));
+    EXPECT_EQ(order, (std::vector<MovieClip*>{c.Get(), b.Get(), a.Get()}));
     EXPECT_TRUE(a->onExecutionList && b->onExecutionList && c->onExecutionList);
 }
 
@@ -148,7 +155,7 @@ TEST(SwfRuntimeHost, StateChangesBumpTheVersionAndRaiseTheEvent) {
     EXPECT_EQ(raised, 2);
 }
 
-TEST(SwfRuntimeHost, ShutdownDropsQueuedWorkWithoutRunningItAndTakesTheRootOffTheStage) {
+TEST(SwfRuntimeHost, ShutdownDropsQueuedWorkWithoutRunningItAndLetsGoOfStageAndRoot) {
     GcRoot<SwfRuntime> runtime = NewRuntime();
     runtime->Load(TwoFrameMovie());
     bool ran = false;
@@ -161,8 +168,9 @@ TEST(SwfRuntimeHost, ShutdownDropsQueuedWorkWithoutRunningItAndTakesTheRootOffTh
     EXPECT_TRUE(runtime->actionQueue.empty());
     EXPECT_TRUE(runtime->postActionCallbacks.empty());
     EXPECT_TRUE(runtime->pendingMenuActions.empty());
-    EXPECT_EQ(runtime->stage->GetChildAtDepth(0), nullptr);
-    EXPECT_TRUE(runtime->halted);
+    EXPECT_EQ(runtime->stage, nullptr);
+    EXPECT_EQ(runtime->rootClip, nullptr);
+    EXPECT_EQ(runtime->Update(0.1f), 0);
 }
 
 }  // namespace

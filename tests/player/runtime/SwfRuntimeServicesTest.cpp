@@ -1,4 +1,4 @@
-// The small services the runtime holds: the frame scheduler's grants, the sound service's
+// The small services the runtime holds: frame-cost samples, the sound service's
 // master settings, the capture hub's status delivery, and the movie context passing clip
 // host calls on to its runtime.
 
@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "audio/SwfAudioManager.h"
+#include "avm1/Avm1Interpreter.h"
 #include "display/movieclip/MovieClip.h"
 #include "media/SwfCaptureHub.h"
 #include "player/services/FrameCostSamples.h"
-#include "player/services/SwfFrameScheduler.h"
 #include "player/services/SwfMovieContext.h"
 #include "tests/player/runtime/RuntimeFixtures.h"
 
@@ -18,67 +18,6 @@ namespace {
 
 using namespace RuntimeTest;
 using Core::SwfRuntime;
-
-int Grants(SwfFrameScheduler& scheduler, double elapsed) {
-    scheduler.BeginAdvance(elapsed);
-    int granted = 0;
-    while (scheduler.TryConsumeTick()) ++granted;
-    scheduler.EndAdvance();
-    return granted;
-}
-
-TEST(SwfFrameScheduler, GrantsWholeFramePeriodsUpToTheAllowanceAndCarriesTheRest) {
-    struct Case {
-        double rate;
-        double elapsed;
-        int granted;
-    };
-    for (const Case& c : {Case{10, 0.05, 0}, Case{10, 0.1, 1}, Case{10, 0.25, 2}, Case{10, 10.0, 4},
-                          Case{24, -1.0, 0}, Case{24, NAN, 0}}) {
-        SCOPED_TRACE(c.elapsed);
-        SwfFrameScheduler scheduler;
-        scheduler.SetFrameRate(c.rate);
-        EXPECT_EQ(Grants(scheduler, c.elapsed), c.granted);
-    }
-
-    SwfFrameScheduler scheduler;
-    scheduler.SetFrameRate(10);
-    EXPECT_EQ(Grants(scheduler, 0.25), 2);
-    EXPECT_EQ(Grants(scheduler, 0.05), 1);  // the carried half period completes one
-    EXPECT_EQ(scheduler.stalls, 0);
-    EXPECT_EQ(scheduler.multiTickUpdates, 1);
-    EXPECT_EQ(Grants(scheduler, 0.0), 0);
-    EXPECT_EQ(scheduler.stalls, 1);
-}
-
-TEST(SwfFrameScheduler, ALongStallLeavesAtMostOnePeriodForTheNextUpdate) {
-    SwfFrameScheduler scheduler;
-    scheduler.SetFrameRate(10);
-    EXPECT_EQ(Grants(scheduler, 60.0), 4);
-    EXPECT_EQ(Grants(scheduler, 0.0), 1);
-    EXPECT_EQ(Grants(scheduler, 0.0), 0);
-}
-
-TEST(SwfFrameScheduler, ClampsTheRateAndForcedOrDelayedTicksNeverGoBelowZero) {
-    SwfFrameScheduler scheduler;
-    scheduler.SetFrameRate(5000);
-    EXPECT_EQ(scheduler.frameRate, 1000.0);
-    scheduler.SetFrameRate(0);
-    EXPECT_EQ(scheduler.frameRate, 0.01);
-    scheduler.SetFrameRate(INFINITY);
-    EXPECT_EQ(scheduler.frameRate, 0.01);
-
-    scheduler.SetFrameRate(10);
-    scheduler.BeginAdvance(0.05);
-    scheduler.ForceConsumeTick();
-    EXPECT_EQ(scheduler.accumulator, 0.0);
-    scheduler.accumulator = 0.3;
-    scheduler.AddDelay(100);
-    EXPECT_NEAR(scheduler.accumulator, 0.2, 1e-12);
-    scheduler.AddDelay(1000);
-    EXPECT_EQ(scheduler.accumulator, 0.0);
-    scheduler.EndAdvance();
-}
 
 TEST(FrameCostSamples, KeepsTheLastNineSamples) {
     FrameCostSamples samples;
@@ -121,8 +60,10 @@ TEST(SwfCaptureHub, TellsItsListenersOncePerChangeOfAccess) {
 TEST(SwfMovieContext, ClipsItOwnsReachTheRuntimeThroughIt) {
     GcRoot<SwfRuntime> runtime = NewRuntime();
     runtime->Load(TwoFrameMovie());
+    runtime->avm1 = GcNew<Avm1Interpreter>();
     runtime->rootClip->AdvanceFrame();
-    // The root clip and its sprite child join the AVM1 execution list through the context.
+    // Under an AVM1 machine the root clip and its sprite child join the execution list
+    // through the context.
     std::vector<MovieClip*> listed;
     for (MovieClip* clip = runtime->avm1ExecutionListHead; clip; clip = clip->nextInExecutionList)
         listed.push_back(clip);

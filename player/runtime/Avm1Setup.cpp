@@ -1,0 +1,80 @@
+// The AVM1 machine of a movie: making the context and interpreter, handing them the
+// runtime's limits and services, the navigation and FSCommand subscriptions, the root's
+// FlashVars and the movie-wide init actions. The hooks themselves are in Avm1Hooks.cpp.
+
+#include "player/runtime/SwfRuntime.h"
+
+#include "avm1/Avm1Context.h"
+#include "avm1/Avm1Interpreter.h"
+#include "avm1/Avm1NetworkBuiltins.h"
+#include "avm1/Avm1Object.h"
+#include "display/movieclip/MovieClip.h"
+#include "player/services/SwfMovieContext.h"
+#include "swf/SwfHeader.h"
+#include "swf/SwfMovie.h"
+
+namespace Core {
+
+void SwfRuntime::SetupAvm1(std::shared_ptr<SwfMovie> movie, MovieClip* root, SwfMovieContext* movieContext) {
+    if (!movie) movie = rootMovie;
+    if (!root) root = rootClip;
+    if (!movieContext && !movies.empty()) movieContext = movies.front();
+
+    // GcNew registers the class size once per process and the object with the heap.
+    const int32_t swfVersion = movie && movie->header ? movie->header->version : 0;
+    Avm1Context* context = GcNew<Avm1Context>(swfVersion, root, diagnostics);
+
+    context->playerVersion = playerVersion;
+    // The parsed ScriptLimits, or the reader's defaults (256 levels, 15 seconds).
+    if (movie) {
+        context->maxRecursionDepth = movie->maxRecursionDepth;
+        context->scriptTimeLimitSeconds = movie->scriptTimeoutSeconds;
+    }
+
+    InstallAvm1Hooks(context);
+    context->printer = printer;
+    context->captureHub = captureHub;
+    RelayAvm1Subscriptions(context);
+    context->soundService = audio;
+
+    // Reachable from the runtime from here on; nothing above collects.
+    avm1 = GcNew<Avm1Interpreter>(context, diagnostics);
+
+    if (root && root == rootClip) {
+        if (Avm1Object* script = context->WrapDisplayObject(root)) {
+            const std::u16string variables = GetFlashVarsQuery();
+            if (!variables.empty()) Avm1NetworkBuiltins::DecodeUrlVariables(script, variables, context);
+        }
+    }
+
+    HashSet<int32_t> visited;
+    RunMovieInitActions(movieContext, root, visited, true);
+}
+
+std::u16string SwfRuntime::GetFlashVarsQuery() const {
+    const std::u16string& address = pageUrl.empty() ? movieUrl : pageUrl;
+    std::u16string query;
+    const size_t question = address.find(u'?');
+    if (question != std::u16string::npos) {
+        const size_t hash = address.find(u'#', question + 1);
+        query = address.substr(question + 1, hash == std::u16string::npos ? std::u16string::npos : hash - question - 1);
+    }
+    if (!flashVars.empty()) {
+        if (!query.empty()) query += u'&';
+        query += flashVars;
+    }
+    return query;
+}
+
+void SwfRuntime::RelayAvm1Subscriptions(Avm1Context* context) {
+    // The relay tables map each outside subscriber to its copy on the context. The event
+    // type gives no way to walk its subscribers, so the context gets one forwarder per
+    // event that raises the runtime's own: every outside subscriber, present or later, is
+    // reached in its subscription order, and nothing needs a relay entry.
+    navigationSubscriptionMap.Clear();
+    context->navigationRequested.Add([this](const Avm1NavigationRequest& request) { navigationRequested.Invoke(request); });
+    fsCommandSubscriptionMap.Clear();
+    context->fsCommandRequested.Add([this](const Avm1FsCommandRequest& request) { fsCommandRequested.Invoke(request); });
+}
+
+}  // namespace Core
