@@ -16,11 +16,11 @@
 #include "base/gc/GcHeap.h"
 #include "base/gc/GcRoot.h"
 #include "display/movieclip/MovieClip.h"
+#include "fuzz/support/FuzzMovie.h"
 #include "player/diagnostics/SwfDiagnostics.h"
 #include "player/runtime/SwfRuntime.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfMovie.h"
-#include "swf/SwfParser.h"
 
 namespace {
 
@@ -41,13 +41,7 @@ void ReadBlock(Avm2Runtime& machine, const Avm2Runtime::RegisteredAbc& block) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::shared_ptr<SwfMovie> movie;
-    try {
-        SwfParser parser;
-        movie = parser.Parse(std::vector<uint8_t>(data, data + size));
-    } catch (const std::exception&) {
-        return 0;
-    }
+    const std::shared_ptr<SwfMovie> movie = ParseFuzzMovie(data, size);
     if (!movie || !movie->header) return 0;
 
     auto diagnostics = std::make_shared<SwfDiagnostics>();

@@ -323,6 +323,9 @@ private:
     static std::atomic<int32_t>& LoadedMovieCounter();
     void OnLoadFailed(const std::string& movieName, const std::exception* failure);
     void RemoveSubscriptions();
+    // Shuts the runtime down, drops the player's subscriptions and shell attachments, and
+    // lets go of it (the heap collects it).
+    void ReleaseRuntime();
     void SetUpCameraAndPresentation();
     bool MayDrawStage() const;
     MovieParameters BuildMovieParameters(const std::string& address, bool fileImports, bool trustLocal);

@@ -357,12 +357,7 @@ void SWFPlayer::OnLoadFailed(const std::string& movieName, const std::exception*
         renderer.reset();
     }
     if (runtime) {
-        runtime->Shutdown();
-        RemoveSubscriptions();
-        shell->DetachContextMenu(*runtime);
-        shell->DetachSettings(*runtime);
-        shell->DetachFullScreen(*runtime);
-        runtime = nullptr;
+        ReleaseRuntime();
         // The failed movie counted as loaded; nothing unloads it now.
         LoadedMovieCounter().fetch_sub(1);
     }
@@ -371,6 +366,15 @@ void SWFPlayer::OnLoadFailed(const std::string& movieName, const std::exception*
         shell->ResizeWindow(savedWindowWidth, savedWindowHeight, 0);
     }
     shell->FinishSessionRecord();
+}
+
+void SWFPlayer::ReleaseRuntime() {
+    runtime->Shutdown();
+    RemoveSubscriptions();
+    shell->DetachContextMenu(*runtime);
+    shell->DetachSettings(*runtime);
+    shell->DetachFullScreen(*runtime);
+    runtime = nullptr;
 }
 
 void SWFPlayer::RemoveSubscriptions() {

@@ -79,14 +79,7 @@ void SWFPlayer::UnloadMovie() {
     }
     // 8.
     const bool hadRuntime = runtime != nullptr;
-    if (runtime) {
-        runtime->Shutdown();
-        RemoveSubscriptions();
-        shell->DetachContextMenu(*runtime);
-        shell->DetachSettings(*runtime);
-        shell->DetachFullScreen(*runtime);
-        runtime = nullptr;
-    }
+    if (runtime) ReleaseRuntime();
     // 9. and 10.
     shell->ApplyNativeCursor(nullptr);
     ReleaseDrawTargets();

@@ -368,6 +368,12 @@ bool Uri::TryCreate(const Uri& base, std::u16string_view reference, Uri& out) {
                            r.fragment, out);
 }
 
+void Uri::SetHost(std::u16string_view name) {
+    host.clear();
+    for (char16_t unit : name) host.push_back(LowerAscii(unit));
+    hasAuthority = true;
+}
+
 bool Uri::IsUnc() const noexcept { return IsFile() && !host.empty() && host != u"localhost"; }
 
 std::u16string Uri::GetLocalPath() const {

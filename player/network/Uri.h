@@ -47,6 +47,8 @@ public:
         fragment.clear();
     }
     void ClearHost() noexcept { host.clear(); }
+    // Gives the address an authority naming `name` (lower-cased as hosts are).
+    void SetHost(std::u16string_view name);
 
     // Decodes %XX escapes that form whole UTF-8 sequences; anything else stays as written.
     static std::u16string UnescapeDataString(std::u16string_view text);

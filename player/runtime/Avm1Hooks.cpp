@@ -11,6 +11,7 @@
 // installLoadedMovie, unloadClipMovie, dispatchAsyncCallback, builtinInstaller and
 // externalCallHandler.
 
+#include "player/network/Uri.h"
 #include "player/runtime/SwfRuntime.h"
 
 #include <algorithm>
@@ -38,19 +39,11 @@ constexpr uint32_t DataClipEvent = 256;
 constexpr int32_t RollOverEvent = 0x2000;
 constexpr int32_t RollOutEvent = 0x4000;
 
-char16_t AsciiLower(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 32) : unit; }
-
 // An absolute address whose scheme is http or https (any case) and that names a host.
 bool IsHttpAddress(const std::u16string& address) {
-    size_t colon = address.find(u':');
-    if (colon == std::u16string::npos) return false;
-    std::u16string scheme;
-    for (size_t i = 0; i < colon; ++i) scheme.push_back(AsciiLower(address[i]));
-    if (scheme != u"http" && scheme != u"https") return false;
-    if (address.compare(colon + 1, 2, u"//") != 0) return false;
-    const size_t hostStart = colon + 3;
-    return hostStart < address.size() && address[hostStart] != u'/' && address[hostStart] != u'?' &&
-           address[hostStart] != u'#';
+    Uri uri;
+    return Uri::TryCreate(address, uri) && (uri.GetScheme() == u"http" || uri.GetScheme() == u"https") &&
+           !uri.GetHost().empty();
 }
 
 uint32_t LittleEndian32(const uint8_t* bytes) {

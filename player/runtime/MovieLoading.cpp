@@ -20,6 +20,7 @@
 #include "media/SwfCaptureHub.h"
 #include "player/diagnostics/SwfDiagnostics.h"
 #include "player/diagnostics/SwfLoadTiming.h"
+#include "player/network/Uri.h"
 #include "player/runtime/SwfRuntime.h"
 #include "player/services/SwfMovieContext.h"
 #include "swf/SwfHeader.h"
@@ -32,77 +33,22 @@ namespace Core {
 namespace {
 
 // ---- addresses ----
-// Only what loading asks of an address: is it absolute, its scheme and its host.
-
-struct AddressParts {
-    bool absolute = false;
-    std::u16string scheme;  // lower case
-    // Start and end of the authority ("//" excluded); npos when there is none.
-    size_t authorityStart = std::u16string::npos;
-    size_t authorityEnd = std::u16string::npos;
-    std::u16string host;  // lower case, without user info and port
-    // A bare drive path ("C:\games\a.swf"), which the address rules treat as a file URI.
-    bool drivePath = false;
-};
-
-bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-
-char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
-
-AddressParts SplitAddress(const std::u16string& text) {
-    AddressParts parts;
-    size_t colon = 0;
-    while (colon < text.size() && text[colon] != u':') {
-        const char16_t c = text[colon];
-        const bool ok = IsAsciiLetter(c) || (colon > 0 && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'));
-        if (!ok) return parts;
-        ++colon;
-    }
-    if (colon == 0 || colon == text.size()) return parts;
-    for (size_t i = 0; i < colon; ++i) parts.scheme.push_back(LowerAscii(text[i]));
-    parts.absolute = true;
-    if (colon == 1) {
-        parts.drivePath = true;
-        parts.scheme = u"file";
-        return parts;
-    }
-    if (text.compare(colon + 1, 2, u"//") != 0) return parts;
-    parts.authorityStart = colon + 3;
-    parts.authorityEnd = text.find_first_of(u"/\\?#", parts.authorityStart);
-    if (parts.authorityEnd == std::u16string::npos) parts.authorityEnd = text.size();
-    std::u16string authority = text.substr(parts.authorityStart, parts.authorityEnd - parts.authorityStart);
-    if (size_t at = authority.rfind(u'@'); at != std::u16string::npos) authority.erase(0, at + 1);
-    if (!authority.empty() && authority.front() == u'[') {
-        if (size_t close = authority.find(u']'); close != std::u16string::npos) authority.resize(close + 1);
-    } else if (size_t port = authority.find(u':'); port != std::u16string::npos) {
-        authority.resize(port);
-    }
-    for (char16_t c : authority) parts.host.push_back(LowerAscii(c));
-    return parts;
-}
-
 // The capture site of a movie address: the host of an http(s) address, else "localhost".
 std::string CaptureSiteOf(const std::u16string& movieUrl) {
-    const AddressParts parts = SplitAddress(movieUrl);
-    if (parts.absolute && (parts.scheme == u"http" || parts.scheme == u"https") && !parts.host.empty())
-        return Utf16ToUtf8(parts.host);
+    Uri uri;
+    if (Uri::TryCreate(movieUrl, uri) && (uri.GetScheme() == u"http" || uri.GetScheme() == u"https") &&
+        !uri.GetHost().empty())
+        return Utf16ToUtf8(uri.GetHost());
     return "localhost";
 }
 
 // A local file address without a host names the host "localhost"; every other address
 // (network, UNC, relative) is returned unchanged.
 std::u16string WithLocalhostFileHost(const std::u16string& movieUrl) {
-    const AddressParts parts = SplitAddress(movieUrl);
-    if (!parts.absolute || parts.scheme != u"file") return movieUrl;
-    if (parts.drivePath) {
-        std::u16string path = movieUrl;
-        std::replace(path.begin(), path.end(), u'\\', u'/');
-        return u"file://localhost/" + path;
-    }
-    if (parts.authorityStart == std::u16string::npos || !parts.host.empty()) return movieUrl;
-    std::u16string rewritten = movieUrl;
-    rewritten.replace(parts.authorityStart, parts.authorityEnd - parts.authorityStart, u"localhost");
-    return rewritten;
+    Uri uri;
+    if (!Uri::TryCreate(movieUrl, uri) || !uri.IsFile() || !uri.GetHost().empty()) return movieUrl;
+    uri.SetHost(u"localhost");
+    return uri.GetAbsoluteUri();
 }
 
 // ---- process-wide movie address and identity ----
@@ -216,7 +162,13 @@ void SwfRuntime::BuildLoadedMovie(const std::shared_ptr<SwfMovie>& movie, SwfQua
     // The movie arrives fully parsed, so every frame counts as loaded.
     if (movie->mainTimeline) context->framesLoaded = static_cast<int32_t>(movie->mainTimeline->frames.size());
     movies.push_back(context);
-    if (SplitAddress(movieUrl).absolute) movieContextsByUrl.Set(movieUrl, context);
+    {
+        // Entered under its canonical form, the form every resolved address takes. (An
+        // empty address resolves to nothing, so the address resolves against itself.)
+        const std::u16string own = ResolveUrl(context->url, context->url);
+        Uri parsed;
+        if (!own.empty() && Uri::TryCreate(own, parsed)) movieContextsByUrl.Set(own, context);
+    }
     usesExecutionList = !(movie->header && movie->header->version >= 9 && !movie->abcBlocks.empty());
     if (timed) mark("file bytes + imports");
 

@@ -105,6 +105,15 @@ void SwfRuntime::Shutdown() {
 
     documentObject = nullptr;
     avm2.reset();
+    if (avm2Counted) {
+        Avm2RuntimeCount.fetch_sub(1, std::memory_order_relaxed);
+        avm2Counted = false;
+    }
+    {
+        // Work posted for the old machine must not run against the next movie.
+        std::lock_guard<std::mutex> hold(mainThreadMutex);
+        mainThreadActions.clear();
+    }
     avm2ConstructedParents.Clear();
     avm2ChildrenBound.Clear();
     avm2PendingConstruction.Clear();

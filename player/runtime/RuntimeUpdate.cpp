@@ -105,9 +105,12 @@ int32_t SwfRuntime::UpdateCore(float elapsedSeconds) {
     if (IsPhaseTimingOn()) phaseStamp = std::chrono::steady_clock::now();
 
     // Main-thread queues; posted work may post more, so the player may ask for more rounds.
-    DrainNetworkResults();
-    for (int32_t round = 0; round < MaxExtraDrainRounds && pendingWorkProbe && pendingWorkProbe(); ++round)
+    const auto drain = [this] {
         DrainNetworkResults();
+        if (avm2) DrainMainThreadActions();
+    };
+    drain();
+    for (int32_t round = 0; round < MaxExtraDrainRounds && pendingWorkProbe && pendingWorkProbe(); ++round) drain();
 
     for (SwfMovieContext* context : movies)
         if (context && context->audio) context->audio->updateMode = audioUpdateMode;

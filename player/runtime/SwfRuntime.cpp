@@ -72,6 +72,7 @@ SwfRuntime::~SwfRuntime() {
         networkOwner->runtime = nullptr;
     }
     CancelAllNetworkRequests();
+    if (avm2Counted) Avm2RuntimeCount.fetch_sub(1, std::memory_order_relaxed);
     // The fields go in reverse declaration order: queued work is dropped without running,
     // the AVM2 machine is torn down, handles are released. Managed objects named by fields
     // are the heap's.
@@ -232,7 +233,7 @@ void SwfRuntime::StopStreamSound(MovieClip* clip) {
 
 void SwfRuntime::ReportPlayerWarning(const std::u16string& text) {
     if (rootMovie && rootMovie->header && rootMovie->header->version >= 7) return;
-    diagnostics->ReportWarning(SwfDiagnostics::Category::Avm1, Narrow(text));
+    diagnostics->ReportPlayerWarning(text);
 }
 
 // ---- loading and state ----

@@ -62,7 +62,7 @@ TEST(MovieLoading, ExplicitLocalGivesAs3FileAddressesWithoutHostTheHostLocalhost
     };
     const Case cases[] = {
         {true, true, u"file:///C:/games/run.swf", u"file://localhost/C:/games/run.swf"},
-        {true, true, u"FILE:///home/game.swf?x=1", u"FILE://localhost/home/game.swf?x=1"},
+        {true, true, u"FILE:///home/game.swf?x=1", u"file://localhost/home/game.swf?x=1"},
         {true, true, u"http://example.com/game.swf", u"http://example.com/game.swf"},
         {true, true, u"file://server/share/game.swf", u"file://server/share/game.swf"},
         {true, true, u"games/run.swf", u"games/run.swf"},
@@ -82,7 +82,8 @@ TEST(MovieLoading, ExplicitLocalGivesAs3FileAddressesWithoutHostTheHostLocalhost
         EXPECT_EQ(SwfRuntime::PublishedMovie(), runtime->rootMovie);
         SwfMovieContext* byUrl = nullptr;
         const bool absolute = c.address.find(u':') != std::u16string::npos;
-        EXPECT_EQ(runtime->movieContextsByUrl.TryGetValue(c.expected, byUrl), absolute);
+        EXPECT_EQ(runtime->movieContextsByUrl.TryGetValue(SwfRuntime::ResolveUrl(c.expected, c.expected), byUrl),
+                  absolute);
         if (absolute) {
             EXPECT_EQ(byUrl, runtime->movies[0]);
         }

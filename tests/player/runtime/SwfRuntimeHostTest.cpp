@@ -141,7 +141,7 @@ TEST(SwfRuntimeHost, PlayerWarningsAreReportedOnlyForMoviesBeforeVersion7) {
         GcRoot<SwfRuntime> runtime = NewRuntime();
         runtime->Load(TwoFrameMovie(c.version));
         runtime->ReportPlayerWarning(u"Target not found");
-        EXPECT_EQ(runtime->diagnostics->IssueCount(SwfDiagnostics::Category::Avm1, "Target not found"), c.reports);
+        EXPECT_EQ(runtime->diagnostics->PlayerWarningCount(), c.reports);
     }
 }
 
