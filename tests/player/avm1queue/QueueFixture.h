@@ -25,6 +25,7 @@
 #include "player/runtime/SwfClipEventFlags.h"
 #include "player/runtime/SwfRuntime.h"
 #include "player/services/SwfMovieContext.h"
+#include "tests/support/fixtures/Avm1ClipScene.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfMovie.h"
 #include "swf/button/SwfButtonCharacter.h"
@@ -38,13 +39,9 @@ using K = SwfQueuedActionKind;
 
 inline constexpr int32_t Type(uint32_t flag) { return static_cast<int32_t>(flag); }
 
-inline std::string NameOf(const DisplayObject* object) {
-    if (!object) return "null";
-    return object->GetName() ? Utf16ToUtf8(*object->GetName()) : std::string("?");
-}
-
-// A one-byte block; the byte names it in the log.
-inline SwfByteBlock Block(char tag) { return std::make_shared<const std::vector<uint8_t>>(1, uint8_t(tag)); }
+using Avm1ClipScene::AddHandler;
+using Avm1ClipScene::Block;
+using Avm1ClipScene::NameOf;
 
 inline std::shared_ptr<SwfMovie> VersionedMovie(int32_t version) {
     auto movie = std::make_shared<SwfMovie>();
@@ -93,21 +90,7 @@ protected:
         return clip;
     }
 
-    static void AddHandler(MovieClip* clip, uint32_t flags, char tag) {
-        auto record = std::make_shared<SwfClipActionRecord>();
-        record->eventFlags = flags;
-        record->activeFlags = flags;
-        record->actions = Block(tag);
-        clip->clipActions.push_back(record);
-        clip->clipEventMask |= flags;
-    }
-
-    Avm1Function::Body LoggerBody(const std::string& label) {
-        return [this, label](Avm1Context*, Avm1Object* self, const std::vector<Avm1Value>&) {
-            log.push_back(NameOf(self ? self->displayObject : nullptr) + "." + label);
-            return Avm1Value::Undefined();
-        };
-    }
+    Avm1Function::Body LoggerBody(const std::string& label) { return Avm1ClipScene::LoggingBody(log, label); }
     Avm1Function* Logger(const std::string& label) { return GcNew<Avm1Function>(LoggerBody(label)); }
 
     void SetMethod(DisplayObject* object, const std::u16string& name) {

@@ -23,6 +23,7 @@
 #include "player/diagnostics/SwfDiagnostics.h"
 #include "player/runtime/SwfClipEventFlags.h"
 #include "player/runtime/SwfRuntime.h"
+#include "tests/support/fixtures/Avm1ClipScene.h"
 #include "player/services/SwfMovieContext.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfMovie.h"
@@ -35,10 +36,8 @@ using Flags = ::SwfClipEventFlags;
 
 inline constexpr int32_t Type(uint32_t flag) { return static_cast<int32_t>(flag); }
 
-inline std::string NameOf(const DisplayObject* object) {
-    if (!object) return "null";
-    return object->GetName() ? Utf16ToUtf8(*object->GetName()) : std::string("?");
-}
+using Avm1ClipScene::AddHandler;
+using Avm1ClipScene::NameOf;
 
 class RuntimeTest : public ::testing::Test {
 protected:
@@ -85,25 +84,10 @@ protected:
         return clip;
     }
 
-    // A one-byte block; the byte names it in the log.
-    static SwfByteBlock Block(char tag) { return std::make_shared<const std::vector<uint8_t>>(1, uint8_t(tag)); }
-
-    static void AddHandler(MovieClip* clip, uint32_t flags, char tag) {
-        auto record = std::make_shared<SwfClipActionRecord>();
-        record->eventFlags = flags;
-        record->activeFlags = flags;
-        record->actions = Block(tag);
-        clip->clipActions.push_back(record);
-        clip->clipEventMask |= flags;
-    }
+    static SwfByteBlock Block(char tag) { return Avm1ClipScene::Block(tag); }
 
     // A function body that logs "<this>.<label>" when called.
-    Avm1Function::Body LoggerBody(const std::string& label) {
-        return [this, label](Avm1Context*, Avm1Object* self, const std::vector<Avm1Value>&) {
-            log.push_back(NameOf(self ? self->displayObject : nullptr) + "." + label);
-            return Avm1Value::Undefined();
-        };
-    }
+    Avm1Function::Body LoggerBody(const std::string& label) { return Avm1ClipScene::LoggingBody(log, label); }
     Avm1Function* Logger(const std::string& label) { return GcNew<Avm1Function>(LoggerBody(label)); }
 
     void SetMethod(DisplayObject* clip, const std::u16string& name) {

@@ -30,6 +30,7 @@
 #include "input/SwfInputManager.h"
 #include "player/diagnostics/SwfDiagnostics.h"
 #include "player/runtime/SwfRuntime.h"
+#include "tests/support/fixtures/Avm1ClipScene.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfMovie.h"
 #include "swf/SwfTimeline.h"
@@ -38,12 +39,9 @@ namespace FrameLoopTest {
 
 using Budget = Core::SwfRuntime::FrameLoopBudget;
 
-inline std::string NameOf(const DisplayObject* object) {
-    if (!object) return "null";
-    return object->GetName() ? Utf16ToUtf8(*object->GetName()) : std::string("?");
-}
-
-inline SwfByteBlock Block(char tag) { return std::make_shared<const std::vector<uint8_t>>(1, uint8_t(tag)); }
+using Avm1ClipScene::AddHandler;
+using Avm1ClipScene::Block;
+using Avm1ClipScene::NameOf;
 
 // `count` frames; frame i carries the DoAction block 'A' + i.
 inline std::shared_ptr<SwfTimeline> TaggedFrames(int count) {
@@ -126,15 +124,6 @@ protected:
         clip->SetName(Utf8ToUtf16FromString(name));
         if (parent) parent->PlaceChildAtDepth(clip, depth);
         return clip;
-    }
-
-    static void AddHandler(MovieClip* clip, uint32_t flags, char tag) {
-        auto record = std::make_shared<SwfClipActionRecord>();
-        record->eventFlags = flags;
-        record->activeFlags = flags;
-        record->actions = Block(tag);
-        clip->clipActions.push_back(record);
-        clip->clipEventMask |= flags;
     }
 
     // The AVM1 interpreter, logging every block it runs.
