@@ -18,20 +18,10 @@ using Calls = std::vector<std::string>;
 template <typename... A>
 std::string C(const char* name, A... args)
 {
-    std::ostringstream out;
-    out << name << "(";
-    bool first = true;
-    ((out << (first ? "" : ", "), GlTest::AppendArgument(out, args), first = false), ...);
-    out << ")";
-    return out.str();
+    return GlTest::FormatCall(name, args...);
 }
 
-GLint ReadInt(GLenum name)
-{
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
-}
+using GlTest::ReadInt;
 
 GLuint LinkTrivialProgram()
 {

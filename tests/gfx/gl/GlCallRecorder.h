@@ -26,6 +26,25 @@ void AppendArgument(std::ostringstream& out, T value)
     else out << value;
 }
 
+// A call as the recorder writes it: "glName(a, b)".
+template <typename... A>
+std::string FormatCall(const char* name, A... args)
+{
+    std::ostringstream out;
+    out << name << "(";
+    bool first = true;
+    ((out << (first ? "" : ", "), AppendArgument(out, args), first = false), ...);
+    out << ")";
+    return out.str();
+}
+
+inline GLint ReadInt(GLenum name)
+{
+    GLint value = 0;
+    Gfx::OpenGl::glGetIntegerv(name, &value);
+    return value;
+}
+
 template <auto* Slot, const char* Name, typename = std::remove_pointer_t<decltype(Slot)>>
 struct Recorded;
 
@@ -34,12 +53,7 @@ struct Recorded<Slot, Name, R (*)(A...)> {
     static inline R (*real)(A...) = nullptr;
     static R Call(A... args)
     {
-        std::ostringstream out;
-        out << Name << "(";
-        bool first = true;
-        ((out << (first ? "" : ", "), AppendArgument(out, args), first = false), ...);
-        out << ")";
-        RecordedCalls().push_back(out.str());
+        RecordedCalls().push_back(FormatCall(Name, args...));
         return real(args...);
     }
     static void Install()

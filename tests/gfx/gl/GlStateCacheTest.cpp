@@ -17,24 +17,13 @@ namespace {
 using namespace Gfx::OpenGl;
 using Calls = std::vector<std::string>;
 
-// A call as the recorder writes it.
 template <typename... A>
 std::string C(const char* name, A... args)
 {
-    std::ostringstream out;
-    out << name << "(";
-    bool first = true;
-    ((out << (first ? "" : ", "), GlTest::AppendArgument(out, args), first = false), ...);
-    out << ")";
-    return out.str();
+    return GlTest::FormatCall(name, args...);
 }
 
-GLint ReadInt(GLenum name)
-{
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
-}
+using GlTest::ReadInt;
 
 class GlStateCacheTest : public GlTest::GlContextTest {
 protected:
