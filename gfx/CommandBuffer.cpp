@@ -1,13 +1,19 @@
 #include "gfx/CommandBuffer.h"
 
-#include <array>
+#include <algorithm>
+#include <cstdint>
 
 #include "gfx/Graphics.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/Texture.h"
+#include "gfx/MaterialPropertyBlock.h"
+#include "gfx/gl/GlGraphics.h"
+#include "gfx/gl/RenderTargets.h"
 #include "host/log/Log.h"
 
 namespace Gfx {
+
+// ---- Identifiers -----------------------------------------------------------
 
 RenderTargetIdentifier::RenderTargetIdentifier(std::shared_ptr<Texture> shared, int32_t mip, int32_t face,
                                                int32_t slice)
@@ -47,162 +53,331 @@ RenderTargetIdentifier RenderTargetIdentifier::FromTemporary(int32_t temporaryId
     return id;
 }
 
-namespace {
+// ---- Temporary pool ----------------------------------------------------------
 
-// A texture for an identifier: kind 1 its texture, the built-in "active
-// render texture" the active target; the camera target and temporaries are
-// not kept by this layer yet and resolve to nothing.
-Texture* Resolve(const RenderTargetIdentifier& id)
+RenderTextureDescriptor::RenderTextureDescriptor(int32_t w, int32_t h, RenderTextureFormat format, int32_t bits,
+                                                 int32_t mips)
+    : width(w), height(h), colorFormat(format), depthBufferBits(bits), mipCount(mips),
+      depthStencilFormat(bits <= 0 ? 0 : bits <= 16 ? 1 : 3)
 {
-    if (id.kind == 1) return id.texture;
-    if (id.kind == 0 && id.type == 1) return RenderTexture::GetActive();
-    return nullptr;
 }
 
-bool IsScreen(const RenderTargetIdentifier& id) { return id.kind == 0 && id.type == 2; }
+RenderTextureDescriptor RenderTextureDescriptor::Of(const RenderTexture& texture)
+{
+    RenderTextureDescriptor d(texture.GetWidth(), texture.GetHeight(), texture.GetFormat(), texture.GetDepthBits(),
+                              texture.GetUseMipMap() ? texture.GetMipmapCount() : -1);
+    d.msaaSamples = std::max(texture.GetAntiAliasing(), 1);
+    d.depthStencilFormat = texture.GetDepthStencilFormat();
+    d.dimension = texture.GetDimension() == TextureDimension::Cube ? 4 : 2;
+    return d;
+}
+
+namespace {
+
+struct PoolEntry {
+    std::shared_ptr<RenderTexture> texture;
+    RenderTextureDescriptor descriptor;
+    bool inUse = false;
+};
+
+std::vector<PoolEntry>& Pool()
+{
+    static auto* pool = new std::vector<PoolEntry>();
+    return *pool;
+}
+
+uint64_t g_temporariesCreated = 0;
+
+// What a texture made for the descriptor reports as its own descriptor, so
+// that equal requests find it again.
+RenderTextureDescriptor Normalised(RenderTextureDescriptor d)
+{
+    d.width = std::max(d.width, 1);
+    d.height = std::max(d.height, 1);
+    d.msaaSamples = std::max(d.msaaSamples, 1);
+    if (d.depthStencilFormat < 0 || d.depthStencilFormat > 3) d.depthStencilFormat = 0;
+    if (d.depthStencilFormat == 0 || d.depthBufferBits < 0) d.depthBufferBits = 0;
+    if (d.dimension != 4) d.dimension = 2;
+    return d;
+}
 
 }  // namespace
 
-class CommandBuffer::Command {
-public:
-    virtual ~Command() = default;
-    virtual void Execute() const = 0;
-};
+namespace TemporaryRenderTextures {
+
+std::shared_ptr<RenderTexture> GetTemporary(const RenderTextureDescriptor& requested, bool)
+{
+    const RenderTextureDescriptor descriptor = Normalised(requested);
+    for (auto& entry : Pool()) {
+        if (entry.inUse || !(entry.descriptor == descriptor)) continue;
+        entry.inUse = true;
+        return entry.texture;
+    }
+    auto texture = std::make_shared<RenderTexture>(descriptor.width, descriptor.height, descriptor.depthBufferBits,
+                                                   descriptor.colorFormat);
+    texture->SetAntiAliasing(descriptor.msaaSamples);
+    texture->SetUseMipMap(descriptor.mipCount > 1);
+    texture->SetDepthStencilFormat(descriptor.depthStencilFormat);
+    if (descriptor.dimension == 4) texture->SetDimension(TextureDimension::Cube);
+    texture->SetName("Vorbelin temporary");
+    ++g_temporariesCreated;
+    Pool().push_back({texture, descriptor, true});
+    return texture;
+}
+
+void ReleaseTemporary(RenderTexture* texture, float)
+{
+    if (texture == nullptr) return;
+    for (auto& entry : Pool())
+        if (entry.texture.get() == texture) entry.inUse = false;
+}
+
+void ReleaseTemporary(const std::shared_ptr<RenderTexture>& texture, float keepSeconds)
+{
+    ReleaseTemporary(texture.get(), keepSeconds);
+}
+
+void TrimFree()
+{
+    auto& pool = Pool();
+    pool.erase(std::remove_if(pool.begin(), pool.end(), [](const PoolEntry& e) { return !e.inUse; }), pool.end());
+}
+
+size_t GetPooledCount() { return Pool().size(); }
+
+size_t GetFreeCount()
+{
+    return static_cast<size_t>(std::count_if(Pool().begin(), Pool().end(), [](const PoolEntry& e) { return !e.inUse; }));
+}
+
+uint64_t TemporariesCreated() { return g_temporariesCreated; }
+
+}  // namespace TemporaryRenderTextures
+
+// ---- Commands: software path, and the parts both devices share ----------------
 
 namespace {
 
-class BlitCommand final : public CommandBuffer::Command {
-public:
-    BlitCommand(RenderTargetIdentifier s, RenderTargetIdentifier d) : source_(std::move(s)), destination_(std::move(d)) {}
-    void Execute() const override
-    {
-        Texture* source = Resolve(source_);
-        if (IsScreen(destination_)) {
-            Graphics::Blit(source, nullptr);
-            return;
+bool GlStarted() { return OpenGl::GraphicsDeviceInfo::Get().IsStarted(); }
+
+// The size a negative temporary width or height divides: the camera target's
+// when one is set, else the current target's; each at least 1.
+void ReferenceSize(int32_t& width, int32_t& height)
+{
+    width = height = 1;
+    if (GlStarted()) {
+        if (Texture* camera = OpenGl::GetCameraTargetTexture()) {
+            width = camera->GetWidth();
+            height = camera->GetHeight();
+        } else {
+            width = OpenGl::GetRenderTargetWidth();
+            height = OpenGl::GetRenderTargetHeight();
         }
-        auto* destination = dynamic_cast<RenderTexture*>(Resolve(destination_));
-        if (destination == nullptr) {
+    } else if (RenderTexture* active = RenderTexture::GetActive()) {
+        width = active->GetWidth();
+        height = active->GetHeight();
+    }
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+}
+
+// -n means the reference divided by n (at least 1); other values stay.
+int32_t ScaledSize(int32_t requested, int32_t reference)
+{
+    if (requested >= 0) return requested;
+    const int64_t divisor = -static_cast<int64_t>(requested);  // no overflow for INT32_MIN
+    return static_cast<int32_t>(std::max<int64_t>(reference / divisor, 1));
+}
+
+// Drops the global texture property `id` when it names the temporary `id`.
+void RemoveGlobalTemporary(int32_t id)
+{
+    MaterialPropertyBlock& globals = GetGlobalProperties();
+    const MaterialPropertyValue* value = globals.Find(id);
+    if (value != nullptr && value->kind == MaterialPropertyKind::Texture && value->byTemporaryId &&
+        value->temporaryId == id)
+        globals.Remove(id);
+}
+
+void ReleaseTemporaryId(int32_t id)
+{
+    if (auto texture = OpenGl::TakeTemporaryRenderTarget(id)) TemporaryRenderTextures::ReleaseTemporary(texture);
+    RemoveGlobalTemporary(id);
+}
+
+int32_t ArrayCount(size_t size) { return static_cast<int32_t>(std::min<size_t>(size, 0x7fffffff)); }
+
+}  // namespace
+
+void BlitCommand::Execute(std::vector<int32_t>& acquired) const
+{
+    if (GlStarted()) return ExecuteGl(acquired);
+    Texture* from = source.Resolve();
+    RenderTexture* to = nullptr;
+    if (!destination.IsScreen()) {
+        to = dynamic_cast<RenderTexture*>(destination.Resolve());
+        if (to == nullptr) {
             LogError("CommandBuffer.Blit: the destination does not exist.");
             return;
         }
-        Graphics::Blit(source, destination);
     }
+    if (material) Graphics::BlitWithMaterial(from, to, *material, pass);
+    else Graphics::Blit(from, to);
+}
 
-private:
-    RenderTargetIdentifier source_, destination_;
-};
+void ClearCommand::Execute(std::vector<int32_t>& acquired) const
+{
+    if (GlStarted()) return ExecuteGl(acquired);
+    GL::Clear(flags, color, depth, stencil);
+}
 
-class ClearCommand final : public CommandBuffer::Command {
-public:
-    ClearCommand(uint32_t flags, Color color, float depth) : flags_(flags), color_(color), depth_(depth) {}
-    void Execute() const override { GL::Clear(flags_, color_, depth_, 0); }
-
-private:
-    uint32_t flags_;
-    Color color_;
-    float depth_;
-};
-
-class CopyTextureCommand final : public CommandBuffer::Command {
-public:
-    CopyTextureCommand(RenderTargetIdentifier s, RenderTargetIdentifier d, std::array<int32_t, 10> args)
-        : source_(std::move(s)), destination_(std::move(d)), a_(args)
-    {
+void CopyTextureCommand::Execute(std::vector<int32_t>& acquired) const
+{
+    if (GlStarted()) return ExecuteGl(acquired);
+    Texture* from = source.Resolve();
+    Texture* to = destination.Resolve();
+    if (from == nullptr || to == nullptr) {
+        LogError("CommandBuffer.CopyTexture: source or destination does not exist.");
+        return;
     }
-    void Execute() const override
-    {
-        Texture* source = Resolve(source_);
-        Texture* destination = Resolve(destination_);
-        if (source == nullptr || destination == nullptr) {
-            LogError("CommandBuffer.CopyTexture: source or destination does not exist.");
-            return;
-        }
-        Graphics::CopyTexture(source, a_[0], a_[1], a_[2], a_[3], a_[4], a_[5], destination, a_[6], a_[7], a_[8], a_[9]);
+    Graphics::CopyTexture(from, sourceElement, sourceMip, sourceX, sourceY, width, height, to, destinationElement,
+                          destinationMip, destinationX, destinationY);
+}
+
+uint32_t DrawMeshCommand::SizeInBytes() const { return 192 + 208 * static_cast<uint32_t>(properties.GetCount()); }
+
+void DrawMeshCommand::Execute(std::vector<int32_t>& acquired) const
+{
+    // The software device does not rasterise meshes.
+    if (GlStarted()) ExecuteGl(acquired);
+}
+
+uint32_t DrawProceduralCommand::SizeInBytes() const
+{
+    return 200 + 208 * static_cast<uint32_t>(properties.GetCount());
+}
+
+void DrawProceduralCommand::Execute(std::vector<int32_t>& acquired) const
+{
+    if (GlStarted()) return ExecuteGl(acquired);
+    if (!material) return;
+    // The programs draw over the viewport of the active target; the software
+    // device does not rasterise the procedural vertices, and the surface blit
+    // program draws nothing there (see SoftwareDevice.cpp).
+    DrawRegion region;
+    if (!ActiveDrawRegion(region)) return;
+    const int32_t first = pass < 0 ? 0 : pass;
+    const int32_t last = pass < 0 ? material->GetPassCount() - 1 : pass;
+    bool drawn = false;
+    for (int32_t p = first; p <= last; ++p)
+        drawn |= Device().DrawPass(*material, p, hasProperties ? &properties : nullptr, 0, region);
+    if (drawn) RenderTexture::GetActive()->MarkDrawn();
+}
+
+void GetTemporaryCommand::Execute(std::vector<int32_t>& acquired) const
+{
+    RenderTextureDescriptor wanted = descriptor;
+    int32_t referenceWidth = 1, referenceHeight = 1;
+    ReferenceSize(referenceWidth, referenceHeight);
+    wanted.width = ScaledSize(wanted.width, referenceWidth);
+    wanted.height = ScaledSize(wanted.height, referenceHeight);
+    if (auto previous = OpenGl::TakeTemporaryRenderTarget(id)) TemporaryRenderTextures::ReleaseTemporary(previous);
+    auto texture = TemporaryRenderTextures::GetTemporary(wanted, allowLarger);
+    texture->SetFilterMode(filterMode);
+    texture->SetWrapMode(WrapMode::Clamp);
+    OpenGl::RegisterTemporaryRenderTarget(id, texture);
+    GetGlobalProperties().SetTemporaryTexture(id, id);
+    acquired.push_back(id);
+}
+
+void MatricesCommand::Execute(std::vector<int32_t>& acquired) const
+{
+    if (GlStarted()) return ExecuteGl(acquired);
+    if (hasView) GL::LoadViewMatrix(view);
+    if (hasProjection) GL::LoadProjectionMatrix(projection);
+}
+
+void ReleaseTemporaryCommand::Execute(std::vector<int32_t>& acquired) const
+{
+    ReleaseTemporaryId(id);
+    acquired.erase(std::remove(acquired.begin(), acquired.end(), id), acquired.end());
+}
+
+void SetGlobalTextureCommand::Execute(std::vector<int32_t>&) const
+{
+    MaterialPropertyBlock& globals = GetGlobalProperties();
+    if (texture.kind == 2 && OpenGl::FindTemporaryRenderTarget(texture.id)) {
+        globals.SetTemporaryTexture(propertyId, texture.id);
+        return;
     }
+    std::shared_ptr<Texture> owner;
+    Texture* resolved = texture.Resolve(&owner);
+    if (owner && owner.get() == resolved) globals.SetTexture(propertyId, std::move(owner));
+    else globals.SetTexture(propertyId, resolved);
+}
 
-private:
-    RenderTargetIdentifier source_, destination_;
-    // element, mip, x, y, width, height of the source; element, mip, x, y of the destination.
-    std::array<int32_t, 10> a_;
-};
+uint32_t SetGlobalValueCommand::SizeInBytes() const
+{
+    const uint64_t size = 224 + 4 * static_cast<uint64_t>(value.floats.size()) +
+                          16 * static_cast<uint64_t>(value.vectors.size()) +
+                          64 * static_cast<uint64_t>(value.matrices.size());
+    return static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
+}
 
-class SetRenderTargetCommand final : public CommandBuffer::Command {
-public:
-    explicit SetRenderTargetCommand(RenderTargetIdentifier t) : target_(std::move(t)) {}
-    void Execute() const override
-    {
-        if (IsScreen(target_)) {
-            RenderTexture::SetActive(nullptr);
-            return;
-        }
-        auto* target = dynamic_cast<RenderTexture*>(Resolve(target_));
-        if (target == nullptr) {
-            LogError("CommandBuffer.SetRenderTarget: the target is not a render texture.");
-            return;
-        }
-        RenderTexture::SetActive(target);
+void SetGlobalValueCommand::Execute(std::vector<int32_t>&) const
+{
+    MaterialPropertyBlock& globals = GetGlobalProperties();
+    switch (value.kind) {
+    case MaterialPropertyKind::Float: globals.SetFloat(propertyId, value.vector.x); break;
+    case MaterialPropertyKind::Vector: globals.SetVector(propertyId, value.vector); break;
+    case MaterialPropertyKind::Matrix: globals.SetMatrix(propertyId, value.matrix); break;
+    case MaterialPropertyKind::Buffer: globals.SetBuffer(propertyId, value.buffer); break;
+    case MaterialPropertyKind::FloatArray:
+        globals.SetFloatArray(propertyId, value.floats.data(), ArrayCount(value.floats.size()));
+        break;
+    case MaterialPropertyKind::VectorArray:
+        globals.SetVectorArray(propertyId, value.vectors.data(), ArrayCount(value.vectors.size()));
+        break;
+    case MaterialPropertyKind::MatrixArray:
+        globals.SetMatrixArray(propertyId, value.matrices.data(), ArrayCount(value.matrices.size()));
+        break;
+    default: break;
     }
+}
 
-private:
-    RenderTargetIdentifier target_;
-};
-
-class ViewportCommand final : public CommandBuffer::Command {
-public:
-    explicit ViewportCommand(Rect r) : rect_(r) {}
-    void Execute() const override { Graphics::SetViewport(rect_); }
-
-private:
-    Rect rect_;
-};
-
-class MatricesCommand final : public CommandBuffer::Command {
-public:
-    MatricesCommand(const Matrix4x4& view, const Matrix4x4& projection) : view_(view), projection_(projection) {}
-    void Execute() const override
-    {
-        GL::LoadViewMatrix(view_);
-        GL::LoadProjectionMatrix(projection_);
+void SetRenderTargetCommand::Execute(std::vector<int32_t>& acquired) const
+{
+    if (GlStarted()) return ExecuteGl(acquired);
+    // The software device draws into one render texture at a time: the
+    // first colour target; depth targets are not kept.
+    if (colors.empty()) return;
+    if (colors.size() == 1 && colors[0].IsScreen()) {
+        RenderTexture::SetActive(nullptr);
+        return;
     }
-
-private:
-    Matrix4x4 view_, projection_;
-};
-
-class DrawProceduralCommand final : public CommandBuffer::Command {
-public:
-    DrawProceduralCommand(const Matrix4x4& matrix, std::shared_ptr<Material> material, int32_t pass,
-                          const MaterialPropertyBlock* block)
-        : matrix_(matrix), material_(std::move(material)), pass_(pass)
-    {
-        if (block != nullptr && !block->IsEmpty()) {
-            block_ = *block;
-            hasBlock_ = true;
-        }
+    auto* target = dynamic_cast<RenderTexture*>(colors[0].Resolve());
+    if (target == nullptr) {
+        if (colors[0].kind != 0) LogError("CommandBuffer.SetRenderTarget: the target does not exist.");
+        return;
     }
-    void Execute() const override
-    {
-        // The programs draw over the viewport of the active target; the
-        // software device does not rasterise the procedural vertices, and the
-        // surface blit program draws nothing there (see SoftwareDevice.cpp).
-        DrawRegion region;
-        if (!ActiveDrawRegion(region)) return;
-        const int32_t first = pass_ < 0 ? 0 : pass_;
-        const int32_t last = pass_ < 0 ? material_->GetPassCount() - 1 : pass_;
-        bool drawn = false;
-        for (int32_t p = first; p <= last; ++p)
-            drawn |= Device().DrawPass(*material_, p, hasBlock_ ? &block_ : nullptr, 0, region);
-        if (drawn) RenderTexture::GetActive()->MarkDrawn();
-    }
+    RenderTexture::SetActive(target);
+}
 
-private:
-    Matrix4x4 matrix_;
-    std::shared_ptr<Material> material_;
-    int32_t pass_;
-    bool hasBlock_ = false;
-    MaterialPropertyBlock block_;
-};
+void ViewportCommand::Execute(std::vector<int32_t>& acquired) const
+{
+    if (GlStarted()) return ExecuteGl(acquired);
+    Graphics::SetViewport(rect);
+}
+
+// ---- Recording -----------------------------------------------------------------
+
+namespace {
+
+template <class T>
+std::unique_ptr<T> Make()
+{
+    return std::make_unique<T>();
+}
 
 }  // namespace
 
@@ -217,16 +392,39 @@ void CommandBuffer::Clear()
     commands_.clear();
 }
 
-void CommandBuffer::AddCommand(std::unique_ptr<Command> command) { commands_.push_back(std::move(command)); }
+uint64_t CommandBuffer::SizeInBytes() const noexcept
+{
+    uint64_t total = 0;
+    for (const auto& command : commands_) total += command->SizeInBytes();
+    return total;
+}
+
+void CommandBuffer::AddCommand(std::unique_ptr<Command> command)
+{
+    if (command) commands_.push_back(std::move(command));
+}
 
 void CommandBuffer::Blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination)
 {
-    AddCommand(std::make_unique<BlitCommand>(source, destination));
+    auto c = Make<BlitCommand>();
+    c->source = source;
+    c->destination = destination;
+    AddCommand(std::move(c));
 }
 
 void CommandBuffer::ClearRenderTarget(bool clearDepth, bool clearColor, const Color& color, float depth)
 {
-    AddCommand(std::make_unique<ClearCommand>((clearColor ? 1u : 0u) | (clearDepth ? 6u : 0u), color, depth));
+    ClearRenderTarget((clearColor ? 1u : 0u) | (clearDepth ? 6u : 0u), color, depth, 0);
+}
+
+void CommandBuffer::ClearRenderTarget(uint32_t flags, const Color& color, float depth, int32_t stencil)
+{
+    auto c = Make<ClearCommand>();
+    c->flags = flags;
+    c->color = color;
+    c->depth = depth;
+    c->stencil = stencil;
+    AddCommand(std::move(c));
 }
 
 void CommandBuffer::CopyTexture(const RenderTargetIdentifier& source, int32_t sourceElement, int32_t sourceMip,
@@ -234,10 +432,20 @@ void CommandBuffer::CopyTexture(const RenderTargetIdentifier& source, int32_t so
                                 const RenderTargetIdentifier& destination, int32_t destinationElement,
                                 int32_t destinationMip, int32_t destinationX, int32_t destinationY)
 {
-    AddCommand(std::make_unique<CopyTextureCommand>(
-        source, destination,
-        std::array<int32_t, 10>{sourceElement, sourceMip, sourceX, sourceY, width, height, destinationElement,
-                                destinationMip, destinationX, destinationY}));
+    auto c = Make<CopyTextureCommand>();
+    c->source = source;
+    c->destination = destination;
+    c->sourceElement = sourceElement;
+    c->sourceMip = sourceMip;
+    c->destinationElement = destinationElement;
+    c->destinationMip = destinationMip;
+    c->sourceX = sourceX;
+    c->sourceY = sourceY;
+    c->width = width;
+    c->height = height;
+    c->destinationX = destinationX;
+    c->destinationY = destinationY;
+    AddCommand(std::move(c));
 }
 
 void CommandBuffer::CopyTexture(const RenderTargetIdentifier& source, int32_t sourceX, int32_t sourceY,
@@ -247,31 +455,152 @@ void CommandBuffer::CopyTexture(const RenderTargetIdentifier& source, int32_t so
     CopyTexture(source, 0, 0, sourceX, sourceY, width, height, destination, 0, 0, destinationX, destinationY);
 }
 
-void CommandBuffer::SetRenderTarget(const RenderTargetIdentifier& target)
+void CommandBuffer::DrawMesh(std::shared_ptr<Mesh> mesh, const Matrix4x4& matrix, std::shared_ptr<Material> material,
+                             int32_t submesh, int32_t pass, const MaterialPropertyBlock* properties)
 {
-    AddCommand(std::make_unique<SetRenderTargetCommand>(target));
-}
-
-void CommandBuffer::SetViewport(const Rect& rect) { AddCommand(std::make_unique<ViewportCommand>(rect)); }
-
-void CommandBuffer::SetViewProjectionMatrices(const Matrix4x4& view, const Matrix4x4& projection)
-{
-    AddCommand(std::make_unique<MatricesCommand>(view, projection));
+    if (!mesh || !material) {
+        LogError("CommandBuffer.DrawMesh: mesh and material must not be null.");
+        return;
+    }
+    auto c = Make<DrawMeshCommand>();
+    c->mesh = std::move(mesh);
+    c->matrix = matrix;
+    c->material = std::move(material);
+    c->submesh = submesh;
+    c->pass = pass;
+    if (properties != nullptr && !properties->IsEmpty()) {
+        c->properties = *properties;
+        c->hasProperties = true;
+    }
+    AddCommand(std::move(c));
 }
 
 void CommandBuffer::DrawProcedural(const Matrix4x4& matrix, std::shared_ptr<Material> material, int32_t pass,
-                                   MeshTopology, int32_t, int32_t, const MaterialPropertyBlock* properties)
+                                   MeshTopology topology, int32_t vertexCount, int32_t instanceCount,
+                                   const MaterialPropertyBlock* properties)
 {
     if (!material) {
         LogError("CommandBuffer.DrawProcedural: material must not be null.");
         return;
     }
-    AddCommand(std::make_unique<DrawProceduralCommand>(matrix, std::move(material), pass, properties));
+    auto c = Make<DrawProceduralCommand>();
+    c->matrix = matrix;
+    c->material = std::move(material);
+    c->pass = pass;
+    c->topology = topology;
+    c->vertexCount = vertexCount;
+    c->instanceCount = instanceCount;
+    if (properties != nullptr && !properties->IsEmpty()) {
+        c->properties = *properties;
+        c->hasProperties = true;
+    }
+    AddCommand(std::move(c));
 }
+
+void CommandBuffer::GetTemporaryRT(int32_t id, const RenderTextureDescriptor& descriptor, FilterMode filter)
+{
+    auto c = Make<GetTemporaryCommand>();
+    c->id = id;
+    c->descriptor = descriptor;
+    c->filterMode = filter;
+    c->allowLarger = true;
+    AddCommand(std::move(c));
+}
+
+void CommandBuffer::ReleaseTemporaryRT(int32_t id)
+{
+    auto c = Make<ReleaseTemporaryCommand>();
+    c->id = id;
+    AddCommand(std::move(c));
+}
+
+void CommandBuffer::SetGlobalFloat(int32_t propertyId, float value)
+{
+    auto c = Make<SetGlobalValueCommand>();
+    c->propertyId = propertyId;
+    c->value.kind = MaterialPropertyKind::Float;
+    c->value.vector = {value, 0, 0, 0};
+    AddCommand(std::move(c));
+}
+
+void CommandBuffer::SetGlobalVector(int32_t propertyId, const Vector4& value)
+{
+    auto c = Make<SetGlobalValueCommand>();
+    c->propertyId = propertyId;
+    c->value.kind = MaterialPropertyKind::Vector;
+    c->value.vector = value;
+    AddCommand(std::move(c));
+}
+
+void CommandBuffer::SetGlobalTexture(int32_t propertyId, const RenderTargetIdentifier& texture)
+{
+    auto c = Make<SetGlobalTextureCommand>();
+    c->propertyId = propertyId;
+    c->texture = texture;
+    AddCommand(std::move(c));
+}
+
+void CommandBuffer::SetRenderTarget(const RenderTargetIdentifier& target)
+{
+    auto c = Make<SetRenderTargetCommand>();
+    c->colors.push_back(target);
+    AddCommand(std::move(c));
+}
+
+void CommandBuffer::SetRenderTarget(const RenderTargetIdentifier& target, int32_t mipLevel, int32_t cubeFace)
+{
+    auto c = Make<SetRenderTargetCommand>();
+    c->colors.push_back(target);
+    c->overrideMipFace = true;
+    c->mipLevel = mipLevel;
+    c->cubeFace = cubeFace;
+    AddCommand(std::move(c));
+}
+
+void CommandBuffer::SetRenderTarget(const RenderTargetIdentifier& color, const RenderTargetIdentifier& depth)
+{
+    auto c = Make<SetRenderTargetCommand>();
+    c->colors.push_back(color);
+    c->depth = depth;
+    c->hasDepth = true;
+    AddCommand(std::move(c));
+}
+
+void CommandBuffer::SetRenderTarget(const std::vector<RenderTargetIdentifier>& colors,
+                                    const RenderTargetIdentifier& depth)
+{
+    auto c = Make<SetRenderTargetCommand>();
+    c->colors = colors;
+    c->depth = depth;
+    c->hasDepth = true;
+    AddCommand(std::move(c));
+}
+
+void CommandBuffer::SetViewProjectionMatrices(const Matrix4x4& view, const Matrix4x4& projection)
+{
+    auto c = Make<MatricesCommand>();
+    c->hasView = true;
+    c->hasProjection = true;
+    c->view = view;
+    c->projection = projection;
+    AddCommand(std::move(c));
+}
+
+void CommandBuffer::SetViewport(const Rect& rect)
+{
+    auto c = Make<ViewportCommand>();
+    c->rect = rect;
+    AddCommand(std::move(c));
+}
+
+// ---- Execution -------------------------------------------------------------------
 
 void CommandBuffer::ExecuteCommands() const
 {
-    for (const auto& command : commands_) command->Execute();
+    std::vector<int32_t> acquired;
+    for (const auto& command : commands_) command->Execute(acquired);
+    // A temporary never outlives the execution that acquired it.
+    for (int32_t id : acquired) ReleaseTemporaryId(id);
 }
 
 }  // namespace Gfx

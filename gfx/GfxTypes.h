@@ -1,6 +1,7 @@
 #pragma once
 // Small value types of the graphics layer.
 
+#include <cmath>
 #include <cstdint>
 
 #include "gfx/Color32.h"
@@ -15,7 +16,42 @@ using ::Matrix4x4;
 struct Color {
     float r = 0, g = 0, b = 0, a = 0;
     friend bool operator==(const Color&, const Color&) = default;
+
+    // Each channel clamped to [0, 1], times 255, rounded to nearest with ties to
+    // even. NaN reads as 0 so no channel is ever converted from an undefined float.
+    Color32 ToColor32() const noexcept
+    {
+        return Color32{ToByte(r), ToByte(g), ToByte(b), ToByte(a)};
+    }
+
+private:
+    static uint8_t ToByte(float value) noexcept
+    {
+        if (!(value > 0)) return 0;  // negatives and NaN
+        if (value > 1) value = 1;
+        return static_cast<uint8_t>(std::nearbyint(value * 255.0f));
+    }
 };
+
+struct Vector2 {
+    float x = 0, y = 0;
+    friend bool operator==(const Vector2&, const Vector2&) = default;
+};
+
+struct Vector3 {
+    float x = 0, y = 0, z = 0;
+    friend bool operator==(const Vector3&, const Vector3&) = default;
+};
+
+// Axis-aligned box: centre and extents (half the size on each axis).
+struct Bounds {
+    Vector3 center;
+    Vector3 extents;
+    friend bool operator==(const Bounds&, const Bounds&) = default;
+};
+
+// The index width a mesh owner asks for; the uploaded width may be wider.
+enum class IndexFormat : int32_t { UInt16 = 0, UInt32 = 1 };
 
 struct Vector4 {
     float x = 0, y = 0, z = 0, w = 0;

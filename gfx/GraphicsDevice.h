@@ -24,6 +24,40 @@ struct DrawRegion {
     int32_t x = 0, y = 0, width = 0, height = 0;
 };
 
+// What a render texture asks of the device.
+struct RenderTargetShape {
+    int32_t width = 1, height = 1;
+    RenderTextureFormat format = RenderTextureFormat::RGBA8;
+    int32_t depthStencil = 0;  // 0 none, 1 depth, 2 stencil, 3 depth-stencil
+    int32_t depthBits = 0;
+    int32_t samples = 1;       // effective count; above 1 renders through a multisample framebuffer
+    int32_t mipCount = 1;
+    bool srgb = false;
+    bool cube = false;
+};
+
+// The device objects of one render texture (device names; 0 for none).
+struct RenderTargetObjects {
+    uint32_t color = 0;        // sampled texture (a depth texture for a depth-only format)
+    uint32_t framebuffer = 0;  // single-sampled (resolve) framebuffer
+    uint32_t depth = 0;        // depth / stencil storage
+    uint32_t msaaFramebuffer = 0;
+    uint32_t msaaColor = 0;
+    uint32_t msaaDepth = 0;
+    // Per (mip, face) framebuffers, index mip * 7 + face + 1; 0 where none was made.
+    std::vector<uint32_t> levelFramebuffers;
+};
+
+// How a texture is sampled.
+struct SamplerSettings {
+    bool cube = false;
+    bool mipmapped = false;
+    bool filterable = true;  // false forces Point
+    FilterMode filter = FilterMode::Bilinear;
+    WrapMode wrapU = WrapMode::Clamp, wrapV = WrapMode::Clamp, wrapW = WrapMode::Clamp;
+    int32_t anisoLevel = 1;
+};
+
 class GraphicsDevice {
 public:
     virtual ~GraphicsDevice() = default;
@@ -57,6 +91,30 @@ public:
     // properties). False when the program does not draw.
     virtual bool DrawPass(const Material& material, int32_t pass, const MaterialPropertyBlock* block,
                           uint32_t source, const DrawRegion& region) = 0;
+
+    // ---- render textures ----
+    // The defaults (gfx/RenderTexture.cpp) make generic objects: a colour
+    // texture, a framebuffer and depth storage, nothing multisampled; binding,
+    // resolving, mipmaps and depth attachment do nothing.
+    virtual bool CreateRenderTarget(const RenderTargetShape& shape, RenderTargetObjects& objects);
+    virtual void DestroyRenderTarget(RenderTargetObjects& objects);
+    // The framebuffer that draws into (mip, face); mip 0 without face is the
+    // target's own framebuffer (the multisample one when it has one). 0 with
+    // status set when it cannot be completed.
+    virtual uint32_t RenderTargetFramebuffer(const RenderTargetShape& shape, RenderTargetObjects& objects,
+                                             int32_t mip, int32_t face, uint32_t& status);
+    // Binds a framebuffer that RenderTargetFramebuffer or CreateRenderTarget
+    // gave (0: the window).
+    virtual void BindFramebuffer(uint32_t framebuffer);
+    // Copies the multisample buffer into the sampled texture.
+    virtual void ResolveRenderTarget(const RenderTargetShape& shape, const RenderTargetObjects& objects);
+    virtual void GenerateRenderTargetMipmaps(const RenderTargetShape& shape, const RenderTargetObjects& objects);
+    // Attaches the depth / stencil storage to the bound framebuffer.
+    virtual void AttachRenderTargetDepth(const RenderTargetShape& shape, const RenderTargetObjects& objects);
+
+    // Sends a texture's filter, wrap modes and anisotropy (nothing by default:
+    // the software device samples nearest).
+    virtual void ApplySamplerState(uint32_t texture, const SamplerSettings& settings);
 };
 
 // The region that a full-target draw covers in the active target: the
@@ -64,7 +122,10 @@ public:
 // target with storage or the region is empty.
 bool ActiveDrawRegion(DrawRegion& region);
 
-// The device in use (the software device until the GL backend exists).
+// The device in use: the GL device while it is started
+// (Gfx::OpenGl::GraphicsDeviceInfo::IsStarted), the software device otherwise.
 GraphicsDevice& Device();
+// The software device whatever is started.
+GraphicsDevice& SoftwareGraphicsDevice();
 
 }  // namespace Gfx

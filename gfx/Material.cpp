@@ -1,60 +1,46 @@
 #include "gfx/Material.h"
 
+#include <algorithm>
+
 #include "gfx/Shader.h"
 #include "gfx/Texture.h"
+#include "host/log/Log.h"
 
 namespace Gfx {
+namespace {
 
-MaterialPropertyValue& MaterialPropertyBlock::GetOrCreate(int32_t id, MaterialPropertyKind kind)
+std::atomic<int64_t> g_liveMaterials{0};
+
+}  // namespace
+
+Material::Material(std::shared_ptr<Shader> shader) : shader_(std::move(shader))
 {
-    MaterialPropertyValue& value = entries_[id];
-    if (value.kind != kind) {
-        value = MaterialPropertyValue{};
-        value.kind = kind;
-    }
-    ++version_;
-    return value;
+    g_liveMaterials.fetch_add(1, std::memory_order_relaxed);
+    if (!shader_) LogError("Material created without a shader.");
+    else name_ = shader_->GetName();
 }
 
-void MaterialPropertyBlock::SetFloat(int32_t id, float v) { GetOrCreate(id, MaterialPropertyKind::Float).vector = {v, 0, 0, 0}; }
-
-void MaterialPropertyBlock::SetVector(int32_t id, const Vector4& v) { GetOrCreate(id, MaterialPropertyKind::Vector).vector = v; }
-
-void MaterialPropertyBlock::SetMatrix(int32_t id, const Matrix4x4& m) { GetOrCreate(id, MaterialPropertyKind::Matrix).matrix = m; }
-
-void MaterialPropertyBlock::SetTexture(int32_t id, std::shared_ptr<Texture> texture)
+Material::Material(const Material& other)
+    : name_(other.name_),
+      flags_(other.flags_),
+      shader_(other.shader_),
+      properties_(other.properties_),
+      keywords_(other.keywords_),
+      keywordVersion_(other.keywordVersion_ + 1),
+      renderQueue_(other.renderQueue_)
 {
-    MaterialPropertyValue& value = GetOrCreate(id, MaterialPropertyKind::Texture);
-    value.texture = texture.get();
-    value.textureOwner = std::move(texture);
+    g_liveMaterials.fetch_add(1, std::memory_order_relaxed);
 }
 
-void MaterialPropertyBlock::SetTexture(int32_t id, Texture* texture)
+Material::~Material()
 {
-    MaterialPropertyValue& value = GetOrCreate(id, MaterialPropertyKind::Texture);
-    value.texture = texture;
-    value.textureOwner = texture != nullptr ? texture->weak_from_this().lock() : nullptr;
+    g_liveMaterials.fetch_sub(1, std::memory_order_relaxed);
 }
 
-const MaterialPropertyValue* MaterialPropertyBlock::Find(int32_t id) const
+int64_t Material::GetLiveCount() noexcept
 {
-    const auto it = entries_.find(id);
-    return it == entries_.end() ? nullptr : &it->second;
+    return g_liveMaterials.load(std::memory_order_relaxed);
 }
-
-void MaterialPropertyBlock::Remove(int32_t id)
-{
-    if (entries_.erase(id) != 0) ++version_;
-}
-
-void MaterialPropertyBlock::Clear()
-{
-    if (entries_.empty()) return;
-    entries_.clear();
-    ++version_;
-}
-
-Material::Material(std::shared_ptr<Shader> shader) : shader_(std::move(shader)) {}
 
 int32_t Material::GetPassCount() const noexcept { return shader_ ? shader_->GetPassCount() : 0; }
 
@@ -64,6 +50,35 @@ float Material::GetFloat(int32_t id) const
 {
     const MaterialPropertyValue* value = properties_.Find(id);
     return value != nullptr ? value->vector.x : 0.0f;
+}
+
+void Material::EnableKeyword(std::string_view keyword)
+{
+    if (IsKeywordEnabled(keyword)) return;
+    keywords_.emplace_back(keyword);
+    ++keywordVersion_;
+}
+
+void Material::SetKeyword(std::string_view keyword, bool enabled)
+{
+    if (enabled) {
+        EnableKeyword(keyword);
+        return;
+    }
+    const auto it = std::find(keywords_.begin(), keywords_.end(), keyword);
+    if (it == keywords_.end()) return;
+    keywords_.erase(it);
+    ++keywordVersion_;
+}
+
+bool Material::IsKeywordEnabled(std::string_view keyword) const
+{
+    return std::find(keywords_.begin(), keywords_.end(), keyword) != keywords_.end();
+}
+
+std::shared_ptr<Material> MakeMaterial(std::shared_ptr<Shader> shader)
+{
+    return std::make_shared<Material>(std::move(shader));
 }
 
 }  // namespace Gfx

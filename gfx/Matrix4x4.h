@@ -15,6 +15,9 @@ struct Matrix4x4 {
     static Matrix4x4 Multiply(const Matrix4x4& a, const Matrix4x4& b) noexcept;
     // A singular matrix gives the zero matrix (callers check invertibility first).
     static Matrix4x4 Inverse(const Matrix4x4& a) noexcept;
+    // Orthographic projection of the box onto clip space [-1, 1] (z: near -> -1, far -> 1).
+    // Defined with the camera (gfx/Camera.cpp).
+    static Matrix4x4 Ortho(float left, float right, float bottom, float top, float nearPlane, float farPlane) noexcept;
     bool IsIdentity() const noexcept { return *this == Identity(); }
     float operator[](int i) const noexcept { return m[i]; }
     float& operator[](int i) noexcept { return m[i]; }

@@ -7,40 +7,240 @@
 namespace Gfx {
 namespace {
 
-struct PropertyIds {
+struct ShaderPropertyRegistry {
     std::mutex mutex;
     std::unordered_map<std::string, int32_t> ids;
-    int32_t next = 1;
+    // Index 0 is a placeholder that no name maps to, so ids start at 1.
+    std::vector<std::string> names{std::string()};
 };
 
-PropertyIds& Ids()
+ShaderPropertyRegistry& Registry()
 {
-    static PropertyIds* ids = new PropertyIds;  // outlives every static that asks at exit
-    return *ids;
+    static ShaderPropertyRegistry* registry = new ShaderPropertyRegistry;  // outlives statics that ask at exit
+    return *registry;
+}
+
+const char kPrelude[] =
+    "#define DODAD_COLORSPACE_GAMMA 1\n"
+    "#define DODAD_NEAR_CLIP_VALUE (-1.0)\n"
+    "uniform highp mat4 dodad_ObjectToWorld;\n"
+    "uniform highp mat4 dodad_WorldToObject;\n"
+    "uniform highp mat4 dodad_MatrixV;\n"
+    "uniform highp mat4 dodad_MatrixInvV;\n"
+    "uniform highp mat4 glstate_matrix_projection;\n"
+    "uniform highp mat4 dodad_MatrixVP;\n"
+    "uniform highp vec4 _ScreenParams;\n"
+    "uniform highp vec4 _ProjectionParams;\n"
+    "uniform highp vec4 _ZBufferParams;\n"
+    "uniform highp vec4 dodad_OrthoParams;\n"
+    "uniform highp vec4 _Time;\n"
+    "uniform highp vec4 _SinTime;\n"
+    "uniform highp vec4 _CosTime;\n"
+    "uniform highp vec4 dodad_DeltaTime;\n"
+    "uniform highp vec3 _WorldSpaceCameraPos;\n"
+    "#define DODAD_MATRIX_M dodad_ObjectToWorld\n"
+    "#define DODAD_MATRIX_V dodad_MatrixV\n"
+    "#define DODAD_MATRIX_I_V dodad_MatrixInvV\n"
+    "#define DODAD_MATRIX_P glstate_matrix_projection\n"
+    "#define DODAD_MATRIX_VP dodad_MatrixVP\n"
+    "#define DODAD_MATRIX_MVP (dodad_MatrixVP * dodad_ObjectToWorld)\n"
+    "#ifdef VORBELIN_VERTEX\n"
+    "in highp vec4 in_POSITION;\n"
+    "in highp vec3 in_NORMAL;\n"
+    "in highp vec4 in_TANGENT;\n"
+    "in highp vec4 in_COLOR;\n"
+    "in highp vec4 in_TEXCOORD0;\n"
+    "in highp vec4 in_TEXCOORD1;\n"
+    "in highp vec4 in_TEXCOORD2;\n"
+    "in highp vec4 in_TEXCOORD3;\n"
+    "#endif\n"
+    "highp float saturate(highp float x) { return clamp(x, 0.0, 1.0); }\n"
+    "highp vec2 saturate(highp vec2 x) { return clamp(x, 0.0, 1.0); }\n"
+    "highp vec3 saturate(highp vec3 x) { return clamp(x, 0.0, 1.0); }\n"
+    "highp vec4 saturate(highp vec4 x) { return clamp(x, 0.0, 1.0); }\n"
+    "highp float hlsl_fmod(highp float x, highp float y) { return x - y * trunc(x / y); }\n"
+    "highp vec2 hlsl_fmod(highp vec2 x, highp vec2 y) { return x - y * trunc(x / y); }\n"
+    "highp vec3 hlsl_fmod(highp vec3 x, highp vec3 y) { return x - y * trunc(x / y); }\n"
+    "highp vec4 hlsl_fmod(highp vec4 x, highp vec4 y) { return x - y * trunc(x / y); }\n"
+    "highp vec4 DodadObjectToClipPos(highp vec3 p)\n"
+    "{\n"
+    "    return dodad_MatrixVP * (dodad_ObjectToWorld * vec4(p, 1.0));\n"
+    "}\n"
+    "highp vec4 DodadObjectToClipPos(highp vec4 p) { return DodadObjectToClipPos(p.xyz); }\n"
+    "highp vec3 DodadObjectToWorldNormal(highp vec3 n)\n"
+    "{\n"
+    "    return normalize(n * mat3(dodad_WorldToObject));\n"
+    "}\n"
+    "highp vec3 GammaToLinearSpace(highp vec3 c)\n"
+    "{\n"
+    "    return c * (c * (c * 0.305306011 + 0.682171111) + 0.012522878);\n"
+    "}\n"
+    "highp vec3 LinearToGammaSpace(highp vec3 c)\n"
+    "{\n"
+    "    c = max(c, vec3(0.0));\n"
+    "    return max(1.055 * pow(c, vec3(0.416666667)) - 0.055, vec3(0.0));\n"
+    "}\n"
+    "ivec2 VorbelinBufferTexel(int index)\n"
+    "{\n"
+    "    return ivec2(index % VORBELIN_BUFFER_WIDTH, index / VORBELIN_BUFFER_WIDTH);\n"
+    "}\n"
+    "uint VorbelinLoadRaw(highp usampler2D source, int word)\n"
+    "{\n"
+    "    return texelFetch(source, VorbelinBufferTexel(word), 0).r;\n"
+    "}\n"
+    "uvec4 VorbelinLoadStructured4(highp usampler2D source, int element)\n"
+    "{\n"
+    "    return texelFetch(source, VorbelinBufferTexel(element), 0);\n"
+    "}\n";
+
+// Every pass of the utility programs overwrites the target where it draws.
+PassRenderState OverwriteState()
+{
+    PassRenderState state;
+    state[kSlotCull] = 0;
+    state[kSlotDepthWrite] = 0;
+    state[kSlotDepthTest] = 8;
+    state[kSlotColorMask] = 15;
+    return state;
+}
+
+ShaderPropertyDefinition TextureProperty(const char* name, const char* defaultTexture)
+{
+    ShaderPropertyDefinition property;
+    property.name = name;
+    property.type = static_cast<int32_t>(ShaderPropertyType::Texture2D);
+    property.defaultTexture = defaultTexture;
+    return property;
+}
+
+const char kBlitCopyVertex[] =
+    "uniform highp vec4 _MainTex_ST;\n"
+    "out highp vec2 v_texcoord;\n"
+    "void main()\n"
+    "{\n"
+    "    gl_Position = DodadObjectToClipPos(in_POSITION);\n"
+    "    v_texcoord = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n"
+    "}\n";
+
+const char kBlitCopyFragment[] =
+    "uniform highp sampler2D _MainTex;\n"
+    "uniform highp vec4 _MainTex_Region;\n"
+    "in highp vec2 v_texcoord;\n"
+    "layout(location = 0) out highp vec4 SV_Target0;\n"
+    "void main()\n"
+    "{\n"
+    "    highp vec2 uv = clamp(v_texcoord, _MainTex_Region.zw, 1.0 - _MainTex_Region.zw) * _MainTex_Region.xy;\n"
+    "    SV_Target0 = texture(_MainTex, uv);\n"
+    "}\n";
+
+ShaderDefinition* BuildBlitCopy()
+{
+    auto* definition = new ShaderDefinition;
+    definition->name = std::string(kBlitCopyShaderName);
+    definition->renderQueue = 2000;
+    definition->properties.push_back(TextureProperty("_MainTex", "white"));
+    ShaderPassDefinition pass;
+    pass.renderState = OverwriteState();
+    pass.vertexSource = kBlitCopyVertex;
+    pass.fragmentSource = kBlitCopyFragment;
+    definition->passes.push_back(std::move(pass));
+    return definition;
+}
+
+// Programs whose GLSL is not written yet: registered with their names and
+// passes so lookups and the software device work; a pass without GLSL does
+// not draw on GL.
+ShaderDefinition* BuildNamedOnly(std::string_view name, const char* alternative, int32_t queue, int32_t passes,
+                                 bool withMainTex)
+{
+    auto* definition = new ShaderDefinition;
+    definition->name = std::string(name);
+    definition->alternativeNames.push_back(alternative);
+    definition->renderQueue = queue;
+    if (withMainTex) definition->properties.push_back(TextureProperty("_MainTex", "white"));
+    for (int32_t i = 0; i < passes; ++i) {
+        ShaderPassDefinition pass;
+        pass.renderState = OverwriteState();
+        definition->passes.push_back(std::move(pass));
+    }
+    return definition;
 }
 
 }  // namespace
 
+bool IsPlaceholderKeyword(std::string_view keyword) noexcept
+{
+    for (char c : keyword)
+        if (c != '_') return false;
+    return true;
+}
+
+Shader::Shader(const ShaderDefinition* definition)
+    : definition_(definition), name_(definition != nullptr ? definition->name : std::string())
+{
+}
+
+const ShaderPassDefinition* Shader::GetPass(int32_t index) const noexcept
+{
+    if (definition_ == nullptr || index < 0 || index >= GetPassCount()) return nullptr;
+    return &definition_->passes[static_cast<size_t>(index)];
+}
+
+const std::vector<const ShaderDefinition*>& Shader::BuiltinDefinitions()
+{
+    // Built once (magic statics are safe against concurrent first calls) and
+    // kept until exit, in the fixed order lookups walk.
+    static const std::vector<const ShaderDefinition*>* list = [] {
+        auto* built = new std::vector<const ShaderDefinition*>;
+        built->push_back(BuildNamedOnly(kSurfaceBlitShaderName, "VorbelinSurfaceBlit", 4000, 1, false));
+        built->push_back(BuildNamedOnly(kAlphaConvertShaderName, "VorbelinAlphaConvert", 2000, 2, true));
+        built->push_back(BuildBlitCopy());
+        return built;
+    }();
+    return *list;
+}
+
+std::shared_ptr<Shader> Shader::ForDefinition(const ShaderDefinition* definition)
+{
+    if (definition == nullptr) return {};
+    static std::mutex* mutex = new std::mutex;
+    static auto* shaders = new std::unordered_map<const ShaderDefinition*, std::shared_ptr<Shader>>;
+    std::lock_guard lock(*mutex);
+    std::shared_ptr<Shader>& entry = (*shaders)[definition];
+    if (!entry) entry = std::make_shared<Shader>(definition);
+    return entry;
+}
+
 std::shared_ptr<Shader> Shader::Find(std::string_view name)
 {
-    // The built-in programs, made once; the same object answers every call.
-    static const std::shared_ptr<Shader> builtins[] = {
-        std::make_shared<Shader>(std::string(kAlphaConvertShaderName), 2),
-        std::make_shared<Shader>(std::string(kSurfaceBlitShaderName), 1),
-        std::make_shared<Shader>(std::string(kBlitCopyShaderName), 1),
-    };
-    for (const auto& shader : builtins)
-        if (shader->GetName() == name) return shader;
+    for (const ShaderDefinition* definition : BuiltinDefinitions())
+        if (definition->name == name) return ForDefinition(definition);
+    return {};
+}
+
+std::shared_ptr<Shader> Shader::FindByAlias(std::string_view name)
+{
+    for (const ShaderDefinition* definition : BuiltinDefinitions())
+        for (const std::string& alternative : definition->alternativeNames)
+            if (alternative == name) return ForDefinition(definition);
     return {};
 }
 
 int32_t Shader::PropertyToID(std::string_view name)
 {
-    PropertyIds& ids = Ids();
-    std::lock_guard lock(ids.mutex);
-    const auto [it, inserted] = ids.ids.try_emplace(std::string(name), ids.next);
-    if (inserted) ++ids.next;
-    return it->second;
+    ShaderPropertyRegistry& registry = Registry();
+    std::lock_guard lock(registry.mutex);
+    const auto it = registry.ids.find(std::string(name));
+    if (it != registry.ids.end()) return it->second;
+    const auto id = static_cast<int32_t>(registry.names.size());
+    registry.names.emplace_back(name);
+    registry.ids.emplace(std::string(name), id);
+    return id;
+}
+
+const char* Shader::GlslPrelude() noexcept
+{
+    return kPrelude;
 }
 
 }  // namespace Gfx

@@ -18,6 +18,7 @@
 #include "gfx/Material.h"
 #include "gfx/Shader.h"
 #include "gfx/Texture.h"
+#include "gfx/gl/GlDevice.h"
 
 namespace Gfx {
 namespace {
@@ -229,15 +230,23 @@ private:
 
     mutable std::mutex mutex_;
     std::unordered_map<uint32_t, SoftwareObject> objects_;
-    uint32_t nextName_ = 1;
+    // Far above the names GL hands out, so that a name made here before the
+    // GL device started is never mistaken for a GL object afterwards.
+    uint32_t nextName_ = 0x40000001u;
 };
 
 }  // namespace
 
-GraphicsDevice& Device()
+GraphicsDevice& SoftwareGraphicsDevice()
 {
     static SoftwareDevice* device = new SoftwareDevice;  // textures released at exit still find it
     return *device;
+}
+
+GraphicsDevice& Device()
+{
+    if (GraphicsDevice* gl = OpenGl::GlDeviceIfStarted()) return *gl;
+    return SoftwareGraphicsDevice();
 }
 
 }  // namespace Gfx

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gfx/GfxTypes.h"
+#include "gfx/GraphicsDevice.h"
 
 namespace Gfx {
 
@@ -222,7 +223,7 @@ public:
     // Grows whenever the bound framebuffer changes behind the state layer.
     static uint64_t BindingCounter() noexcept;
 
-    TextureDimension GetDimension() const override { return TextureDimension::Tex2D; }
+    TextureDimension GetDimension() const override { return cube_ ? TextureDimension::Cube : TextureDimension::Tex2D; }
     int32_t GetMipmapCount() const override;
     bool IsSRGB() const override { return srgb_; }
     uint32_t GetNativeTexturePtr() override;
@@ -234,7 +235,47 @@ public:
     // Called by the draw paths after they wrote into this target.
     void MarkDrawn() noexcept { MarkUpdated(); }
 
+    // ---- framebuffers (device side; graphics thread) ----
+    // 0 none, 1 depth, 2 stencil, 3 depth-stencil. Derived from the depth
+    // bits (16: depth, 24 and 32: depth-stencil) until set; setting it on a
+    // created texture rebuilds it.
+    int32_t GetDepthStencilFormat() const noexcept;
+    void SetDepthStencilFormat(int32_t format);
+    // Mipmaps regenerated after drawing (with SetUseMipMap).
+    bool GetAutoGenerateMips() const noexcept { return autoGenerateMips_; }
+    void SetAutoGenerateMips(bool on) noexcept { autoGenerateMips_ = on; }
+    // A cube render texture (set before Create; a created one is rebuilt).
+    void SetDimension(TextureDimension dimension);
+    // Sample count actually used (1 until created, and for cube maps).
+    int32_t GetEffectiveSamples() const noexcept { return samples_; }
+    bool RendersMultisampled() const noexcept { return objects_.msaaFramebuffer != 0; }
+    bool NeedsResolve() const noexcept { return needsResolve_; }
+    void SetNeedsResolve(bool on) noexcept { needsResolve_ = on; }
+    bool IsResolveSuppressed() const noexcept { return resolveSuppressed_; }
+    void SetResolveSuppressed(bool on) noexcept { resolveSuppressed_ = on; }
+    // The framebuffer to bind for drawing into (mip, face); creates per-level
+    // framebuffers on demand. Failure logs "Render target level %d face %d is
+    // incomplete (0x%04X)." and answers 0. Mip 0 without face is the texture's
+    // own framebuffer (multisample when it has one).
+    uint32_t GetFramebuffer(int32_t mip = 0, int32_t face = -1);
+    // Creates, resolves pending samples, and answers the single-sampled framebuffer.
+    uint32_t GetResolvedFramebuffer();
+    // Attaches the depth or stencil storage to the bound framebuffer at the
+    // point of its depth-stencil format; nothing without one.
+    void AttachDepthToBoundFramebuffer();
+    // With mipmaps and at least two levels: regenerates them from level 0.
+    void GenerateMips();
+    // Copies the multisample buffer into the texture when resolving is
+    // pending and not suppressed (counts one blit and one activation).
+    void ResolveAntiAliasedSurface();
+    // Number of framebuffer activations so far (same as BindingCounter).
+    static uint64_t GetActivationCount() noexcept { return BindingCounter(); }
+    // Raised by code that binds a framebuffer behind the state layer.
+    static void NoteForeignBinding() noexcept;
+
 private:
+    RenderTargetShape Shape() const noexcept;
+
     RenderTextureFormat format_;
     int32_t depthBits_;
     int32_t antiAliasing_ = 1;
@@ -243,6 +284,13 @@ private:
     uint32_t colorName_ = 0;
     uint32_t framebuffer_ = 0;
     uint32_t depthName_ = 0;
+    int32_t depthStencilFormat_ = -1;  // -1: from the depth bits
+    bool autoGenerateMips_ = false;
+    bool cube_ = false;
+    int32_t samples_ = 1;
+    bool needsResolve_ = false;
+    bool resolveSuppressed_ = false;
+    RenderTargetObjects objects_;
 };
 
 }  // namespace Gfx

@@ -32,8 +32,6 @@ struct GpuTimer {
 };
 
 GpuTimer g_timer;
-int32_t g_screenWidth = 1;
-int32_t g_screenHeight = 1;
 
 std::string ReadString(GLenum name)
 {
@@ -212,22 +210,6 @@ double TakeGpuMilliseconds() noexcept
     double taken = g_timer.intervalMilliseconds;
     g_timer.intervalMilliseconds = 0;
     return taken;
-}
-
-void SetScreenSize(int32_t width, int32_t height) noexcept
-{
-    g_screenWidth = width;
-    g_screenHeight = height;
-}
-
-int32_t GetScreenWidth() noexcept
-{
-    return g_screenWidth;
-}
-
-int32_t GetScreenHeight() noexcept
-{
-    return g_screenHeight;
 }
 
 }  // namespace Graphics

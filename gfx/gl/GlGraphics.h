@@ -9,6 +9,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "gfx/gl/RenderTargets.h"
+
 namespace Gfx::OpenGl {
 
 // Any value other than these three reads as Unknown.
@@ -96,10 +98,8 @@ uint64_t GpuFramesMeasured() noexcept;
 // GPU milliseconds since the previous call.
 double TakeGpuMilliseconds() noexcept;
 
-// Size of the window's drawable in pixels (the application passes it every frame).
-void SetScreenSize(int32_t width, int32_t height) noexcept;
-int32_t GetScreenWidth() noexcept;
-int32_t GetScreenHeight() noexcept;
+// SetScreenSize, GetScreenWidth and GetScreenHeight are declared with the
+// render targets (gfx/gl/RenderTargets.h, included above).
 
 }  // namespace Graphics
 

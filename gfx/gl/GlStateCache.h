@@ -81,6 +81,11 @@ public:
     void MaterialiseBufferNames(int32_t count, const GLuint* names);
     void MaterialiseVertexArrayNames(int32_t count, const GLuint* names);
 
+    // Record a write mask that was sent to GL directly (clears set them fully on).
+    void RecordColorMask(uint32_t mask) noexcept { colorMask_ = mask & 15u, colorMaskKnown_ = true; }
+    void RecordDepthWrite(bool enabled) noexcept { depth_.write = enabled, depth_.writeKnown = true; }
+    void RecordStencilWriteMask(uint32_t mask) noexcept { stencil_.writeMask = mask, stencil_.writeMaskKnown = true; }
+
     // Sets the constant value of an attribute location a mesh does not supply
     // (white for location 3, the colour; (0, 0, 0, 1) otherwise), once until
     // the next invalidation. Locations 32 and above are ignored.
@@ -91,6 +96,12 @@ public:
     void BindUniformBuffer(int32_t binding, GLuint buffer);
     // Call when deleting the buffer: GL unbinds it, so the bindings holding it read 0.
     void ForgetUniformBuffer(GLuint buffer) noexcept;
+    // True when binding point 0-15 is known to hold buffer.
+    bool HoldsUniformBuffer(int32_t binding, GLuint buffer) const noexcept
+    {
+        return binding >= 0 && binding < UniformBufferBindingCount && (uniformBuffersKnown_ & (1u << binding)) != 0 &&
+               uniformBuffers_[static_cast<size_t>(binding)] == buffer;
+    }
 
     // ---- viewport and scissor (floats in pixels, floored when sent) ----
     void SetViewport(const GlRect& rect);

@@ -19,39 +19,7 @@ const std::array<const char*, 8> VertexAttributeNames = {
     "in_POSITION", "in_NORMAL", "in_TANGENT", "in_COLOR", "in_TEXCOORD0", "in_TEXCOORD1", "in_TEXCOORD2", "in_TEXCOORD3",
 };
 
-const char* const CommonShaderPrelude =
-    "#define DODAD_COLORSPACE_GAMMA 1\n"
-    "#define DODAD_NEAR_CLIP_VALUE (-1.0)\n"
-    "uniform mat4 dodad_ObjectToWorld;\n"
-    "uniform mat4 dodad_WorldToObject;\n"
-    "uniform mat4 dodad_MatrixV;\n"
-    "uniform mat4 dodad_MatrixInvV;\n"
-    "uniform mat4 glstate_matrix_projection;\n"
-    "uniform mat4 dodad_MatrixVP;\n"
-    "uniform vec4 _ScreenParams;\n"
-    "uniform vec4 _ProjectionParams;\n"
-    "uniform vec4 _ZBufferParams;\n"
-    "uniform vec4 dodad_OrthoParams;\n"
-    "uniform vec4 _Time;\n"
-    "uniform vec4 _SinTime;\n"
-    "uniform vec4 _CosTime;\n"
-    "uniform vec4 dodad_DeltaTime;\n"
-    "uniform vec3 _WorldSpaceCameraPos;\n"
-    "#ifdef VORBELIN_VERTEX\n"
-    "in vec4 in_POSITION;\n"
-    "in vec3 in_NORMAL;\n"
-    "in vec4 in_TANGENT;\n"
-    "in vec4 in_COLOR;\n"
-    "in vec4 in_TEXCOORD0;\n"
-    "in vec4 in_TEXCOORD1;\n"
-    "in vec4 in_TEXCOORD2;\n"
-    "in vec4 in_TEXCOORD3;\n"
-    "#endif\n"
-    "vec4 DodadObjectToClipPos(vec3 position)\n"
-    "{\n"
-    "    return dodad_MatrixVP * (dodad_ObjectToWorld * vec4(position, 1.0));\n"
-    "}\n"
-    "vec4 DodadObjectToClipPos(vec4 position) { return DodadObjectToClipPos(position.xyz); }\n";
+const char* const CommonShaderPrelude = Shader::GlslPrelude();
 
 namespace {
 
@@ -234,21 +202,24 @@ std::string BuildShaderSource(const char* stageDefine, const std::vector<std::st
         source += keyword;
         source += " 1\n";
     }
-    source += CommonShaderPrelude;
+    source += Shader::GlslPrelude();
     source += "\n#line 1\n";
     source += passText;
     return source;
 }
 
-bool ShaderProgram::Build(const std::string& shaderName, const ShaderPassSource& pass, const std::vector<std::string>& keywords,
-                          ShaderProgram& p, std::string* error)
+namespace {
+
+bool BuildFromTexts(const std::string& shaderName, const std::string& passName, const std::string& vertexText,
+                    const std::string& fragmentText, const std::vector<std::string>& keywords, ShaderProgram& p,
+                    std::string* error)
 {
     auto started = std::chrono::steady_clock::now();
     p.builtinLocation.fill(-1);
     p.builtinCache.fill(UniformValueCache{});
 
-    p.vertexShader = CompileStage(GL_VERTEX_SHADER, BuildShaderSource("VORBELIN_VERTEX", keywords, pass.vertex));
-    p.fragmentShader = CompileStage(GL_FRAGMENT_SHADER, BuildShaderSource("VORBELIN_FRAGMENT", keywords, pass.fragment));
+    p.vertexShader = CompileStage(GL_VERTEX_SHADER, BuildShaderSource("VORBELIN_VERTEX", keywords, vertexText));
+    p.fragmentShader = CompileStage(GL_FRAGMENT_SHADER, BuildShaderSource("VORBELIN_FRAGMENT", keywords, fragmentText));
     GLuint program = glCreateProgram();
     glAttachShader(program, p.vertexShader);
     glAttachShader(program, p.fragmentShader);
@@ -279,7 +250,7 @@ bool ShaderProgram::Build(const std::string& shaderName, const ShaderPassSource&
         glUseProgram(program);
         Reflect(shaderName, p);
     } else {
-        std::string message = "Shader " + shaderName + " pass " + pass.name + " [";
+        std::string message = "Shader " + shaderName + " pass " + passName + " [";
         for (const std::string& keyword : keywords) message += " " + keyword;
         message += " ] failed: " + failure;
         LogError("%s", message.c_str());
@@ -291,6 +262,20 @@ bool ShaderProgram::Build(const std::string& shaderName, const ShaderPassSource&
     ++g_buildCount;
     g_buildSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return ok;
+}
+
+}  // namespace
+
+bool ShaderProgram::Build(const ShaderDefinition& shader, const ShaderPassDefinition& pass,
+                          const std::vector<std::string>& keywords, ShaderProgram& program, std::string* error)
+{
+    return BuildFromTexts(shader.name, pass.name, pass.vertexSource, pass.fragmentSource, keywords, program, error);
+}
+
+bool ShaderProgram::Build(const std::string& shaderName, const ShaderPassSource& pass, const std::vector<std::string>& keywords,
+                          ShaderProgram& program, std::string* error)
+{
+    return BuildFromTexts(shaderName, pass.name, pass.vertex, pass.fragment, keywords, program, error);
 }
 
 void ShaderProgram::Release()
