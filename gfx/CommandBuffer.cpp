@@ -53,104 +53,29 @@ RenderTargetIdentifier RenderTargetIdentifier::FromTemporary(int32_t temporaryId
     return id;
 }
 
-// ---- Temporary pool ----------------------------------------------------------
-
-RenderTextureDescriptor::RenderTextureDescriptor(int32_t w, int32_t h, RenderTextureFormat format, int32_t bits,
-                                                 int32_t mips)
-    : width(w), height(h), colorFormat(format), depthBufferBits(bits), mipCount(mips),
-      depthStencilFormat(bits <= 0 ? 0 : bits <= 16 ? 1 : 3)
-{
-}
-
-RenderTextureDescriptor RenderTextureDescriptor::Of(const RenderTexture& texture)
-{
-    RenderTextureDescriptor d(texture.GetWidth(), texture.GetHeight(), texture.GetFormat(), texture.GetDepthBits(),
-                              texture.GetUseMipMap() ? texture.GetMipmapCount() : -1);
-    d.msaaSamples = std::max(texture.GetAntiAliasing(), 1);
-    d.depthStencilFormat = texture.GetDepthStencilFormat();
-    d.dimension = texture.GetDimension() == TextureDimension::Cube ? 4 : 2;
-    return d;
-}
-
-namespace {
-
-struct PoolEntry {
-    std::shared_ptr<RenderTexture> texture;
-    RenderTextureDescriptor descriptor;
-    bool inUse = false;
-};
-
-std::vector<PoolEntry>& Pool()
-{
-    static auto* pool = new std::vector<PoolEntry>();
-    return *pool;
-}
-
-uint64_t g_temporariesCreated = 0;
-
-// What a texture made for the descriptor reports as its own descriptor, so
-// that equal requests find it again.
-RenderTextureDescriptor Normalised(RenderTextureDescriptor d)
-{
-    d.width = std::max(d.width, 1);
-    d.height = std::max(d.height, 1);
-    d.msaaSamples = std::max(d.msaaSamples, 1);
-    if (d.depthStencilFormat < 0 || d.depthStencilFormat > 3) d.depthStencilFormat = 0;
-    if (d.depthStencilFormat == 0 || d.depthBufferBits < 0) d.depthBufferBits = 0;
-    if (d.dimension != 4) d.dimension = 2;
-    return d;
-}
-
-}  // namespace
+// ---- Temporary pool: the render textures' own ------------------------------------
 
 namespace TemporaryRenderTextures {
 
-std::shared_ptr<RenderTexture> GetTemporary(const RenderTextureDescriptor& requested, bool)
+std::shared_ptr<RenderTexture> GetTemporary(const RenderTextureDescriptor& descriptor, bool allowLarger)
 {
-    const RenderTextureDescriptor descriptor = Normalised(requested);
-    for (auto& entry : Pool()) {
-        if (entry.inUse || !(entry.descriptor == descriptor)) continue;
-        entry.inUse = true;
-        return entry.texture;
-    }
-    auto texture = std::make_shared<RenderTexture>(descriptor.width, descriptor.height, descriptor.depthBufferBits,
-                                                   descriptor.colorFormat);
-    texture->SetAntiAliasing(descriptor.msaaSamples);
-    texture->SetUseMipMap(descriptor.mipCount > 1);
-    texture->SetDepthStencilFormat(descriptor.depthStencilFormat);
-    if (descriptor.dimension == 4) texture->SetDimension(TextureDimension::Cube);
-    texture->SetName("Vorbelin temporary");
-    ++g_temporariesCreated;
-    Pool().push_back({texture, descriptor, true});
-    return texture;
+    return RenderTexture::GetTemporary(descriptor, allowLarger);
 }
 
-void ReleaseTemporary(RenderTexture* texture, float)
-{
-    if (texture == nullptr) return;
-    for (auto& entry : Pool())
-        if (entry.texture.get() == texture) entry.inUse = false;
-}
+void ReleaseTemporary(RenderTexture* texture, float keepSeconds) { RenderTexture::ReleaseTemporary(texture, keepSeconds); }
 
 void ReleaseTemporary(const std::shared_ptr<RenderTexture>& texture, float keepSeconds)
 {
-    ReleaseTemporary(texture.get(), keepSeconds);
+    RenderTexture::ReleaseTemporary(texture.get(), keepSeconds);
 }
 
-void TrimFree()
-{
-    auto& pool = Pool();
-    pool.erase(std::remove_if(pool.begin(), pool.end(), [](const PoolEntry& e) { return !e.inUse; }), pool.end());
-}
+void TrimFree() { RenderTexture::DropFreeTemporaries(); }
 
-size_t GetPooledCount() { return Pool().size(); }
+size_t GetPooledCount() { return RenderTexture::GetTemporaryPoolSize(); }
 
-size_t GetFreeCount()
-{
-    return static_cast<size_t>(std::count_if(Pool().begin(), Pool().end(), [](const PoolEntry& e) { return !e.inUse; }));
-}
+size_t GetFreeCount() { return RenderTexture::GetFreeTemporaryCount(); }
 
-uint64_t TemporariesCreated() { return g_temporariesCreated; }
+uint64_t TemporariesCreated() { return RenderTexture::TemporariesCreated(); }
 
 }  // namespace TemporaryRenderTextures
 
@@ -201,7 +126,7 @@ void RemoveGlobalTemporary(int32_t id)
 
 void ReleaseTemporaryId(int32_t id)
 {
-    if (auto texture = OpenGl::TakeTemporaryRenderTarget(id)) TemporaryRenderTextures::ReleaseTemporary(texture);
+    if (auto texture = OpenGl::TakeTemporaryRenderTarget(id)) RenderTexture::ReleaseTemporary(texture);
     RemoveGlobalTemporary(id);
 }
 
@@ -281,8 +206,8 @@ void GetTemporaryCommand::Execute(std::vector<int32_t>& acquired) const
     ReferenceSize(referenceWidth, referenceHeight);
     wanted.width = ScaledSize(wanted.width, referenceWidth);
     wanted.height = ScaledSize(wanted.height, referenceHeight);
-    if (auto previous = OpenGl::TakeTemporaryRenderTarget(id)) TemporaryRenderTextures::ReleaseTemporary(previous);
-    auto texture = TemporaryRenderTextures::GetTemporary(wanted, allowLarger);
+    if (auto previous = OpenGl::TakeTemporaryRenderTarget(id)) RenderTexture::ReleaseTemporary(previous);
+    auto texture = RenderTexture::GetTemporary(wanted, allowLarger);
     texture->SetFilterMode(filterMode);
     texture->SetWrapMode(WrapMode::Clamp);
     OpenGl::RegisterTemporaryRenderTarget(id, texture);

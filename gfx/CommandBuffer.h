@@ -13,6 +13,7 @@
 
 #include "gfx/GfxTypes.h"
 #include "gfx/Material.h"
+#include "gfx/RenderTexture.h"
 #include "gfx/Texture.h"
 
 namespace Gfx {
@@ -63,33 +64,8 @@ struct RenderTargetIdentifier {
     bool IsScreen() const;
 };
 
-// What a temporary render texture is asked for. A negative width or height is
-// resolved by the caller (GetTemporaryCommand) before the pool sees it.
-struct RenderTextureDescriptor {
-    int32_t width = 1;
-    int32_t height = 1;
-    RenderTextureFormat colorFormat = RenderTextureFormat::RGBA8;
-    int32_t depthBufferBits = 0;
-    int32_t mipCount = -1;
-    int32_t msaaSamples = 1;         // 1 for none
-    int32_t depthStencilFormat = 0;  // 0 none, 1 depth, 2 stencil, 3 depth-stencil
-    int32_t dimension = 2;           // 2 a 2D texture, 4 a cube map
-    uint32_t flags = 0;
-
-    RenderTextureDescriptor() = default;
-    // The depth-stencil format follows the bits: none for 0 or less, depth
-    // up to 16, depth-stencil above.
-    RenderTextureDescriptor(int32_t width, int32_t height, RenderTextureFormat format = RenderTextureFormat::RGBA8,
-                            int32_t depthBufferBits = 0, int32_t mipCount = -1);
-    // The values a render texture was made with.
-    static RenderTextureDescriptor Of(const RenderTexture& texture);
-    friend bool operator==(const RenderTextureDescriptor&, const RenderTextureDescriptor&) = default;
-};
-
-// The process-wide pool of temporary render textures (main thread only).
-// Textures stay alive in the pool while free and are reused for an equal
-// descriptor; this pool makes every texture at exactly the size asked for,
-// so "allow larger" reuses only exact matches.
+// Earlier names of the temporary pool, kept for their callers: each forwards
+// to RenderTexture::GetTemporary / ReleaseTemporary and the pool counters.
 namespace TemporaryRenderTextures {
 // A free pooled texture of exactly these values, else a new one; never null.
 std::shared_ptr<RenderTexture> GetTemporary(const RenderTextureDescriptor& descriptor, bool allowLarger = false);

@@ -34,6 +34,8 @@ struct RenderTargetShape {
     int32_t mipCount = 1;
     bool srgb = false;
     bool cube = false;
+    bool temporary = false;  // made by the temporary pool: may share depth storage
+    int32_t colorFormat = 0;  // the colour GraphicsFormat code; 0 (None): from format alone
 };
 
 // The device objects of one render texture (device names; 0 for none).
@@ -121,6 +123,11 @@ public:
 // viewport, or the whole target without one. False when there is no active
 // target with storage or the region is empty.
 bool ActiveDrawRegion(DrawRegion& region);
+
+// The GL name of the "_MainTex" a pass reads when no source is given: from the
+// per-draw block (may be null), else from the material; uploaded when needed. 0
+// when neither holds a texture.
+uint32_t DrawSourceTexture(const Material& material, const MaterialPropertyBlock* block);
 
 // The device in use: the GL device while it is started
 // (Gfx::OpenGl::GraphicsDeviceInfo::IsStarted), the software device otherwise.

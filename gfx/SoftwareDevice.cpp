@@ -172,7 +172,7 @@ public:
         // The surface blit program exists only as GLSL for the GL backend;
         // here it draws nothing.
         if (program == Program::SurfaceBlit) return false;
-        if (source == 0) source = MainTexture(material, block);
+        if (source == 0) source = DrawSourceTexture(material, block);
         std::lock_guard lock(mutex_);
         const SoftwareObject* from = FindTexture(source);
         SoftwareObject* to = FindTexture(region.target);
@@ -217,16 +217,6 @@ private:
         return const_cast<SoftwareDevice*>(this)->FindTexture(name);
     }
 
-    // "_MainTex" from the per-draw block, else from the material; made ready
-    // (uploaded) before the device lock is taken.
-    static uint32_t MainTexture(const Material& material, const MaterialPropertyBlock* block)
-    {
-        static const int32_t mainTex = Shader::PropertyToID("_MainTex");
-        const MaterialPropertyValue* value = block != nullptr ? block->Find(mainTex) : nullptr;
-        if (value == nullptr) value = material.GetProperties().Find(mainTex);
-        if (value == nullptr || value->kind != MaterialPropertyKind::Texture || value->texture == nullptr) return 0;
-        return value->texture->GetNativeTexturePtr();
-    }
 
     mutable std::mutex mutex_;
     std::unordered_map<uint32_t, SoftwareObject> objects_;
@@ -241,6 +231,15 @@ GraphicsDevice& SoftwareGraphicsDevice()
 {
     static SoftwareDevice* device = new SoftwareDevice;  // textures released at exit still find it
     return *device;
+}
+
+uint32_t DrawSourceTexture(const Material& material, const MaterialPropertyBlock* block)
+{
+    static const int32_t mainTex = Shader::PropertyToID("_MainTex");
+    const MaterialPropertyValue* value = block != nullptr ? block->Find(mainTex) : nullptr;
+    if (value == nullptr) value = material.GetProperties().Find(mainTex);
+    if (value == nullptr || value->kind != MaterialPropertyKind::Texture || value->texture == nullptr) return 0;
+    return value->texture->GetNativeTexturePtr();
 }
 
 GraphicsDevice& Device()

@@ -4,6 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/core/Exception.h"
 #include "gfx/GraphicsDevice.h"
@@ -13,9 +16,22 @@ namespace Gfx {
 namespace {
 
 std::atomic<uint32_t> g_nextInstanceId{1};
-std::atomic<size_t> g_liveTextures{0};
 
-uint16_t FloatToHalf(float value)
+// Every live texture; the constructor inserts, the destructor removes.
+struct TextureRegistry {
+    std::mutex mutex;
+    std::unordered_set<const Texture*> members;
+
+    static TextureRegistry& Get()
+    {
+        static auto* registry = new TextureRegistry;  // textures released at exit still find it
+        return *registry;
+    }
+};
+
+}  // namespace
+
+uint16_t FloatToHalf(float value) noexcept
 {
     const uint32_t f = std::bit_cast<uint32_t>(value);
     const uint16_t sign = static_cast<uint16_t>((f >> 16) & 0x8000u);
@@ -41,7 +57,7 @@ uint16_t FloatToHalf(float value)
     return static_cast<uint16_t>(sign | half);
 }
 
-float HalfToFloat(uint16_t half)
+float HalfToFloat(uint16_t half) noexcept
 {
     const uint32_t sign = static_cast<uint32_t>(half & 0x8000u) << 16;
     uint32_t exponent = (half >> 10) & 0x1Fu;
@@ -63,6 +79,15 @@ float HalfToFloat(uint16_t half)
     }
     return std::bit_cast<float>(f);
 }
+
+bool IsGreyscaleRgba32(const Color32* pixels, size_t count) noexcept
+{
+    for (size_t i = 0; i < count; ++i)
+        if (pixels[i].r != pixels[i].g || pixels[i].g != pixels[i].b) return false;
+    return true;
+}
+
+namespace {
 
 uint8_t ToByte(float channel)
 {
@@ -103,12 +128,103 @@ Texture::Texture(int32_t width, int32_t height, WrapMode wrap)
       wrapW_(wrap),
       instanceId_(g_nextInstanceId.fetch_add(1, std::memory_order_relaxed))
 {
-    g_liveTextures.fetch_add(1, std::memory_order_relaxed);
+    TextureRegistry& registry = TextureRegistry::Get();
+    const std::lock_guard lock(registry.mutex);
+    registry.members.insert(this);
 }
 
-Texture::~Texture() { g_liveTextures.fetch_sub(1, std::memory_order_relaxed); }
+Texture::~Texture()
+{
+    TextureRegistry& registry = TextureRegistry::Get();
+    const std::lock_guard lock(registry.mutex);
+    registry.members.erase(this);
+}
 
-size_t Texture::GetLiveCount() { return g_liveTextures.load(std::memory_order_relaxed); }
+size_t Texture::GetLiveCount()
+{
+    TextureRegistry& registry = TextureRegistry::Get();
+    const std::lock_guard lock(registry.mutex);
+    return registry.members.size();
+}
+
+Texture::MemoryTotals Texture::GetMemoryTotals()
+{
+    TextureRegistry& registry = TextureRegistry::Get();
+    const std::lock_guard lock(registry.mutex);
+    MemoryTotals totals;
+    for (const Texture* texture : registry.members) {
+        ++totals.count;
+        totals.pixelBytes += int64_t{texture->GetWidth()} * texture->GetHeight() * 4;
+        totals.cpuBytes += texture->GetCpuMemorySize();
+    }
+    return totals;
+}
+
+std::string Texture::DescribeLargest(int32_t n)
+{
+    struct Entry {
+        int64_t bytes;
+        std::string label;
+    };
+    std::vector<Entry> entries;
+    {
+        TextureRegistry& registry = TextureRegistry::Get();
+        const std::lock_guard lock(registry.mutex);
+        entries.reserve(registry.members.size());
+        for (const Texture* texture : registry.members) {
+            const bool target = dynamic_cast<const RenderTexture*>(texture) != nullptr;
+            int64_t bytes = int64_t{texture->GetWidth()} * texture->GetHeight() * 4;
+            if (const auto* image = dynamic_cast<const Texture2D*>(texture)) {
+                bytes = int64_t{Texture2D::BytesPerPixel(image->GetFormat())} * texture->GetWidth() *
+                        texture->GetHeight();
+                if (image->HasMipChain()) bytes += bytes / 3;
+            }
+            std::string label = std::string(target ? "target" : "image") + " " + std::to_string(texture->GetWidth()) +
+                                "x" + std::to_string(texture->GetHeight());
+            if (!texture->GetName().empty()) label += " " + texture->GetName();
+            entries.push_back({bytes, std::move(label)});
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.bytes > b.bytes; });
+    std::string text;
+    const size_t count = std::min(entries.size(), static_cast<size_t>(std::max(n, 0)));
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) text += "; ";
+        text += entries[i].label + " " + std::to_string((entries[i].bytes + 524288) / 1048576) + " MB";
+    }
+    return text;
+}
+
+std::string Texture::DescribeByName(int32_t n)
+{
+    struct Group {
+        std::string name;
+        int64_t count = 0;
+        int64_t bytes = 0;
+    };
+    std::vector<Group> groups;
+    {
+        TextureRegistry& registry = TextureRegistry::Get();
+        const std::lock_guard lock(registry.mutex);
+        std::unordered_map<std::string, size_t> index;
+        for (const Texture* texture : registry.members) {
+            const auto [at, added] = index.try_emplace(texture->GetName(), groups.size());
+            if (added) groups.push_back({texture->GetName()});
+            Group& group = groups[at->second];
+            ++group.count;
+            group.bytes += int64_t{texture->GetWidth()} * texture->GetHeight() * 4;
+        }
+    }
+    std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.count > b.count; });
+    std::string text;
+    const size_t count = std::min(groups.size(), static_cast<size_t>(std::max(n, 0)));
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) text += "; ";
+        text += (groups[i].name.empty() ? std::string("(unnamed)") : groups[i].name) + " x" +
+                std::to_string(groups[i].count) + " " + std::to_string(groups[i].bytes / 1048576) + " MB";
+    }
+    return text;
+}
 
 void Texture::SetSize(int32_t width, int32_t height) noexcept
 {
@@ -357,14 +473,24 @@ void Texture2D::FreeProcessorCopy()
 void Texture2D::DeleteGpuTexture()
 {
     if (gpuName_ == 0) return;
+    // The GL device deletes its textures (and forgets the units' bindings);
+    // names of the software device pass through to it.
     Device().DeleteObject(gpuName_);
     gpuName_ = 0;
+    gpuOnGl_ = false;
     gpuWidth_ = gpuHeight_ = 0;
 }
 
 void Texture2D::EnsureGpuTexture()
 {
-    if (gpuName_ != 0) return;
+    const bool gl = UsesGl();
+    if (gpuName_ != 0 && gpuOnGl_ == gl) return;
+    // A name from the other device (made before GL started) is not bindable.
+    DeleteGpuTexture();
+    if (gl) {
+        EnsureGlTexture();
+        return;
+    }
     gpuName_ = Device().CreateObject(GpuObjectKind::Texture, GetWidth(), GetHeight());
     MarkSamplerDirty();
     gpuWidth_ = gpuHeight_ = 0;
@@ -373,6 +499,10 @@ void Texture2D::EnsureGpuTexture()
 
 void Texture2D::UploadProcessorCopy()
 {
+    if (gpuOnGl_) {
+        UploadPixelsGl(cpu_.data());
+        return;
+    }
     // The device keeps what a shader reads, so every format goes up as the
     // RGBA of GetPixels32 (float formats at 8 bits in the software device).
     const std::vector<Color32> pixels = GetPixels32();
@@ -390,8 +520,11 @@ void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
         if (!cpu_.empty()) UploadProcessorCopy();
         pixelsDirty_ = false;
     }
-    // Mip levels are not kept apart from level 0 by the software device.
-    if (mipChain_ && (updateMipmaps || mipmapsDirty_)) mipmapsDirty_ = false;
+    if (mipChain_ && (updateMipmaps || mipmapsDirty_)) {
+        // The software device keeps level 0 only.
+        if (gpuOnGl_) GenerateMipsGl();
+        mipmapsDirty_ = false;
+    }
     if (makeNoLongerReadable) FreeProcessorCopy();
 }
 
@@ -401,9 +534,14 @@ void Texture2D::UploadRgba32(const Color32* pixels, size_t count)
     if (format_ != TextureFormat::RGBA8 || pixels == nullptr || count < needed) return;
     MarkUpdated();
     EnsureGpuTexture();
-    Device().AllocateTexture(gpuName_, GetWidth(), GetHeight(), pixels);
-    gpuWidth_ = GetWidth();
-    gpuHeight_ = GetHeight();
+    if (gpuOnGl_) {
+        UploadPixelsGl(pixels);
+        if (mipChain_) GenerateMipsGl();
+    } else {
+        Device().AllocateTexture(gpuName_, GetWidth(), GetHeight(), pixels);
+        gpuWidth_ = GetWidth();
+        gpuHeight_ = GetHeight();
+    }
     pixelsDirty_ = false;
     mipmapsDirty_ = false;
     FreeProcessorCopy();
@@ -423,11 +561,16 @@ void Texture2D::UploadLuminanceAlpha(const Color32* pixels, size_t count)
     if (format_ != TextureFormat::LA8 || pixels == nullptr || count < needed) return;
     MarkUpdated();
     EnsureGpuTexture();
-    std::vector<Color32> sampled(needed);
-    for (size_t i = 0; i < needed; ++i) sampled[i] = {pixels[i].r, pixels[i].r, pixels[i].r, pixels[i].a};
-    Device().AllocateTexture(gpuName_, GetWidth(), GetHeight(), sampled.data());
-    gpuWidth_ = GetWidth();
-    gpuHeight_ = GetHeight();
+    if (gpuOnGl_) {
+        UploadLuminanceAlphaGl(pixels);
+        if (mipChain_) GenerateMipsGl();
+    } else {
+        std::vector<Color32> sampled(needed);
+        for (size_t i = 0; i < needed; ++i) sampled[i] = {pixels[i].r, pixels[i].r, pixels[i].r, pixels[i].a};
+        Device().AllocateTexture(gpuName_, GetWidth(), GetHeight(), sampled.data());
+        gpuWidth_ = GetWidth();
+        gpuHeight_ = GetHeight();
+    }
     pixelsDirty_ = false;
     mipmapsDirty_ = false;
     FreeProcessorCopy();
@@ -440,9 +583,15 @@ uint32_t Texture2D::GetNativeTexturePtr()
         MarkUpdated();
         if (!cpu_.empty()) UploadProcessorCopy();
         pixelsDirty_ = false;
-        if (mipChain_) mipmapsDirty_ = false;
+        if (mipChain_ && mipmapsDirty_) {
+            if (gpuOnGl_) GenerateMipsGl();
+            mipmapsDirty_ = false;
+        }
     }
-    ClearSamplerDirty();
+    if (IsSamplerDirty()) {
+        if (gpuOnGl_) ApplySamplerGl();
+        else ClearSamplerDirty();  // the software device samples nearest
+    }
     return gpuName_;
 }
 
@@ -483,24 +632,148 @@ void Texture2D::ReadPixels(const Rect& source, int32_t destX, int32_t destY, boo
     w = std::min<int64_t>(w, GetWidth() - dx);
     h = std::min<int64_t>(h, GetHeight() - dy);
     if (w <= 0 || h <= 0 || cpu_.empty()) return;
+    if (active != nullptr && !active->HasColorFormat()) return;
+    if (UsesGl()) {
+        if (!ReadPixelsGl(x, y, w, h, dx, dy, active)) return;
+        pixelsDirty_ = true;
+        if (recalculateMipMaps) mipmapsDirty_ = true;
+        return;
+    }
     // The software device has no window to read from.
-    if (active == nullptr || !active->HasColorFormat()) return;
+    if (active == nullptr) return;
     if (!active->Create()) return;
     std::vector<Color32> rect(static_cast<size_t>(w) * static_cast<size_t>(h));
     if (!Device().ReadTexture(active->GetColorName(), static_cast<int32_t>(x), static_cast<int32_t>(y),
                               static_cast<int32_t>(w), static_cast<int32_t>(h), rect.data()))
         return;
-    for (int64_t row = 0; row < h; ++row) {
-        const Color32* src = rect.data() + row * w;
-        if (format_ == TextureFormat::RGBA8) {
-            std::memcpy(cpu_.data() + ((dy + row) * GetWidth() + dx) * 4, src, static_cast<size_t>(w) * 4);
-        } else {
-            for (int64_t col = 0; col < w; ++col)
-                SetPixel32(static_cast<int32_t>(dx + col), static_cast<int32_t>(dy + row), src[col]);
-        }
-    }
+    StoreReadRows(rect.data(), w, h, dx, dy);
     pixelsDirty_ = true;
     if (recalculateMipMaps) mipmapsDirty_ = true;
+}
+
+void Texture2D::StoreReadRows(const Color32* rect, int64_t width, int64_t height, int64_t destX, int64_t destY)
+{
+    for (int64_t row = 0; row < height; ++row) {
+        const Color32* src = rect + row * width;
+        if (format_ == TextureFormat::RGBA8) {
+            std::memcpy(cpu_.data() + ((destY + row) * GetWidth() + destX) * 4, src, static_cast<size_t>(width) * 4);
+        } else {
+            for (int64_t col = 0; col < width; ++col)
+                SetPixel32(static_cast<int32_t>(destX + col), static_cast<int32_t>(destY + row), src[col]);
+        }
+    }
+}
+
+// ---- default textures ----
+
+std::shared_ptr<Texture2D> Texture2D::CreateSolidColor(const std::string& name, Color32 color)
+{
+    auto texture = std::make_shared<Texture2D>(4, 4, TextureFormat::RGBA8, false, false);
+    const std::vector<Color32> pixels(16, color);
+    std::memcpy(texture->cpu_.data(), pixels.data(), 64);
+    texture->pixelsDirty_ = texture->mipmapsDirty_ = true;
+    texture->SetName(name);
+    return texture;
+}
+
+// Function-local statics: made once under the language's thread-safe
+// initialisation, kept until the static objects are released at exit.
+const std::shared_ptr<Texture2D>& Texture2D::WhiteTexture()
+{
+    static const auto texture = CreateSolidColor("DodadWhite", {255, 255, 255, 255});
+    return texture;
+}
+
+const std::shared_ptr<Texture2D>& Texture2D::BlackTexture()
+{
+    static const auto texture = CreateSolidColor("DodadBlack", {0, 0, 0, 0});
+    return texture;
+}
+
+const std::shared_ptr<Texture2D>& Texture2D::GreyTexture()
+{
+    static const auto texture = CreateSolidColor("DodadGrey", {128, 128, 128, 128});
+    return texture;
+}
+
+const std::shared_ptr<Texture2D>& Texture2D::RedTexture()
+{
+    static const auto texture = CreateSolidColor("DodadRed", {255, 0, 0, 0});
+    return texture;
+}
+
+const std::shared_ptr<Texture2D>& Texture2D::NormalMapTexture()
+{
+    static const auto texture = CreateSolidColor("DodadNormalMap", {128, 128, 255, 128});
+    return texture;
+}
+
+// ---- Cubemap ----
+
+Cubemap::Cubemap(int32_t size, TextureFormat format, bool mipChain)
+    : Texture(size, size, WrapMode::Clamp), format_(format), mipChain_(mipChain)
+{
+    const size_t bytes = CheckedByteSize(GetWidth(), GetWidth(), Texture2D::BytesPerPixel(format_));
+    for (auto& face : faces_) face.assign(bytes, 0);
+}
+
+Cubemap::~Cubemap() { DeleteGpuTexture(); }
+
+int32_t Cubemap::GetMipmapCount() const
+{
+    if (!mipChain_) return 1;
+    return static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(GetWidth())));
+}
+
+const std::vector<uint8_t>& Cubemap::GetFaceData(int32_t face) const noexcept
+{
+    static const std::vector<uint8_t> none;
+    return face < 0 || face > 5 ? none : faces_[face];
+}
+
+void Cubemap::SetPixel(int32_t face, int32_t x, int32_t y, const Color& c)
+{
+    const int32_t size = GetWidth();
+    if (face < 0 || face > 5 || x < 0 || y < 0 || x >= size || y >= size) return;
+    const size_t bpp = static_cast<size_t>(Texture2D::BytesPerPixel(format_));
+    uint8_t* p = faces_[face].data() + (static_cast<size_t>(y) * static_cast<size_t>(size) + x) * bpp;
+    const Color32 b = ToColor32(c);
+    switch (format_) {
+    case TextureFormat::A8: p[0] = b.a; break;
+    case TextureFormat::RGB8: p[0] = b.r, p[1] = b.g, p[2] = b.b; break;
+    case TextureFormat::R8: p[0] = b.r; break;
+    case TextureFormat::R32F: std::memcpy(p, &c.r, 4); break;
+    case TextureFormat::RGBA16F: {
+        const uint16_t h[4] = {FloatToHalf(c.r), FloatToHalf(c.g), FloatToHalf(c.b), FloatToHalf(c.a)};
+        std::memcpy(p, h, 8);
+        break;
+    }
+    case TextureFormat::RGBA32F: {
+        const float f[4] = {c.r, c.g, c.b, c.a};
+        std::memcpy(p, f, 16);
+        break;
+    }
+    case TextureFormat::ARGB8: p[0] = b.a, p[1] = b.r, p[2] = b.g, p[3] = b.b; break;
+    // LA8 cubes are not made by the system; luminance and alpha as for a Texture2D.
+    case TextureFormat::LA8: p[0] = b.r, p[1] = b.a; break;
+    default: p[0] = b.r, p[1] = b.g, p[2] = b.b, p[3] = b.a; break;
+    }
+    pixelsDirty_ = true;
+}
+
+int64_t Cubemap::GetGpuMemorySize() const
+{
+    if (gpuName_ == 0) return 0;
+    const int64_t bytes = int64_t{GetWidth()} * GetWidth() * Texture2D::BytesPerPixel(format_) * 6;
+    return mipChain_ ? bytes + bytes / 3 : bytes;
+}
+
+void Cubemap::ReleaseGpuResources()
+{
+    DeleteGpuTexture();
+    storageMade_ = false;
+    pixelsDirty_ = true;
+    MarkSamplerDirty();
 }
 
 }  // namespace Gfx

@@ -1,7 +1,8 @@
 #pragma once
 // Textures of the graphics layer: Texture (base), Texture2D (optionally with a
-// processor copy of its pixels) and RenderTexture (a texture that can be drawn
-// into). GPU objects are made lazily on first use, so textures can be built,
+// processor copy of its pixels), Cubemap (six square faces, each with a
+// processor copy) and RenderTexture (a texture that can be drawn
+// into; gfx/RenderTexture.h). GPU objects are made lazily on first use, so textures can be built,
 // filled and read on the processor side from any thread; everything that
 // touches the GPU side (Apply, uploads, GetNativeTexturePtr, Create, Destroy,
 // ReadPixels, ReleaseGpuResources) belongs to the graphics thread.
@@ -20,6 +21,25 @@
 #include "gfx/GraphicsDevice.h"
 
 namespace Gfx {
+
+class RenderTexture;
+
+// GL storage of a TextureFormat: internal format, pixel format and type; an
+// unfilterable format is always sampled with Point.
+struct TextureGlFormat {
+    uint32_t internalFormat = 0;
+    uint32_t format = 0;
+    uint32_t type = 0;
+    bool filterable = true;
+};
+
+// IEEE binary16 conversions: FloatToHalf rounds to nearest (ties to even),
+// saturates to infinity from 65520 up, flushes below 2^-25 to a signed zero and
+// turns every NaN into 0x7E00 with its sign.
+uint16_t FloatToHalf(float value) noexcept;
+float HalfToFloat(uint16_t half) noexcept;
+// True when r = g = b in each of count pixels (true for none).
+bool IsGreyscaleRgba32(const Color32* pixels, size_t count) noexcept;
 
 class Texture : public std::enable_shared_from_this<Texture> {
 public:
@@ -66,8 +86,18 @@ public:
     // Bytes reserved for the processor copy.
     virtual int64_t GetCpuMemorySize() const { return 0; }
 
-    // Diagnostics over all live textures.
+    // Diagnostics over all live textures (each walks the registry under its mutex).
     static size_t GetLiveCount();
+    struct MemoryTotals {
+        size_t count = 0;
+        int64_t pixelBytes = 0;  // width x height x 4 whatever the format
+        int64_t cpuBytes = 0;    // sum of GetCpuMemorySize
+    };
+    static MemoryTotals GetMemoryTotals();
+    // "<image|target> WxH[ name] N MB" of the n largest, joined by "; ".
+    static std::string DescribeLargest(int32_t n);
+    // "<name|(unnamed)> xCOUNT N MB" of the n most numerous names, joined by "; ".
+    static std::string DescribeByName(int32_t n);
 
 protected:
     Texture(int32_t width, int32_t height, WrapMode wrap);
@@ -75,6 +105,12 @@ protected:
     void MarkSamplerDirty() noexcept { samplerDirty_ = true; }
     void ClearSamplerDirty() noexcept { samplerDirty_ = false; }
     void SetSize(int32_t width, int32_t height) noexcept;
+    // True while the GL device is started (the GL paths of the subclasses).
+    static bool UsesGl() noexcept;
+    // Writes filter, wraps and anisotropy to the texture bound at target
+    // (GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP) when the sampler is dirty, then
+    // clears the flag. Unfilterable formats are sent as Point.
+    void ApplySamplerState(uint32_t target, bool mipmapped, bool filterable);
 
 private:
     std::string name_;
@@ -157,6 +193,20 @@ public:
 
     // 4 for codes outside the format table.
     static int32_t BytesPerPixel(TextureFormat format) noexcept;
+    // RGBA8 storage for codes outside the format table.
+    static TextureGlFormat GetGlFormat(TextureFormat format) noexcept;
+
+    // A 4 x 4 RGBA8 texture of one colour, without mip chain, readable, named.
+    static std::shared_ptr<Texture2D> CreateSolidColor(const std::string& name, Color32 color);
+    // The process-wide defaults "DodadWhite" (255, 255, 255, 255), "DodadBlack"
+    // (0, 0, 0, 0), "DodadGrey" (128, 128, 128, 128), "DodadRed" (255, 0, 0, 0)
+    // and "DodadNormalMap" (128, 128, 255, 128); made on the first call, the
+    // same object on every call.
+    static const std::shared_ptr<Texture2D>& WhiteTexture();
+    static const std::shared_ptr<Texture2D>& BlackTexture();
+    static const std::shared_ptr<Texture2D>& GreyTexture();
+    static const std::shared_ptr<Texture2D>& RedTexture();
+    static const std::shared_ptr<Texture2D>& NormalMapTexture();
 
 private:
     struct NoCopy {};
@@ -166,6 +216,15 @@ private:
     void FreeProcessorCopy();
     void DeleteGpuTexture();
     size_t CopyBytes() const noexcept;
+    void StoreReadRows(const Color32* rect, int64_t width, int64_t height, int64_t destX, int64_t destY);
+    // GL side (gfx/gl/TextureGl.cpp).
+    void EnsureGlTexture();
+    void UploadPixelsGl(const void* pixels);
+    void GenerateMipsGl();
+    void ApplySamplerGl();
+    void UploadLuminanceAlphaGl(const Color32* pixels);
+    bool ReadPixelsGl(int64_t x, int64_t y, int64_t width, int64_t height, int64_t destX, int64_t destY,
+                      RenderTexture* active);
 
     TextureFormat format_;
     bool mipChain_;
@@ -175,122 +234,55 @@ private:
     bool mipmapsDirty_ = true;
     bool readable_ = false;
     uint32_t gpuName_ = 0;
+    bool gpuOnGl_ = false;  // gpuName_ is a GL texture (else a software-device name)
     int32_t gpuWidth_ = 0;
     int32_t gpuHeight_ = 0;
 };
 
-class RenderTexture : public Texture {
+// A square six-face texture; faces in GL order +X, -X, +Y, -Y, +Z, -Z. Its GL
+// texture is made on the first Apply or GetNativeTexturePtr while the GL
+// device is started; the software device keeps no cube maps (the native name
+// is 0 there).
+class Cubemap : public Texture {
 public:
-    // depthBufferBits: 0 none, 1..16 -> 16, 17..24 -> 24, above -> 32.
-    // readWrite: 0 default, 1 linear, 2 sRGB. No GPU object is made.
-    RenderTexture(int32_t width, int32_t height, int32_t depthBufferBits,
-                  RenderTextureFormat format = RenderTextureFormat::RGBA8, int32_t readWrite = 0);
-    ~RenderTexture() override;
+    // A size below 1 becomes 1; wrap modes Clamp; six zero-filled faces.
+    Cubemap(int32_t size, TextureFormat format, bool mipChain);
+    ~Cubemap() override;
 
-    RenderTextureFormat GetFormat() const noexcept { return format_; }
-    int32_t GetDepthBits() const noexcept { return depthBits_; }
-    int32_t GetAntiAliasing() const noexcept { return antiAliasing_; }
-    // Below 1 becomes 1; a created render texture is rebuilt at once.
-    void SetAntiAliasing(int32_t samples);
-    bool GetUseMipMap() const noexcept { return useMipMap_; }
-    void SetUseMipMap(bool on) noexcept { useMipMap_ = on; }
-    bool HasColorFormat() const noexcept { return format_ != RenderTextureFormat::Depth; }
-    bool IsFloatFormat() const noexcept;
+    TextureFormat GetFormat() const noexcept { return format_; }
+    bool HasMipChain() const noexcept { return mipChain_; }
+    bool IsReadable() const noexcept { return readable_; }
+    bool ArePixelsDirty() const noexcept { return pixelsDirty_; }
+    bool HasGpuTexture() const noexcept { return gpuName_ != 0; }
 
-    // Makes the GPU objects; true at once when they exist.
-    bool Create();
-    // Deletes the framebuffers, colour and depth storage (same as
-    // ReleaseGpuResources); the next use creates them again.
-    void Destroy() { ReleaseGpuResources(); }
-    bool IsCreated() const noexcept { return framebuffer_ != 0; }
+    // Ignored for a face outside 0..5 or a point outside the face.
+    void SetPixel(int32_t face, int32_t x, int32_t y, const Color& color);
+    // A face's copy as stored (format layout); empty for a face outside 0..5.
+    const std::vector<uint8_t>& GetFaceData(int32_t face) const noexcept;
 
-    // Copies a rectangle (origin bottom-left, rows bottom-up) as 4-byte RGBA
-    // into destination. False for depth-only and float render textures and
-    // for rectangles not wholly inside the texture.
-    bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* destination);
+    // Uploads pending faces; regenerates the mips with a mip chain when
+    // updateMipmaps; makeNoLongerReadable clears the readable flag only.
+    void Apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);
 
-    // The process-wide active target (null = the window).
-    static void SetActive(RenderTexture* target);
-    static RenderTexture* GetActive() noexcept;
-    struct ActiveTargetState {
-        RenderTexture* target = nullptr;
-        std::weak_ptr<Texture> owner;
-        bool shared = false;
-    };
-    static ActiveTargetState SaveActive();
-    // Restores a saved target; a shared target that died since gives the window.
-    static void RestoreActive(const ActiveTargetState& state);
-    // Grows whenever the bound framebuffer changes behind the state layer.
-    static uint64_t BindingCounter() noexcept;
-
-    TextureDimension GetDimension() const override { return cube_ ? TextureDimension::Cube : TextureDimension::Tex2D; }
+    TextureDimension GetDimension() const override { return TextureDimension::Cube; }
     int32_t GetMipmapCount() const override;
-    bool IsSRGB() const override { return srgb_; }
     uint32_t GetNativeTexturePtr() override;
     int64_t GetGpuMemorySize() const override;
     void ReleaseGpuResources() override;
 
-    // The colour storage's GPU name (0 before Create), for the device.
-    uint32_t GetColorName() const noexcept { return colorName_; }
-    // Called by the draw paths after they wrote into this target.
-    void MarkDrawn() noexcept { MarkUpdated(); }
-
-    // ---- framebuffers (device side; graphics thread) ----
-    // 0 none, 1 depth, 2 stencil, 3 depth-stencil. Derived from the depth
-    // bits (16: depth, 24 and 32: depth-stencil) until set; setting it on a
-    // created texture rebuilds it.
-    int32_t GetDepthStencilFormat() const noexcept;
-    void SetDepthStencilFormat(int32_t format);
-    // Mipmaps regenerated after drawing (with SetUseMipMap).
-    bool GetAutoGenerateMips() const noexcept { return autoGenerateMips_; }
-    void SetAutoGenerateMips(bool on) noexcept { autoGenerateMips_ = on; }
-    // A cube render texture (set before Create; a created one is rebuilt).
-    void SetDimension(TextureDimension dimension);
-    // Sample count actually used (1 until created, and for cube maps).
-    int32_t GetEffectiveSamples() const noexcept { return samples_; }
-    bool RendersMultisampled() const noexcept { return objects_.msaaFramebuffer != 0; }
-    bool NeedsResolve() const noexcept { return needsResolve_; }
-    void SetNeedsResolve(bool on) noexcept { needsResolve_ = on; }
-    bool IsResolveSuppressed() const noexcept { return resolveSuppressed_; }
-    void SetResolveSuppressed(bool on) noexcept { resolveSuppressed_ = on; }
-    // The framebuffer to bind for drawing into (mip, face); creates per-level
-    // framebuffers on demand. Failure logs "Render target level %d face %d is
-    // incomplete (0x%04X)." and answers 0. Mip 0 without face is the texture's
-    // own framebuffer (multisample when it has one).
-    uint32_t GetFramebuffer(int32_t mip = 0, int32_t face = -1);
-    // Creates, resolves pending samples, and answers the single-sampled framebuffer.
-    uint32_t GetResolvedFramebuffer();
-    // Attaches the depth or stencil storage to the bound framebuffer at the
-    // point of its depth-stencil format; nothing without one.
-    void AttachDepthToBoundFramebuffer();
-    // With mipmaps and at least two levels: regenerates them from level 0.
-    void GenerateMips();
-    // Copies the multisample buffer into the texture when resolving is
-    // pending and not suppressed (counts one blit and one activation).
-    void ResolveAntiAliasedSurface();
-    // Number of framebuffer activations so far (same as BindingCounter).
-    static uint64_t GetActivationCount() noexcept { return BindingCounter(); }
-    // Raised by code that binds a framebuffer behind the state layer.
-    static void NoteForeignBinding() noexcept;
-
 private:
-    RenderTargetShape Shape() const noexcept;
+    void DeleteGpuTexture();
 
-    RenderTextureFormat format_;
-    int32_t depthBits_;
-    int32_t antiAliasing_ = 1;
-    bool useMipMap_ = false;
-    bool srgb_;
-    uint32_t colorName_ = 0;
-    uint32_t framebuffer_ = 0;
-    uint32_t depthName_ = 0;
-    int32_t depthStencilFormat_ = -1;  // -1: from the depth bits
-    bool autoGenerateMips_ = false;
-    bool cube_ = false;
-    int32_t samples_ = 1;
-    bool needsResolve_ = false;
-    bool resolveSuppressed_ = false;
-    RenderTargetObjects objects_;
+    TextureFormat format_;
+    bool mipChain_;
+    std::vector<uint8_t> faces_[6];
+    bool pixelsDirty_ = true;
+    bool readable_ = true;
+    bool storageMade_ = false;
+    uint32_t gpuName_ = 0;
 };
 
 }  // namespace Gfx
+
+// Includers of this header have always had RenderTexture from it.
+#include "gfx/RenderTexture.h"

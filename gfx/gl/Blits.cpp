@@ -252,15 +252,15 @@ void BlitInto(Texture* source, RenderTexture* destination, Material* material, i
     if (source != nullptr && source == destination) {
         RenderTextureDescriptor descriptor = RenderTextureDescriptor::Of(*destination);
         descriptor.msaaSamples = 1;
-        descriptor.depthStencilFormat = 0;
-        copy = TemporaryRenderTextures::GetTemporary(descriptor, false);
+        descriptor.depthStencilFormat = GraphicsFormat::None;
+        copy = RenderTexture::GetTemporary(descriptor, false);
         CopyTexture(destination, 0, 0, 0, 0, destination->GetWidth(), destination->GetHeight(), copy.get(), 0, 0, 0,
                     0);
         source = copy.get();
     }
     SetRenderTarget(destination, 0, -1);
     BlitTexture(source, material, pass, Vector2{1.0f, 1.0f}, Vector2{0.0f, 0.0f});
-    if (copy != nullptr) TemporaryRenderTextures::ReleaseTemporary(copy);
+    if (copy != nullptr) RenderTexture::ReleaseTemporary(copy);
 }
 
 }  // namespace

@@ -55,8 +55,8 @@ void BlitCommand::ExecuteGl(std::vector<int32_t>&) const
         if (auto* self = dynamic_cast<RenderTexture*>(from)) {
             RenderTextureDescriptor descriptor = RenderTextureDescriptor::Of(*self);
             descriptor.msaaSamples = 1;
-            descriptor.depthStencilFormat = 0;
-            copy = TemporaryRenderTextures::GetTemporary(descriptor, false);
+            descriptor.depthStencilFormat = GraphicsFormat::None;
+            copy = RenderTexture::GetTemporary(descriptor, false);
             OpenGl::Graphics::CopyTexture(self, 0, 0, 0, 0, self->GetWidth(), self->GetHeight(), copy.get(), 0, 0, 0,
                                           0);
             copy->SetFilterMode(self->GetFilterMode());
@@ -67,7 +67,7 @@ void BlitCommand::ExecuteGl(std::vector<int32_t>&) const
     if (screen) OpenGl::Graphics::SetRenderTargets(nullptr, 0, nullptr, true);
     else OpenGl::Graphics::SetRenderTargets(&target, 1, nullptr, false);
     OpenGl::Graphics::BlitTexture(from, material.get(), pass, {scaleX, scaleY}, {offsetX, offsetY});
-    if (copy) TemporaryRenderTextures::ReleaseTemporary(copy);
+    if (copy) RenderTexture::ReleaseTemporary(copy);
 }
 
 void ClearCommand::ExecuteGl(std::vector<int32_t>&) const { OpenGl::GL::Clear(flags, color, depth, stencil); }

@@ -46,6 +46,35 @@ ColorFormatGl ColorFormatOf(RenderTextureFormat format, bool srgb) noexcept
     }
 }
 
+// The colour storage of a render texture from its GraphicsFormat code; codes
+// without a row of their own are 8-bit RGBA.
+ColorFormatGl GlColorFormat(int32_t code, bool srgb) noexcept
+{
+    switch (code) {
+        case 1:
+        case 5: return {GL_R8, GL_RED, GL_UNSIGNED_BYTE, true};
+        case 2:
+        case 6: return {GL_RG8, GL_RG, GL_UNSIGNED_BYTE, true};
+        case 3: return {GL_SRGB8, GL_RGB, GL_UNSIGNED_BYTE, true};
+        case 4: return {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE, true};
+        case 7: return {srgb ? GLenum{GL_SRGB8} : GLenum{GL_RGB8}, GL_RGB, GL_UNSIGNED_BYTE, true};
+        case 45: return {GL_R16F, GL_RED, GL_HALF_FLOAT, true};
+        case 46: return {GL_RG16F, GL_RG, GL_HALF_FLOAT, true};
+        case 47: return {GL_RGB16F, GL_RGB, GL_HALF_FLOAT, true};
+        case 48: return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, true};
+        case 49: return {GL_R32F, GL_RED, GL_FLOAT, false};
+        case 50: return {GL_RG32F, GL_RG, GL_FLOAT, false};
+        case 51: return {GL_RGB32F, GL_RGB, GL_FLOAT, false};
+        case 52: return {GL_RGBA32F, GL_RGBA, GL_FLOAT, false};
+        default: return {srgb ? GLenum{GL_SRGB8_ALPHA8} : GLenum{GL_RGBA8}, GL_RGBA, GL_UNSIGNED_BYTE, true};
+    }
+}
+
+ColorFormatGl ColorFormatOf(const RenderTargetShape& shape) noexcept
+{
+    return shape.colorFormat != 0 ? GlColorFormat(shape.colorFormat, shape.srgb) : ColorFormatOf(shape.format, shape.srgb);
+}
+
 struct DepthFormatGl {
     GLenum internal;
     GLenum attachment;
@@ -157,6 +186,8 @@ public:
         // Made before the GL device started.
         SoftwareGraphicsDevice().DeleteObject(name);
     }
+
+    void AdoptTexture(uint32_t name, int32_t width, int32_t height) { textures_[name] = Size{width, height}; }
 
     bool ObjectExists(uint32_t name) const override
     {
@@ -298,7 +329,7 @@ public:
     bool DrawPass(const Material& material, int32_t pass, const MaterialPropertyBlock* block, uint32_t source,
                   const DrawRegion& region) override
     {
-        if (source == 0) source = MainTexture(material, block);
+        if (source == 0) source = DrawSourceTexture(material, block);
         const auto to = textures_.find(region.target);
         int32_t sw = 0, sh = 0;
         GetTextureSize(source, sw, sh);
@@ -344,7 +375,7 @@ public:
                          depth.type, nullptr);
             SetSampler(GL_TEXTURE_2D, false, false);
         } else {
-            const ColorFormatGl format = ColorFormatOf(shape.format, shape.srgb);
+            const ColorFormatGl format = ColorFormatOf(shape);
             for (int32_t level = 0; level < levels; ++level) {
                 const int32_t w = Shifted(shape.width, level), h = Shifted(shape.height, level);
                 if (target == GL_TEXTURE_CUBE_MAP) {
@@ -377,7 +408,11 @@ public:
                                    color, 0);
             if (depthStencil != 0) objects.depth = MakeDepthBuffer(shape, depthStencil, 1);
         }
-        GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        const bool larger = IsLargerSharedDepth(objects.depth, shape.width, shape.height);
+        GLenum status = CheckStatusCached(larger ? 3 : 0, shape, depthStencil, 1, depthOnly);
+        if (status != GL_FRAMEBUFFER_COMPLETE && !depthOnly &&
+            ReplaceRefusedSharedDepth(shape, depthStencil, 1, objects.depth))
+            status = CheckStatusCached(0, shape, depthStencil, 1, depthOnly);
         if (status != GL_FRAMEBUFFER_COMPLETE) {
             LogError("Render target %dx%d is incomplete (0x%04X).", shape.width, shape.height,
                      static_cast<unsigned>(status));
@@ -386,7 +421,7 @@ public:
         }
 
         if (shape.samples > 1 && !depthOnly && !shape.cube) {
-            const ColorFormatGl format = ColorFormatOf(shape.format, shape.srgb);
+            const ColorFormatGl format = ColorFormatOf(shape);
             GLuint msaaColor = 0, msaaFramebuffer = 0;
             glGenRenderbuffers(1, &msaaColor);
             renderbuffers_.insert(msaaColor);
@@ -399,7 +434,11 @@ public:
             glBindFramebuffer(GL_FRAMEBUFFER, msaaFramebuffer);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
             if (depthStencil != 0) objects.msaaDepth = MakeDepthBuffer(shape, depthStencil, shape.samples);
-            status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+            const bool largerMsaa = IsLargerSharedDepth(objects.msaaDepth, shape.width, shape.height);
+            status = CheckStatusCached(largerMsaa ? 5 : 2, shape, depthStencil, shape.samples, false);
+            if (status != GL_FRAMEBUFFER_COMPLETE &&
+                ReplaceRefusedSharedDepth(shape, depthStencil, shape.samples, objects.msaaDepth))
+                status = CheckStatusCached(2, shape, depthStencil, shape.samples, false);
             if (status != GL_FRAMEBUFFER_COMPLETE) {
                 // Refused: the render texture works single-sampled, silently.
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -566,10 +605,16 @@ private:
         if (target == GL_TEXTURE_CUBE_MAP) glTexParameteri(target, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
     }
 
-    // Made, stored and attached to the bound framebuffer.
+    // Made (or, for a temporary while sharing is on, taken from the shared
+    // depth buffers), stored and attached to the bound framebuffer.
     GLuint MakeDepthBuffer(const RenderTargetShape& shape, int32_t depthStencil, int32_t samples)
     {
         const DepthFormatGl depth = DepthFormatOf(depthStencil, shape.depthBits);
+        if (shape.temporary && depthSharing_) {
+            const GLuint shared = AcquireSharedDepth(depth.internal, std::max(samples, 1), shape.width, shape.height);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, depth.attachment, GL_RENDERBUFFER, shared);
+            return shared;
+        }
         GLuint name = 0;
         glGenRenderbuffers(1, &name);
         renderbuffers_.insert(name);
@@ -586,11 +631,109 @@ private:
         name = 0;
     }
 
+    // A shared depth buffer goes back to the free list instead.
     void DeleteRenderbuffer(uint32_t& name)
     {
-        if (name != 0 && renderbuffers_.erase(name) != 0) glDeleteRenderbuffers(1, &name);
+        if (name == 0) return;
+        const auto used = std::find_if(sharedInUse_.begin(), sharedInUse_.end(),
+                                       [&](const SharedDepth& e) { return e.name == name; });
+        if (used != sharedInUse_.end()) {
+            sharedFree_.push_back(*used);
+            sharedInUse_.erase(used);
+            if (sharedFree_.size() > kMaxFreeSharedDepth) {
+                GLuint oldest = sharedFree_.front().name;
+                sharedFree_.erase(sharedFree_.begin());
+                renderbuffers_.erase(oldest);
+                glDeleteRenderbuffers(1, &oldest);
+            }
+        } else if (renderbuffers_.erase(name) != 0) {
+            glDeleteRenderbuffers(1, &name);
+        }
         name = 0;
     }
+
+    // ---- depth buffers shared one after another by temporaries ----
+    struct SharedDepth {
+        GLuint name;
+        GLenum internal;
+        int32_t samples, width, height;
+    };
+    static constexpr size_t kMaxFreeSharedDepth = 16;
+
+    GLuint AcquireSharedDepth(GLenum internal, int32_t samples, int32_t width, int32_t height)
+    {
+        auto best = sharedFree_.end();
+        for (auto it = sharedFree_.begin(); it != sharedFree_.end(); ++it) {
+            if (it->internal != internal || it->samples != samples || it->width < width || it->height < height)
+                continue;
+            if (best == sharedFree_.end() ||
+                int64_t{it->width} * it->height < int64_t{best->width} * best->height)
+                best = it;
+        }
+        if (best != sharedFree_.end()) {
+            const SharedDepth entry = *best;
+            sharedFree_.erase(best);
+            sharedInUse_.push_back(entry);
+            return entry.name;
+        }
+        // Sized in steps of 64 so that nearby sizes share one.
+        const int64_t largest = std::max(GraphicsDeviceInfo::Get().GetMaxTextureSize(), 1);
+        auto stepped = [&](int32_t n) {
+            return static_cast<int32_t>(std::max<int64_t>(n, std::min<int64_t>((int64_t{n} + 63) / 64 * 64, largest)));
+        };
+        SharedDepth entry{0, internal, samples, stepped(width), stepped(height)};
+        glGenRenderbuffers(1, &entry.name);
+        renderbuffers_.insert(entry.name);
+        glBindRenderbuffer(GL_RENDERBUFFER, entry.name);
+        if (samples < 2) glRenderbufferStorage(GL_RENDERBUFFER, internal, entry.width, entry.height);
+        else glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internal, entry.width, entry.height);
+        sharedInUse_.push_back(entry);
+        return entry.name;
+    }
+
+    // True for a shared depth buffer in use whose size is not exactly (width, height).
+    bool IsLargerSharedDepth(GLuint name, int32_t width, int32_t height) const
+    {
+        for (const SharedDepth& e : sharedInUse_)
+            if (e.name == name) return e.width != width || e.height != height;
+        return false;
+    }
+
+    // When the framebuffer refuses a larger shared depth buffer: sharing goes
+    // off for good and the target gets a private one. True when it was swapped.
+    bool ReplaceRefusedSharedDepth(const RenderTargetShape& shape, int32_t depthStencil, int32_t samples,
+                                   uint32_t& slot)
+    {
+        if (slot == 0 || !IsLargerSharedDepth(slot, shape.width, shape.height)) return false;
+        depthSharing_ = false;
+        LogInfo("Framebuffers here refuse a larger depth buffer: temporaries get their own.");
+        DeleteRenderbuffer(slot);
+        slot = MakeDepthBuffer(shape, depthStencil, samples);
+        return true;
+    }
+
+    // glCheckFramebufferStatus of the bound GL_FRAMEBUFFER, asked only for
+    // configurations not yet known to be complete; failures are not kept.
+    GLenum CheckStatusCached(uint64_t kind, const RenderTargetShape& shape, int32_t depthStencil, int32_t samples,
+                             bool depthTexture)
+    {
+        const uint64_t colour = shape.colorFormat != 0 ? static_cast<uint64_t>(shape.colorFormat) & 0x3FF
+                                                       : 0x400 | (static_cast<uint64_t>(shape.format) & 0x3FF);
+        const uint64_t depth = depthStencil == 0 ? 0 : (static_cast<uint64_t>(depthStencil) << 8) |
+                                                            (static_cast<uint64_t>(shape.depthBits) & 0xFF);
+        const uint64_t key = (kind & 0xF) | colour << 4 | (depth & 0xFFFF) << 20 |
+                             (static_cast<uint64_t>(samples) & 0xFF) << 36 | uint64_t{shape.cube} << 44 |
+                             uint64_t{depthTexture} << 45 | uint64_t{shape.srgb} << 46;
+        if (completeConfigurations_.count(key) != 0) return GL_FRAMEBUFFER_COMPLETE;
+        const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        if (status == GL_FRAMEBUFFER_COMPLETE) completeConfigurations_.insert(key);
+        return status;
+    }
+
+    std::unordered_set<uint64_t> completeConfigurations_;
+    std::vector<SharedDepth> sharedInUse_;
+    std::vector<SharedDepth> sharedFree_;  // oldest first
+    bool depthSharing_ = true;
 
     GLuint ScratchRead() const
     {
@@ -604,15 +747,6 @@ private:
         return scratchDraw_;
     }
 
-    // "_MainTex" from the per-draw block, else from the material.
-    static uint32_t MainTexture(const Material& material, const MaterialPropertyBlock* block)
-    {
-        static const int32_t mainTex = Shader::PropertyToID("_MainTex");
-        const MaterialPropertyValue* value = block != nullptr ? block->Find(mainTex) : nullptr;
-        if (value == nullptr) value = material.GetProperties().Find(mainTex);
-        if (value == nullptr || value->kind != MaterialPropertyKind::Texture || value->texture == nullptr) return 0;
-        return value->texture->GetNativeTexturePtr();
-    }
 
     std::unordered_map<uint32_t, Size> textures_;
     std::unordered_map<uint32_t, Size> generic_;
@@ -636,5 +770,10 @@ GraphicsDevice* GlDeviceIfStarted()
 }
 
 GraphicsDevice& GlDevice() { return Instance(); }
+
+void AdoptGlTexture(uint32_t name, int32_t width, int32_t height)
+{
+    if (name != 0) Instance().AdoptTexture(name, width, height);
+}
 
 }  // namespace Gfx::OpenGl

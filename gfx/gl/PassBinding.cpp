@@ -196,12 +196,14 @@ GraphicsBuffer& FallbackBuffer()
     return *buffer;
 }
 
-// The render textures do not report a larger storage yet, so every texture
-// reads as filling its storage.
+// Only a pooled render texture handed out for a smaller request has storage
+// larger than its size.
 Vector4 RegionOf(Texture* texture)
 {
     if (texture == nullptr) return OpenGl::TextureRegion(1, 1, 0, 0);
-    return OpenGl::TextureRegion(texture->GetWidth(), texture->GetHeight(), 0, 0);
+    const auto* target = dynamic_cast<const RenderTexture*>(texture);
+    return OpenGl::TextureRegion(texture->GetWidth(), texture->GetHeight(), target ? target->GetStorageWidth() : 0,
+                                 target ? target->GetStorageHeight() : 0);
 }
 
 }  // namespace

@@ -2,79 +2,22 @@
 
 #include <unordered_map>
 
+#include "base/core/DefaultHash.h"
 #include "gfx/Material.h"
 #include "gfx/Texture.h"
-#include "gfx/gl/GlStateCache.h"
 
 namespace Gfx::OpenGl {
 namespace {
 
-struct PointerHash {
-    size_t operator()(const void* pointer) const noexcept
-    {
-        auto value = reinterpret_cast<uint64_t>(pointer);
-        uint64_t hash = 14695981039346656037ull;
-        for (int i = 0; i < 8; ++i) {
-            hash ^= (value >> (8 * i)) & 0xFF;
-            hash *= 1099511628211ull;
-        }
-        return static_cast<size_t>(hash);
-    }
-};
-
-using ShaderDefaultPropertyCache = std::unordered_map<const ShaderDefinition*, MaterialPropertyBlock, PointerHash>;
+// Keys hashed with FNV-1a over the pointer's eight bytes.
+using ShaderDefaultPropertyCache =
+    std::unordered_map<const ShaderDefinition*, MaterialPropertyBlock, DefaultHash<const ShaderDefinition*>>;
 
 ShaderDefaultPropertyCache& Cache()
 {
     static auto* cache = new ShaderDefaultPropertyCache;
     return *cache;
 }
-
-std::shared_ptr<Texture2D> CreateSolidColor(const char* name, Color32 color)
-{
-    auto texture = std::make_shared<Texture2D>(4, 4, TextureFormat::RGBA8, false, false);
-    texture->SetPixels32(std::vector<Color32>(16, color));
-    texture->SetName(name);
-    return texture;
-}
-
-// The default cube: 1 x 1 per face, made straight in GL on first use since
-// the texture classes have no cube maps yet.
-class DefaultCube final : public Texture {
-public:
-    DefaultCube() : Texture(1, 1, WrapMode::Clamp) { SetName("DodadDefaultCube"); }
-    ~DefaultCube() override = default;
-
-    TextureDimension GetDimension() const override { return TextureDimension::Cube; }
-    int32_t GetMipmapCount() const override { return 1; }
-    uint32_t GetNativeTexturePtr() override
-    {
-        if (name_ != 0 || glGenTextures == nullptr) return name_;
-        glGenTextures(1, &name_);
-        GlStateCache::Get().BindTextureForUpload(GL_TEXTURE_CUBE_MAP, name_);
-        const uint8_t texel[4] = {128, 128, 128, 128};
-        for (GLenum face = 0; face < 6; ++face)
-            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
-        MarkUpdated();
-        return name_;
-    }
-    int64_t GetGpuMemorySize() const override { return name_ != 0 ? 24 : 0; }
-    void ReleaseGpuResources() override
-    {
-        if (name_ == 0) return;
-        GlStateCache::Get().ForgetTextureUnits();
-        glDeleteTextures(1, &name_);
-        name_ = 0;
-    }
-
-private:
-    GLuint name_ = 0;
-};
 
 }  // namespace
 
@@ -111,35 +54,15 @@ void RemoveShaderDefaultProperties(const ShaderDefinition* shader)
     Cache().erase(shader);
 }
 
-std::shared_ptr<Texture2D> WhiteTexture()
-{
-    static const auto texture = CreateSolidColor("DodadWhite", {255, 255, 255, 255});
-    return texture;
-}
+std::shared_ptr<Texture2D> WhiteTexture() { return Texture2D::WhiteTexture(); }
 
-std::shared_ptr<Texture2D> BlackTexture()
-{
-    static const auto texture = CreateSolidColor("DodadBlack", {0, 0, 0, 0});
-    return texture;
-}
+std::shared_ptr<Texture2D> BlackTexture() { return Texture2D::BlackTexture(); }
 
-std::shared_ptr<Texture2D> GreyTexture()
-{
-    static const auto texture = CreateSolidColor("DodadGrey", {128, 128, 128, 128});
-    return texture;
-}
+std::shared_ptr<Texture2D> GreyTexture() { return Texture2D::GreyTexture(); }
 
-std::shared_ptr<Texture2D> NormalMapTexture()
-{
-    static const auto texture = CreateSolidColor("DodadNormalMap", {128, 128, 255, 128});
-    return texture;
-}
+std::shared_ptr<Texture2D> NormalMapTexture() { return Texture2D::NormalMapTexture(); }
 
-std::shared_ptr<Texture2D> RedTexture()
-{
-    static const auto texture = CreateSolidColor("DodadRed", {255, 0, 0, 0});
-    return texture;
-}
+std::shared_ptr<Texture2D> RedTexture() { return Texture2D::RedTexture(); }
 
 std::shared_ptr<Texture2D> DefaultTextureFor(std::string_view defaultName)
 {
@@ -152,7 +75,12 @@ std::shared_ptr<Texture2D> DefaultTextureFor(std::string_view defaultName)
 
 std::shared_ptr<Texture> GetDefaultCubemap()
 {
-    static const std::shared_ptr<Texture> cube = std::make_shared<DefaultCube>();
+    static const std::shared_ptr<Texture> cube = [] {
+        auto made = std::make_shared<Cubemap>(1, TextureFormat::RGBA8, false);
+        for (int32_t face = 0; face < 6; ++face) made->SetPixel(face, 0, 0, Color{128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 128 / 255.0f});
+        made->SetName("DodadDefaultCube");
+        return made;
+    }();
     return cube;
 }
 

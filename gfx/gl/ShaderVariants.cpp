@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/core/DefaultHash.h"
 #include "gfx/gl/GlNamePools.h"
 #include "gfx/gl/GlStateCache.h"
 #include "gfx/gl/ShaderDefaults.h"
@@ -53,21 +54,9 @@ uint64_t ShaderPassDefinition::ComputeVariantKey(const std::vector<std::string>&
 namespace Gfx::OpenGl {
 namespace {
 
-// Pointer keys hashed with FNV-1a over their eight bytes.
-struct PointerHash {
-    size_t operator()(const void* pointer) const noexcept
-    {
-        auto value = reinterpret_cast<uint64_t>(pointer);
-        uint64_t hash = 14695981039346656037ull;
-        for (int i = 0; i < 8; ++i) {
-            hash ^= (value >> (8 * i)) & 0xFF;
-            hash *= 1099511628211ull;
-        }
-        return static_cast<size_t>(hash);
-    }
-};
-
-using PassVariantTable = std::unordered_map<const ShaderPassDefinition*, PassVariants, PointerHash>;
+// Keys hashed with FNV-1a over the pointer's eight bytes.
+using PassVariantTable =
+    std::unordered_map<const ShaderPassDefinition*, PassVariants, DefaultHash<const ShaderPassDefinition*>>;
 
 PassVariantTable& Table()
 {
