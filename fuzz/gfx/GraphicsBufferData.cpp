@@ -11,27 +11,12 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/support/FuzzInput.h"
 #include "gfx/GraphicsBuffer.h"
 #include "gfx/MaterialPropertyBlock.h"
 
 namespace {
 
-struct Input {
-    const uint8_t* data;
-    size_t size;
-    size_t pos = 0;
-
-    bool Empty() const { return pos >= size; }
-    uint8_t Byte() { return pos < size ? data[pos++] : 0; }
-    uint32_t Word()
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(Byte()) << (8 * i);
-        return v;
-    }
-    // Small values most of the time, so that calls reach the interesting paths.
-    int32_t Small() { return (Byte() & 0x80) ? static_cast<int32_t>(Word()) : static_cast<int32_t>(Byte() % 40) - 4; }
-};
 
 void Check(bool condition)
 {
@@ -42,12 +27,12 @@ void Check(bool condition)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Input in{data, size};
+    FuzzInput in(data, size);
     // Large counts only in sizes the buffer refuses (at least 4 GiB) or negative,
     // so that runs stay fast.
     const int32_t count =
         (in.Byte() & 0x80) ? static_cast<int32_t>(in.Word() | 0x40000000u) : static_cast<int32_t>(in.Word() % 20000);
-    const int32_t stride = in.Small();
+    const int32_t stride = in.Small(-4, 40);
     // Sizes between 64 MiB and the largest accepted buffer only cost time here.
     const uint64_t wanted = static_cast<uint64_t>(std::max(count, 0)) *
                             static_cast<uint64_t>((static_cast<int64_t>(std::max(stride, 4)) + 3) / 4 * 4);
@@ -62,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> scratch(64);
     while (!in.Empty()) {
         const uint8_t op = in.Byte();
-        const int32_t id = in.Small();
+        const int32_t id = in.Small(-4, 40);
         switch (op % 8) {
             case 0: {
                 const size_t offset = (op & 0x80) ? in.Word() : in.Word() % (bytes + 8);
@@ -83,11 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 Check(buffer.GetDirtyEndRow() <= buffer.GetRows());
                 break;
             }
-            case 1: block.SetFloat(id, static_cast<float>(in.Small())); break;
-            case 2: block.SetTemporaryTexture(id, in.Small()); break;
+            case 1: block.SetFloat(id, static_cast<float>(in.Small(-4, 40))); break;
+            case 2: block.SetTemporaryTexture(id, in.Small(-4, 40)); break;
             case 3: {
                 std::vector<float> floats(in.Byte() % 8, 1.0f);
-                const int32_t n = std::min(in.Small(), static_cast<int32_t>(floats.size()));
+                const int32_t n = std::min(in.Small(-4, 40), static_cast<int32_t>(floats.size()));
                 block.SetFloatArray(id, floats.data(), n);
                 break;
             }

@@ -7,33 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/support/FuzzInput.h"
 #include "gfx/Mesh.h"
 
 namespace {
 
-struct Input {
-    const uint8_t* data;
-    size_t size;
-    size_t pos = 0;
-
-    bool Empty() const { return pos >= size; }
-    uint8_t Byte() { return pos < size ? data[pos++] : 0; }
-    int32_t Int()
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(Byte()) << (8 * i);
-        return static_cast<int32_t>(v);
-    }
-    // Small values most of the time, so that calls get past the checks.
-    int32_t Small() { return (Byte() & 0x80) ? Int() : static_cast<int32_t>(Byte() % 24) - 2; }
-    float Float()
-    {
-        uint32_t bits = static_cast<uint32_t>(Int());
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        return f;
-    }
-};
 
 void CheckInvariants(const Gfx::Mesh& mesh)
 {
@@ -53,7 +31,7 @@ void CheckInvariants(const Gfx::Mesh& mesh)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Input in{data, size};
+    FuzzInput in(data, size);
     Gfx::Mesh mesh;
     int steps = 0;
     while (!in.Empty() && steps++ < 64) {
@@ -65,16 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         case 1: mesh.SetColors(std::vector<Color32>(in.Byte() % 40, Color32{1, 2, 3, 4})); break;
-        case 2: mesh.SetUVs(in.Small(), std::vector<Gfx::Vector2>(in.Byte() % 40)); break;
-        case 3: mesh.SetUVs(in.Small(), std::vector<Gfx::Vector3>(in.Byte() % 40)); break;
-        case 4: mesh.SetSubMeshCount(in.Small()); break;
+        case 2: mesh.SetUVs(in.Small(-2, 24), std::vector<Gfx::Vector2>(in.Byte() % 40)); break;
+        case 3: mesh.SetUVs(in.Small(-2, 24), std::vector<Gfx::Vector3>(in.Byte() % 40)); break;
+        case 4: mesh.SetSubMeshCount(in.Small(-2, 24)); break;
         case 5: {
             std::vector<int32_t> indices(in.Byte() % 24);
-            for (auto& i : indices) i = in.Small();
+            for (auto& i : indices) i = in.Small(-2, 24);
             auto topology = static_cast<Gfx::MeshTopology>(in.Byte() % 7);
-            const int32_t submesh = in.Small();
+            const int32_t submesh = in.Small(-2, 24);
             const bool bounds = in.Byte() & 1;
-            const int32_t base = in.Small();
+            const int32_t base = in.Small(-2, 24);
             const Gfx::Submesh* prior = mesh.GetSubmesh(submesh);
             const bool same = prior != nullptr && prior->indices == indices && prior->baseVertex == base &&
                               prior->topology == topology;
@@ -97,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 12: {
             Gfx::Color c{in.Float(), in.Float(), in.Float(), in.Float()};
             (void)c.ToColor32();
-            (void)Gfx::QuadsToTriangles(std::vector<int32_t>(in.Byte() % 17, in.Small()));
+            (void)Gfx::QuadsToTriangles(std::vector<int32_t>(in.Byte() % 17, in.Small(-2, 24)));
             break;
         }
         }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class FuzzInput {
@@ -21,6 +22,18 @@ public:
         return value;
     }
     uint32_t Below(uint32_t n) { return Byte() % n; }
+    // Any float bit pattern, NaNs and infinities included.
+    float Float() {
+        const uint32_t bits = Word();
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    // Mostly small values from low to low + span - 1, so that calls get past argument
+    // checks; sometimes any 32-bit value.
+    int32_t Small(int32_t low, int32_t span) {
+        return (Byte() & 0x80) ? int32_t(Word()) : int32_t(Byte() % span) + low;
+    }
     bool Chance(uint32_t outOf256) { return Byte() < outOf256; }
     std::vector<uint8_t> Bytes(size_t n) {
         std::vector<uint8_t> out;
