@@ -4,6 +4,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "gfx/shaders/VectorPrograms.h"
+
 namespace Gfx {
 namespace {
 
@@ -192,6 +194,8 @@ const std::vector<const ShaderDefinition*>& Shader::BuiltinDefinitions()
     // kept until exit, in the fixed order lookups walk.
     static const std::vector<const ShaderDefinition*>* list = [] {
         auto* built = new std::vector<const ShaderDefinition*>;
+        built->push_back(BuildVectorShaderDefinition());
+        built->push_back(BuildVectorAvm2ShaderDefinition());
         built->push_back(BuildNamedOnly(kSurfaceBlitShaderName, "VorbelinSurfaceBlit", 4000, 1, false));
         built->push_back(BuildNamedOnly(kAlphaConvertShaderName, "VorbelinAlphaConvert", 2000, 2, true));
         built->push_back(BuildBlitCopy());

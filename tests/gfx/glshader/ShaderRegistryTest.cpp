@@ -49,15 +49,17 @@ TEST(ShaderRegistry, EveryLookupOfOneProgramAnswersTheSameShader)
 TEST(ShaderRegistry, BuiltinListKeepsItsOrderAndEachDefinitionIsFoundUnderItsOwnName)
 {
     const auto& list = Shader::BuiltinDefinitions();
-    ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[0]->name, "Hidden/Vorbelin/SurfaceBlit");
-    EXPECT_EQ(list[1]->name, "Hidden/Vorbelin/AlphaConvert");
-    EXPECT_EQ(list[2]->name, "Hidden/BlitCopy");
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[0]->name, "Vorbelin/Vector");
+    EXPECT_EQ(list[1]->name, "Vorbelin/Vector AVM2");
+    EXPECT_EQ(list[2]->name, "Hidden/Vorbelin/SurfaceBlit");
+    EXPECT_EQ(list[3]->name, "Hidden/Vorbelin/AlphaConvert");
+    EXPECT_EQ(list[4]->name, "Hidden/BlitCopy");
     EXPECT_EQ(&Shader::BuiltinDefinitions(), &list);
     for (const ShaderDefinition* definition : list) EXPECT_EQ(Shader::Find(definition->name)->GetDefinition(), definition);
-    EXPECT_EQ(list[0]->renderQueue, 4000);
-    EXPECT_EQ(list[1]->renderQueue, 2000);
-    EXPECT_TRUE(list[2]->alternativeNames.empty());
+    EXPECT_EQ(list[2]->renderQueue, 4000);
+    EXPECT_EQ(list[3]->renderQueue, 2000);
+    EXPECT_TRUE(list[4]->alternativeNames.empty());
 }
 
 TEST(ShaderRegistry, BlitCopyOverwritesTheTargetAndDeclaresAWhiteMainTexture)
