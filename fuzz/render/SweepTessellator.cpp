@@ -8,29 +8,16 @@
 #include <exception>
 #include <vector>
 
+#include "fuzz/support/FuzzInput.h"
 #include "render/tess/Tess.h"
 
 namespace {
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-
-    bool Left(size_t n) const { return size - at >= n; }
-    uint8_t Byte() { return Left(1) ? data[at++] : 0; }
-    float Coordinate(bool raw) {
-        if (raw) {
-            if (!Left(4)) return 0.0f;
-            float f;
-            std::memcpy(&f, data + at, 4);
-            at += 4;
-            return f;
-        }
-        // Small integers make coincident points, collinear runs and overlaps common.
-        return static_cast<float>(static_cast<int8_t>(Byte()) / 4);
-    }
-};
+float Coordinate(FuzzInput& in, bool raw) {
+    if (raw) return in.Float();
+    // Small integers make coincident points, collinear runs and overlaps common.
+    return static_cast<float>(static_cast<int8_t>(in.Byte()) / 4);
+}
 
 void CheckResult(const LibTessDotNet::Tess& tess, LibTessDotNet::ElementKind kind, int32_t polySize) {
     const auto* vertices = tess.Vertices();
@@ -59,7 +46,7 @@ void CheckResult(const LibTessDotNet::Tess& tess, LibTessDotNet::ElementKind kin
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Reader in{data, size};
+    FuzzInput in(data, size);
     const uint8_t flags = in.Byte();
     const auto rule = static_cast<LibTessDotNet::WindingRule>(in.Byte() % 6);
     const auto kind = static_cast<LibTessDotNet::ElementKind>(in.Byte() % 3);
@@ -73,14 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tess.SkipZeroAreaFaces = (flags & 16) != 0;
         tess.ReturnMeshToPools = (flags & 32) != 0;
         int contours = 0;
-        while (in.Left(1) && contours < 64) {
+        while (!in.Empty() && contours < 64) {
             const int count = in.Byte() % 64;
             std::vector<LibTessDotNet::ContourPoint> points;
-            for (int i = 0; i < count && in.Left(1); ++i) {
+            for (int i = 0; i < count && !in.Empty(); ++i) {
                 LibTessDotNet::ContourPoint p;
-                p.x = in.Coordinate(raw);
-                p.y = in.Coordinate(raw);
-                p.z = withZ ? in.Coordinate(raw) : 0.0f;
+                p.x = Coordinate(in, raw);
+                p.y = Coordinate(in, raw);
+                p.z = withZ ? Coordinate(in, raw) : 0.0f;
                 p.data = static_cast<uint64_t>(i);
                 points.push_back(p);
             }

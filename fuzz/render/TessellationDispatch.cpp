@@ -9,29 +9,16 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/support/FuzzInput.h"
 #include "render/shapes/TessellationDispatch.h"
 
 namespace {
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-
-    bool Left(size_t n) const { return size - at >= n; }
-    uint8_t Byte() { return Left(1) ? data[at++] : 0; }
-    float Coordinate(bool raw) {
-        if (raw) {
-            if (!Left(4)) return 0.0f;
-            float f;
-            std::memcpy(&f, data + at, 4);
-            at += 4;
-            return f;
-        }
-        // Small values on a coarse grid make shared points, touching edges and overlaps common.
-        return static_cast<float>(static_cast<int8_t>(Byte())) * 2.5f;
-    }
-};
+float Coordinate(FuzzInput& in, bool raw) {
+    if (raw) return in.Float();
+    // Small values on a coarse grid make shared points, touching edges and overlaps common.
+    return static_cast<float>(static_cast<int8_t>(in.Byte())) * 2.5f;
+}
 
 void CheckAppended(const std::vector<Render::Vector2>& vertices, const std::vector<int32_t>& indices,
                    size_t oldVertices, size_t oldIndices, bool produced) {
@@ -45,7 +32,7 @@ void CheckAppended(const std::vector<Render::Vector2>& vertices, const std::vect
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Reader in{data, size};
+    FuzzInput in(data, size);
     const uint8_t flags = in.Byte();
     const bool raw = (flags & 1) != 0;
     Render::FillPath path;
@@ -53,12 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Repeating contours multiplies the count cheaply: exercises the group split and ring limits.
     const int repeat = (flags & 4) ? 1 + in.Byte() : 1;
     std::vector<std::shared_ptr<const Render::FillContour>> read;
-    while (in.Left(1) && read.size() < 256) {
+    while (!in.Empty() && read.size() < 256) {
         const int count = in.Byte() % 64;
         auto contour = std::make_shared<Render::FillContour>();
-        for (int i = 0; i < count && in.Left(1); ++i) {
-            const float x = in.Coordinate(raw);
-            const float y = in.Coordinate(raw);
+        for (int i = 0; i < count && !in.Empty(); ++i) {
+            const float x = Coordinate(in, raw);
+            const float y = Coordinate(in, raw);
             contour->points.push_back({x, y});
         }
         read.push_back(count == 63 ? nullptr : contour);
