@@ -12,6 +12,7 @@
 #include "gfx/gl/ShaderVariants.h"
 #include "tests/gfx/gl/GlCallRecorder.h"
 #include "tests/gfx/glshader/GlShaderFixture.h"
+#include "tests/support/gl/BlendReference.h"
 
 namespace {
 
@@ -36,33 +37,14 @@ GLint Query(GLenum name)
     return value;
 }
 
-// Reference blending on 0..1 channels, written from the blend equations.
 float Factor(int32_t code, int channel, const float* src, const float* dst)
 {
-    switch (code) {
-        case 0: return 0;
-        case 1: return 1;
-        case 2: return dst[channel];
-        case 3: return src[channel];
-        case 4: return 1 - dst[channel];
-        case 5: return src[3];
-        case 6: return 1 - src[channel];
-        case 7: return dst[3];
-        case 8: return 1 - dst[3];
-        case 10: return 1 - src[3];
-        default: return 1;
-    }
+    return static_cast<float>(GlTest::BlendFactor(code, src[channel], src[3], dst[channel], dst[3]));
 }
 
 float Combine(int32_t op, float s, float d, float sf, float df)
 {
-    switch (op) {
-        case 1: return s * sf - d * df;
-        case 2: return d * df - s * sf;
-        case 3: return std::min(s, d);
-        case 4: return std::max(s, d);
-        default: return s * sf + d * df;
-    }
+    return static_cast<float>(GlTest::BlendCombine(op, s, d, sf, df));
 }
 
 Color32 Blend(Color32 source, Color32 destination, int32_t sc, int32_t dc, int32_t sa, int32_t da, int32_t cop, int32_t aop)

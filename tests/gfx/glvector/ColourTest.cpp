@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/gfx/glvector/VectorFixture.h"
+#include "tests/support/gl/BlendReference.h"
 
 namespace {
 
@@ -49,33 +50,8 @@ TEST_F(VectorFixture, SolidFillWritesTheTransformedVertexColourPremultiplied)
     }
 }
 
-double Factor(int code, double src, double srcA, double dst, double dstA)
-{
-    switch (code) {
-    case 0: return 0;
-    case 1: return 1;
-    case 2: return dst;
-    case 3: return src;
-    case 4: return 1 - dst;
-    case 5: return srcA;
-    case 6: return 1 - src;
-    case 7: return dstA;
-    case 8: return 1 - dstA;
-    case 10: return 1 - srcA;
-    default: return 1;
-    }
-}
-
-double Combine(int op, double s, double d, double fs, double fd)
-{
-    switch (op) {
-    case 1: return s * fs - d * fd;
-    case 2: return d * fd - s * fs;
-    case 3: return std::min(s, d);
-    case 4: return std::max(s, d);
-    default: return s * fs + d * fd;
-    }
-}
+using GlTest::BlendCombine;
+using GlTest::BlendFactor;
 
 struct BlendCase {
     const char* name;
@@ -123,9 +99,9 @@ TEST_F(VectorFixture, BlendPropertiesChooseTheFramebufferBlend)
         for (int i = 0; i < 4; ++i) {
             double value;
             if (i < 3)
-                value = Combine(c.op, s[i], d[i], Factor(c.src, s[i], sa, d[i], d[3]), Factor(c.dst, s[i], sa, d[i], d[3]));
+                value = BlendCombine(c.op, s[i], d[i], BlendFactor(c.src, s[i], sa, d[i], d[3]), BlendFactor(c.dst, s[i], sa, d[i], d[3]));
             else
-                value = Combine(c.opA, s[3], d[3], Factor(c.srcA, s[3], sa, d[3], d[3]), Factor(c.dstA, s[3], sa, d[3], d[3]));
+                value = BlendCombine(c.opA, s[3], d[3], BlendFactor(c.srcA, s[3], sa, d[3], d[3]), BlendFactor(c.dstA, s[3], sa, d[3], d[3]));
             out[i] = (c.mask & maskBits[i]) != 0 ? ToByte(value) : ToByte(d[i]);
         }
         const Color32 want{out[0], out[1], out[2], out[3]};
