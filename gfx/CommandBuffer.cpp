@@ -53,32 +53,6 @@ RenderTargetIdentifier RenderTargetIdentifier::FromTemporary(int32_t temporaryId
     return id;
 }
 
-// ---- Temporary pool: the render textures' own ------------------------------------
-
-namespace TemporaryRenderTextures {
-
-std::shared_ptr<RenderTexture> GetTemporary(const RenderTextureDescriptor& descriptor, bool allowLarger)
-{
-    return RenderTexture::GetTemporary(descriptor, allowLarger);
-}
-
-void ReleaseTemporary(RenderTexture* texture, float keepSeconds) { RenderTexture::ReleaseTemporary(texture, keepSeconds); }
-
-void ReleaseTemporary(const std::shared_ptr<RenderTexture>& texture, float keepSeconds)
-{
-    RenderTexture::ReleaseTemporary(texture.get(), keepSeconds);
-}
-
-void TrimFree() { RenderTexture::DropFreeTemporaries(); }
-
-size_t GetPooledCount() { return RenderTexture::GetTemporaryPoolSize(); }
-
-size_t GetFreeCount() { return RenderTexture::GetFreeTemporaryCount(); }
-
-uint64_t TemporariesCreated() { return RenderTexture::TemporariesCreated(); }
-
-}  // namespace TemporaryRenderTextures
-
 // ---- Commands: software path, and the parts both devices share ----------------
 
 namespace {

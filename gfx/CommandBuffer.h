@@ -66,20 +66,6 @@ struct RenderTargetIdentifier {
 
 // Earlier names of the temporary pool, kept for their callers: each forwards
 // to RenderTexture::GetTemporary / ReleaseTemporary and the pool counters.
-namespace TemporaryRenderTextures {
-// A free pooled texture of exactly these values, else a new one; never null.
-std::shared_ptr<RenderTexture> GetTemporary(const RenderTextureDescriptor& descriptor, bool allowLarger = false);
-// Marks a texture taken with GetTemporary free again; others are ignored.
-void ReleaseTemporary(const std::shared_ptr<RenderTexture>& texture, float keepSeconds = 0.0f);
-void ReleaseTemporary(RenderTexture* texture, float keepSeconds = 0.0f);
-// Drops every free texture (the in-use ones stay).
-void TrimFree();
-size_t GetPooledCount();
-size_t GetFreeCount();
-// Textures the pool has made since the start.
-uint64_t TemporariesCreated();
-}  // namespace TemporaryRenderTextures
-
 class CommandBuffer {
 public:
     // One recorded operation. Execute gets the ids of the temporaries that the

@@ -382,20 +382,22 @@ void StrokeTessellator::CloseJoins() {
     AddSegmentTriangles(F, savedSecond_);
 }
 
+void StrokeTessellator::CutCapEnds(LineCap cap, Vector2 end, Vector2 inner, float halfWidth, Vector2& side0,
+                                   Vector2 along0, Vector2& side1, Vector2 along1) {
+    const float o = cap == LineCap::Square ? halfWidth : 0.0f;
+    const Vector2 u = Unit(end - inner);
+    const Vector2 capPoint = end + u * o;
+    Vector2 hit;
+    if (IntersectLines(capPoint, Perp(u), side0, along0, hit)) side0 = hit;
+    if (IntersectLines(capPoint, Perp(u), side1, along1, hit)) side1 = hit;
+}
+
 void StrokeTessellator::AddEndCap(const StrokePoint& P, StrokePoint& L, bool exactlyTwo) {
     emitOrigin_ = L.position;
     emitHalfWidth_ = L.halfWidth;
     if (endCap_ != LineCap::Round) {
-        const float o = endCap_ == LineCap::Square ? L.halfWidth : 0.0f;
-        const Vector2 u = Unit(L.position - P.position);
-        const Vector2 capPoint = L.position + u * o;
-        Vector2 hit;
-        if (IntersectLines(capPoint, Perp(u), L.side[0].prev, L.side[0].prev - P.side[0].next, hit)) {
-            L.side[0].prev = hit;
-        }
-        if (IntersectLines(capPoint, Perp(u), L.side[1].prev, L.side[1].prev - P.side[1].next, hit)) {
-            L.side[1].prev = hit;
-        }
+        CutCapEnds(endCap_, L.position, P.position, L.halfWidth, L.side[0].prev, L.side[0].prev - P.side[0].next,
+                   L.side[1].prev, L.side[1].prev - P.side[1].next);
     }
     L.side[0].prevId = AddVertex(L.side[0].prev);
     L.side[1].prevId = AddVertex(L.side[1].prev);
@@ -409,16 +411,8 @@ void StrokeTessellator::AddStartCap(StrokePoint& F, const StrokePoint& G) {
     emitOrigin_ = F.position;
     emitHalfWidth_ = F.halfWidth;
     if (startCap_ != LineCap::Round) {
-        const float o = startCap_ == LineCap::Square ? F.halfWidth : 0.0f;
-        const Vector2 u = Unit(F.position - G.position);
-        const Vector2 capPoint = F.position + u * o;
-        Vector2 hit;
-        if (IntersectLines(capPoint, Perp(u), F.side[0].next, F.side[0].next - G.side[0].prev, hit)) {
-            F.side[0].next = hit;
-        }
-        if (IntersectLines(capPoint, Perp(u), F.side[1].next, F.side[1].next - G.side[1].prev, hit)) {
-            F.side[1].next = hit;
-        }
+        CutCapEnds(startCap_, F.position, G.position, F.halfWidth, F.side[0].next, F.side[0].next - G.side[0].prev,
+                   F.side[1].next, F.side[1].next - G.side[1].prev);
     }
     F.side[0].nextId = AddVertex(F.side[0].next);
     F.side[1].nextId = AddVertex(F.side[1].next);

@@ -67,6 +67,10 @@ private:
     void AddSegmentTriangles(const StrokePoint& P0, const StrokePoint& P1);
     void FlattenPiece(Vector2 from, Vector2 control, Vector2 to);
     void CloseJoins();
+    // Butt and square caps: moves both outline ends onto the cap line at end, each
+    // along its own side's direction (the cap offset is half the width for square).
+    static void CutCapEnds(LineCap cap, Vector2 end, Vector2 inner, float halfWidth, Vector2& side0, Vector2 along0,
+                           Vector2& side1, Vector2 along1);
     void AddEndCap(const StrokePoint& P, StrokePoint& L, bool exactlyTwo);
     void AddStartCap(StrokePoint& F, const StrokePoint& G);
     void AddRoundCap(Vector2 centre, float radius, int32_t idA, int32_t idB, Vector2 direction);

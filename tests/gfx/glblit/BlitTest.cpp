@@ -250,14 +250,14 @@ TEST_F(BlitTest, BlittingARenderTextureOntoItselfGoesThroughATemporaryCopy)
     Gl::Graphics::BlitTexture(source.get(), nullptr, -1);
     Gl::Graphics::Blit(target.get(), target.get());  // warms the pool with the copy's texture
     ExpectPicture(ReadAll(*target), 4, 4, Gradient);
-    const size_t pooled = Gfx::TemporaryRenderTextures::GetPooledCount();
-    const size_t free = Gfx::TemporaryRenderTextures::GetFreeCount();
+    const size_t pooled = Gfx::RenderTexture::GetTemporaryPoolSize();
+    const size_t free = Gfx::RenderTexture::GetFreeTemporaryCount();
 
     // Mirroring in place would read texels it has already overwritten.
     Gl::Graphics::BlitWithMaterial(target.get(), target.get(), mirror, 0);
 
-    EXPECT_EQ(Gfx::TemporaryRenderTextures::GetPooledCount(), pooled);
-    EXPECT_EQ(Gfx::TemporaryRenderTextures::GetFreeCount(), free);
+    EXPECT_EQ(Gfx::RenderTexture::GetTemporaryPoolSize(), pooled);
+    EXPECT_EQ(Gfx::RenderTexture::GetFreeTemporaryCount(), free);
     ExpectPicture(ReadAll(*target), 4, 4, [](int32_t x, int32_t y) { return Gradient(3 - x, y); });
     ASSERT_EQ(Gl::RenderTargetSet::Get().colors.size(), 1u);
     EXPECT_EQ(Gl::RenderTargetSet::Get().colors[0].texture, target.get());

@@ -290,41 +290,41 @@ TEST(CommandRecording, IdentifierFormsFillTheirFields)
 
 TEST(TemporaryPool, FreeTexturesOfEqualDescriptorsAreReusedAndOthersAreMade)
 {
-    TemporaryRenderTextures::TrimFree();
-    const uint64_t created = TemporaryRenderTextures::TemporariesCreated();
-    const size_t pooled = TemporaryRenderTextures::GetPooledCount();
+    RenderTexture::DropFreeTemporaries();
+    const uint64_t created = RenderTexture::TemporariesCreated();
+    const size_t pooled = RenderTexture::GetTemporaryPoolSize();
 
     RenderTextureDescriptor small(16, 8);
-    auto a = TemporaryRenderTextures::GetTemporary(small);
+    auto a = RenderTexture::GetTemporary(small);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->GetWidth(), 16);
     EXPECT_EQ(a->GetHeight(), 8);
-    auto b = TemporaryRenderTextures::GetTemporary(small);  // a is in use
+    auto b = RenderTexture::GetTemporary(small);  // a is in use
     EXPECT_NE(a, b);
-    TemporaryRenderTextures::ReleaseTemporary(a);
-    EXPECT_EQ(TemporaryRenderTextures::GetFreeCount(), 1u);
-    auto c = TemporaryRenderTextures::GetTemporary(small);
+    RenderTexture::ReleaseTemporary(a);
+    EXPECT_EQ(RenderTexture::GetFreeTemporaryCount(), 1u);
+    auto c = RenderTexture::GetTemporary(small);
     EXPECT_EQ(c, a);
     RenderTextureDescriptor deep(16, 8, RenderTextureFormat::RGBA8, 24);
-    auto d = TemporaryRenderTextures::GetTemporary(deep);
+    auto d = RenderTexture::GetTemporary(deep);
     EXPECT_NE(d, a);
     EXPECT_EQ(d->GetDepthBits(), 24);
     RenderTextureDescriptor tiny(0, -3);  // sizes below 1 become 1
-    auto e = TemporaryRenderTextures::GetTemporary(tiny);
+    auto e = RenderTexture::GetTemporary(tiny);
     EXPECT_EQ(e->GetWidth(), 1);
     EXPECT_EQ(e->GetHeight(), 1);
-    EXPECT_EQ(TemporaryRenderTextures::TemporariesCreated(), created + 4);
-    EXPECT_EQ(TemporaryRenderTextures::GetPooledCount(), pooled + 4);
+    EXPECT_EQ(RenderTexture::TemporariesCreated(), created + 4);
+    EXPECT_EQ(RenderTexture::GetTemporaryPoolSize(), pooled + 4);
 
     // Releasing something the pool never gave out changes nothing.
     RenderTexture stranger(16, 8, 0);
-    TemporaryRenderTextures::ReleaseTemporary(&stranger);
-    TemporaryRenderTextures::ReleaseTemporary(nullptr);
-    EXPECT_EQ(TemporaryRenderTextures::GetFreeCount(), 0u);
-    for (auto* t : {&b, &c, &d, &e}) TemporaryRenderTextures::ReleaseTemporary(*t);
-    EXPECT_EQ(TemporaryRenderTextures::GetFreeCount(), 4u);
-    TemporaryRenderTextures::TrimFree();
-    EXPECT_EQ(TemporaryRenderTextures::GetPooledCount(), pooled);
+    RenderTexture::ReleaseTemporary(&stranger);
+    RenderTexture::ReleaseTemporary(nullptr);
+    EXPECT_EQ(RenderTexture::GetFreeTemporaryCount(), 0u);
+    for (auto* t : {&b, &c, &d, &e}) RenderTexture::ReleaseTemporary(*t);
+    EXPECT_EQ(RenderTexture::GetFreeTemporaryCount(), 4u);
+    RenderTexture::DropFreeTemporaries();
+    EXPECT_EQ(RenderTexture::GetTemporaryPoolSize(), pooled);
 }
 
 }  // namespace

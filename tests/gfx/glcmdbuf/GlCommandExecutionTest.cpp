@@ -179,7 +179,7 @@ void Probe(CommandBuffer& buffer, std::function<void(std::vector<int32_t>&)> pro
     buffer.AddCommand(std::make_unique<ProbeCommand>(std::move(probe)));
 }
 
-size_t InUse() { return TemporaryRenderTextures::GetPooledCount() - TemporaryRenderTextures::GetFreeCount(); }
+size_t InUse() { return RenderTexture::GetTemporaryPoolSize() - RenderTexture::GetFreeTemporaryCount(); }
 
 class GlCommandBuffer : public GlTest::GlContextTest {
 protected:
@@ -199,7 +199,7 @@ protected:
             Gl::SetCameraTargetTexture(nullptr);
             Gl::Graphics::SetRenderTarget(nullptr);
             GetGlobalProperties().Clear();
-            TemporaryRenderTextures::TrimFree();
+            RenderTexture::DropFreeTemporaries();
         }
         GlContextTest::TearDown();
     }
@@ -390,8 +390,8 @@ TEST_F(GlCommandBuffer, AnUnreleasedTemporaryGoesBackAtTheEndAndASecondGetReturn
 {
     const int id = Shader::PropertyToID("_CommandBufferKept");
     const int other = Shader::PropertyToID("_CommandBufferOther");
-    TemporaryRenderTextures::TrimFree();
-    const uint64_t created = TemporaryRenderTextures::TemporariesCreated();
+    RenderTexture::DropFreeTemporaries();
+    const uint64_t created = RenderTexture::TemporariesCreated();
     RenderTexture* first = nullptr;
     RenderTexture* second = nullptr;
 
@@ -413,9 +413,9 @@ TEST_F(GlCommandBuffer, AnUnreleasedTemporaryGoesBackAtTheEndAndASecondGetReturn
 
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(TemporaryRenderTextures::TemporariesCreated(), created + 2);
+    EXPECT_EQ(RenderTexture::TemporariesCreated(), created + 2);
     EXPECT_EQ(InUse(), 0u);
-    EXPECT_EQ(TemporaryRenderTextures::GetFreeCount(), 2u);
+    EXPECT_EQ(RenderTexture::GetFreeTemporaryCount(), 2u);
     EXPECT_EQ(Gl::FindTemporaryRenderTarget(id), nullptr);
     EXPECT_EQ(Gl::FindTemporaryRenderTarget(other), nullptr);
     EXPECT_EQ(GetGlobalProperties().Find(id), nullptr);
@@ -423,7 +423,7 @@ TEST_F(GlCommandBuffer, AnUnreleasedTemporaryGoesBackAtTheEndAndASecondGetReturn
 
     // A second execution acquires again from the pool and makes nothing new.
     buffer.ExecuteCommands();
-    EXPECT_EQ(TemporaryRenderTextures::TemporariesCreated(), created + 2);
+    EXPECT_EQ(RenderTexture::TemporariesCreated(), created + 2);
     EXPECT_EQ(InUse(), 0u);
 }
 
@@ -537,9 +537,9 @@ TEST_F(GlCommandBuffer, ABlitOfARenderTextureOntoItselfDrawsFromAPooledCopy)
     paint.ClearRenderTarget(false, true, {1, 0, 0, 1});
     paint.ExecuteCommands();
 
-    TemporaryRenderTextures::TrimFree();
+    RenderTexture::DropFreeTemporaries();
     const size_t inUse = InUse();
-    const uint64_t created = TemporaryRenderTextures::TemporariesCreated();
+    const uint64_t created = RenderTexture::TemporariesCreated();
     // A copy blit shifted by one texel: pixel x reads texel x + 1.
     auto blit = std::make_unique<BlitCommand>();
     blit->source = target;
@@ -549,9 +549,9 @@ TEST_F(GlCommandBuffer, ABlitOfARenderTextureOntoItselfDrawsFromAPooledCopy)
     buffer.AddCommand(std::move(blit));
     buffer.ExecuteCommands();
     // One single-sampled copy was taken from the pool and given back.
-    EXPECT_EQ(TemporaryRenderTextures::TemporariesCreated(), created + 1);
+    EXPECT_EQ(RenderTexture::TemporariesCreated(), created + 1);
     EXPECT_EQ(InUse(), inUse);
-    EXPECT_EQ(TemporaryRenderTextures::GetFreeCount(), 1u);
+    EXPECT_EQ(RenderTexture::GetFreeTemporaryCount(), 1u);
     const auto pixels = ReadAll(*target);
     const Color32 red{255, 0, 0, 255}, blue{0, 0, 255, 255};
     for (int y = 0; y < 4; ++y)

@@ -34,7 +34,7 @@ protected:
         RenderTexture::SetActive(nullptr);
         Graphics::SetViewport({});
         GetGlobalProperties().Clear();
-        TemporaryRenderTextures::TrimFree();
+        RenderTexture::DropFreeTemporaries();
         OpenGl::GraphicsDeviceInfo::Get().started = wasStarted_;
     }
 
