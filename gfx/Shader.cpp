@@ -4,6 +4,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "gfx/shaders/FilterProgram.h"
+#include "gfx/shaders/Stage3DProgram.h"
+#include "gfx/shaders/SurfaceBlitProgram.h"
+#include "gfx/shaders/UtilityPrograms.h"
 #include "gfx/shaders/VectorPrograms.h"
 
 namespace Gfx {
@@ -95,79 +99,6 @@ const char kPrelude[] =
     "    return texelFetch(source, VorbelinBufferTexel(element), 0);\n"
     "}\n";
 
-// Every pass of the utility programs overwrites the target where it draws.
-PassRenderState OverwriteState()
-{
-    PassRenderState state;
-    state[kSlotCull] = 0;
-    state[kSlotDepthWrite] = 0;
-    state[kSlotDepthTest] = 8;
-    state[kSlotColorMask] = 15;
-    return state;
-}
-
-ShaderPropertyDefinition TextureProperty(const char* name, const char* defaultTexture)
-{
-    ShaderPropertyDefinition property;
-    property.name = name;
-    property.type = static_cast<int32_t>(ShaderPropertyType::Texture2D);
-    property.defaultTexture = defaultTexture;
-    return property;
-}
-
-const char kBlitCopyVertex[] =
-    "uniform highp vec4 _MainTex_ST;\n"
-    "out highp vec2 v_texcoord;\n"
-    "void main()\n"
-    "{\n"
-    "    gl_Position = DodadObjectToClipPos(in_POSITION);\n"
-    "    v_texcoord = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n"
-    "}\n";
-
-const char kBlitCopyFragment[] =
-    "uniform highp sampler2D _MainTex;\n"
-    "uniform highp vec4 _MainTex_Region;\n"
-    "in highp vec2 v_texcoord;\n"
-    "layout(location = 0) out highp vec4 SV_Target0;\n"
-    "void main()\n"
-    "{\n"
-    "    highp vec2 uv = clamp(v_texcoord, _MainTex_Region.zw, 1.0 - _MainTex_Region.zw) * _MainTex_Region.xy;\n"
-    "    SV_Target0 = texture(_MainTex, uv);\n"
-    "}\n";
-
-ShaderDefinition* BuildBlitCopy()
-{
-    auto* definition = new ShaderDefinition;
-    definition->name = std::string(kBlitCopyShaderName);
-    definition->renderQueue = 2000;
-    definition->properties.push_back(TextureProperty("_MainTex", "white"));
-    ShaderPassDefinition pass;
-    pass.renderState = OverwriteState();
-    pass.vertexSource = kBlitCopyVertex;
-    pass.fragmentSource = kBlitCopyFragment;
-    definition->passes.push_back(std::move(pass));
-    return definition;
-}
-
-// Programs whose GLSL is not written yet: registered with their names and
-// passes so lookups and the software device work; a pass without GLSL does
-// not draw on GL.
-ShaderDefinition* BuildNamedOnly(std::string_view name, const char* alternative, int32_t queue, int32_t passes,
-                                 bool withMainTex)
-{
-    auto* definition = new ShaderDefinition;
-    definition->name = std::string(name);
-    definition->alternativeNames.push_back(alternative);
-    definition->renderQueue = queue;
-    if (withMainTex) definition->properties.push_back(TextureProperty("_MainTex", "white"));
-    for (int32_t i = 0; i < passes; ++i) {
-        ShaderPassDefinition pass;
-        pass.renderState = OverwriteState();
-        definition->passes.push_back(std::move(pass));
-    }
-    return definition;
-}
-
 }  // namespace
 
 bool IsPlaceholderKeyword(std::string_view keyword) noexcept
@@ -196,9 +127,14 @@ const std::vector<const ShaderDefinition*>& Shader::BuiltinDefinitions()
         auto* built = new std::vector<const ShaderDefinition*>;
         built->push_back(BuildVectorShaderDefinition());
         built->push_back(BuildVectorAvm2ShaderDefinition());
-        built->push_back(BuildNamedOnly(kSurfaceBlitShaderName, "VorbelinSurfaceBlit", 4000, 1, false));
-        built->push_back(BuildNamedOnly(kAlphaConvertShaderName, "VorbelinAlphaConvert", 2000, 2, true));
-        built->push_back(BuildBlitCopy());
+        built->push_back(BuildFilterShaderDefinition());
+        built->push_back(BuildStage3DShaderDefinition());
+        built->push_back(BuildSurfaceBlitShaderDefinition());
+        built->push_back(BuildPresentationCopyShaderDefinition());
+        built->push_back(BuildAlphaConvertShaderDefinition());
+        built->push_back(BuildLibraryGlassShaderDefinition());
+        built->push_back(BuildOpeningVideoShaderDefinition());
+        built->push_back(BuildBlitCopyShaderDefinition());
         return built;
     }();
     return *list;

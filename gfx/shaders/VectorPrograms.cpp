@@ -1,5 +1,7 @@
 #include "gfx/shaders/VectorPrograms.h"
 
+#include "gfx/shaders/ProgramBuilding.h"
+
 #include <string>
 #include <utility>
 
@@ -216,22 +218,6 @@ const std::string& Avm1FragmentSource()
 {
     static const std::string* source = new std::string(std::string(kUniforms) + kFragmentFunctions + kFragmentMain);
     return *source;
-}
-
-ShaderPropertyDefinition Property(const char* name, ShaderPropertyType type, std::array<float, 4> value,
-                                  const char* texture = "")
-{
-    ShaderPropertyDefinition property;
-    property.name = name;
-    property.type = static_cast<int32_t>(type);
-    property.defaultValue = value;
-    property.defaultTexture = texture;
-    return property;
-}
-
-ShaderPropertyDefinition FloatProperty(const char* name, float value)
-{
-    return Property(name, ShaderPropertyType::Float, {value, 0, 0, 0});
 }
 
 ShaderDefinition* BuildVector(std::string_view name, const char* alternative, bool avm2)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,20 +47,44 @@ TEST(ShaderRegistry, EveryLookupOfOneProgramAnswersTheSameShader)
     EXPECT_EQ(Shader::Find("Hidden/Vorbelin/SurfaceBlit")->GetPassCount(), 1);
 }
 
-TEST(ShaderRegistry, BuiltinListKeepsItsOrderAndEachDefinitionIsFoundUnderItsOwnName)
+TEST(ShaderRegistry, BuiltinListKeepsItsOrderAndEachDefinitionIsFoundUnderItsOwnNames)
 {
+    struct Row {
+        const char* name;
+        const char* alternative;  // empty: none
+        int32_t queue;
+        size_t passes;  // 0: not checked here (the Stage3D program's own tests say)
+    };
+    const Row rows[] = {
+        {"Vorbelin/Vector", "VorbelinVector", 3000, 1},
+        {"Vorbelin/Vector AVM2", "VorbelinVectorAvm2", 3000, 1},
+        {"Vorbelin/Filter", "VorbelinFilter", 3000, 11},
+        {"Hidden/Vorbelin/Stage3D", "VorbelinStage3D", 2000, 0},
+        {"Hidden/Vorbelin/SurfaceBlit", "VorbelinSurfaceBlit", 4000, 1},
+        {"Hidden/Vorbelin/PresentationCopy", "VorbelinPresentationCopy", 4000, 1},
+        {"Hidden/Vorbelin/AlphaConvert", "VorbelinAlphaConvert", 2000, 2},
+        {"Vorbelin/Library Glass", "Vorbelin/Library/VorbelinLibraryGlass", 2000, 4},
+        {"Vorbelin/Opening Video", "Vorbelin/Boot/VorbelinBootVideo", 2000, 1},
+        {"Hidden/BlitCopy", "", 2000, 1},
+    };
     const auto& list = Shader::BuiltinDefinitions();
-    ASSERT_EQ(list.size(), 5u);
-    EXPECT_EQ(list[0]->name, "Vorbelin/Vector");
-    EXPECT_EQ(list[1]->name, "Vorbelin/Vector AVM2");
-    EXPECT_EQ(list[2]->name, "Hidden/Vorbelin/SurfaceBlit");
-    EXPECT_EQ(list[3]->name, "Hidden/Vorbelin/AlphaConvert");
-    EXPECT_EQ(list[4]->name, "Hidden/BlitCopy");
+    ASSERT_EQ(list.size(), std::size(rows));
     EXPECT_EQ(&Shader::BuiltinDefinitions(), &list);
-    for (const ShaderDefinition* definition : list) EXPECT_EQ(Shader::Find(definition->name)->GetDefinition(), definition);
-    EXPECT_EQ(list[2]->renderQueue, 4000);
-    EXPECT_EQ(list[3]->renderQueue, 2000);
-    EXPECT_TRUE(list[4]->alternativeNames.empty());
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Row& row = rows[i];
+        const ShaderDefinition* definition = list[i];
+        EXPECT_EQ(definition->name, row.name);
+        EXPECT_EQ(definition->renderQueue, row.queue) << row.name;
+        if (row.passes != 0) EXPECT_EQ(definition->passes.size(), row.passes) << row.name;
+        EXPECT_EQ(Shader::Find(row.name)->GetDefinition(), definition);
+        if (*row.alternative == 0) {
+            EXPECT_TRUE(definition->alternativeNames.empty()) << row.name;
+        } else {
+            ASSERT_EQ(definition->alternativeNames.size(), 1u) << row.name;
+            EXPECT_EQ(definition->alternativeNames[0], row.alternative);
+            EXPECT_EQ(Shader::FindByAlias(row.alternative).get(), Shader::Find(row.name).get());
+        }
+    }
 }
 
 TEST(ShaderRegistry, BlitCopyOverwritesTheTargetAndDeclaresAWhiteMainTexture)

@@ -1,0 +1,59 @@
+#include "gfx/shaders/ProgramBuilding.h"
+
+#include <string>
+
+namespace Gfx {
+
+PassRenderState OverwriteState()
+{
+    PassRenderState state;
+    state[kSlotCull] = 0;
+    state[kSlotDepthWrite] = 0;
+    state[kSlotDepthTest] = 8;
+    state[kSlotColorMask] = 15;
+    return state;
+}
+
+ShaderPropertyDefinition Property(const char* name, ShaderPropertyType type, std::array<float, 4> value,
+                                  const char* texture)
+{
+    ShaderPropertyDefinition property;
+    property.name = name;
+    property.type = static_cast<int32_t>(type);
+    property.defaultValue = value;
+    property.defaultTexture = texture;
+    return property;
+}
+
+ShaderPropertyDefinition FloatProperty(const char* name, float value)
+{
+    return Property(name, ShaderPropertyType::Float, {value, 0, 0, 0});
+}
+
+ShaderPropertyDefinition VectorProperty(const char* name, std::array<float, 4> value)
+{
+    return Property(name, ShaderPropertyType::Vector, value);
+}
+
+ShaderPropertyDefinition TextureProperty(const char* name, const char* defaultTexture)
+{
+    return Property(name, ShaderPropertyType::Texture2D, {0, 0, 0, 0}, defaultTexture);
+}
+
+ShaderDefinition* BuildNamedOnly(std::string_view name, const char* alternative, int32_t queue, int32_t passes,
+                                 bool withMainTex)
+{
+    auto* definition = new ShaderDefinition;
+    definition->name = std::string(name);
+    definition->alternativeNames.push_back(alternative);
+    definition->renderQueue = queue;
+    if (withMainTex) definition->properties.push_back(TextureProperty("_MainTex", "white"));
+    for (int32_t i = 0; i < passes; ++i) {
+        ShaderPassDefinition pass;
+        pass.renderState = OverwriteState();
+        definition->passes.push_back(std::move(pass));
+    }
+    return definition;
+}
+
+}  // namespace Gfx
