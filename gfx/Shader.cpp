@@ -1,5 +1,7 @@
 #include "gfx/Shader.h"
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -181,6 +183,48 @@ int32_t Shader::PropertyToID(std::string_view name)
 const char* Shader::GlslPrelude() noexcept
 {
     return kPrelude;
+}
+
+namespace {
+
+struct GlobalKeywords {
+    std::mutex mutex;
+    std::vector<std::string> names;
+    // Lets every draw skip the lock while no keyword is enabled process-wide.
+    std::atomic<bool> any{false};
+};
+
+GlobalKeywords& Keywords()
+{
+    static GlobalKeywords* keywords = new GlobalKeywords;
+    return *keywords;
+}
+
+}  // namespace
+
+void Shader::EnableKeyword(std::string_view keyword)
+{
+    GlobalKeywords& keywords = Keywords();
+    std::lock_guard lock(keywords.mutex);
+    if (std::find(keywords.names.begin(), keywords.names.end(), keyword) == keywords.names.end())
+        keywords.names.emplace_back(keyword);
+    keywords.any.store(true, std::memory_order_release);
+}
+
+void Shader::DisableKeyword(std::string_view keyword)
+{
+    GlobalKeywords& keywords = Keywords();
+    std::lock_guard lock(keywords.mutex);
+    std::erase(keywords.names, keyword);
+    keywords.any.store(!keywords.names.empty(), std::memory_order_release);
+}
+
+bool Shader::IsKeywordEnabled(std::string_view keyword)
+{
+    GlobalKeywords& keywords = Keywords();
+    if (!keywords.any.load(std::memory_order_acquire)) return false;
+    std::lock_guard lock(keywords.mutex);
+    return std::find(keywords.names.begin(), keywords.names.end(), keyword) != keywords.names.end();
 }
 
 }  // namespace Gfx

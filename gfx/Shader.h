@@ -117,7 +117,8 @@ struct ShaderPassDefinition {
 
     // Variant key of a keyword list: set i adds the index of its chosen entry
     // shifted left by 5 x i bits (modulo 64). The chosen entry is the first real
-    // keyword listed in keywords (exact comparison), else the first
+    // keyword listed in keywords (exact comparison) or, for a set that is not
+    // local, enabled process-wide (Shader::EnableKeyword), else the first
     // placeholder, else entry 0. When chosen is given, every chosen real
     // keyword (a real entry 0 taken as fallback included) is appended in set
     // order, so equal keys always mean equal defines.
@@ -155,6 +156,12 @@ public:
     static int32_t PropertyToID(std::string_view name);
     // The GLSL text every stage is compiled with after the keyword defines.
     static const char* GlslPrelude() noexcept;
+
+    // Keywords enabled for every material: a keyword set that is not local picks
+    // them like the material's own. Thread-safe; exact comparison.
+    static void EnableKeyword(std::string_view keyword);
+    static void DisableKeyword(std::string_view keyword);
+    static bool IsKeywordEnabled(std::string_view keyword);
 
     const std::string& GetName() const noexcept { return name_; }
     const ShaderDefinition* GetDefinition() const noexcept { return definition_; }

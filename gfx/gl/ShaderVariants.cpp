@@ -30,6 +30,7 @@ uint64_t ShaderPassDefinition::ComputeVariantKey(const std::vector<std::string>&
                     break;
                 }
             }
+            if (index == entries.size() && !keywordSets[set].local && Shader::IsKeywordEnabled(entries[i])) index = i;
         }
         if (index == entries.size()) {
             index = 0;

@@ -159,14 +159,14 @@ TEST_F(ShaderBuild, ALinkFailureGivesTheLinkLog)
 
 TEST_F(ShaderBuild, APassWithoutGlslRefusesToDrawWithOneLogLine)
 {
-    const auto shader = Shader::Find("Hidden/Vorbelin/AlphaConvert");
-    ASSERT_NE(shader, nullptr);
+    ShaderDefinition& definition = Define("Test/NoGlsl", "", "");
+    const auto shader = ShaderOf(definition);
     Material material(shader);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(material.SetPass(1, nullptr, Matrix4x4::Identity()));
-    EXPECT_FALSE(material.SetPass(1, nullptr, Matrix4x4::Identity()));
+    EXPECT_FALSE(material.SetPass(0, nullptr, Matrix4x4::Identity()));
+    EXPECT_FALSE(material.SetPass(0, nullptr, Matrix4x4::Identity()));
     const std::string logged = testing::internal::GetCapturedStderr();
-    const std::string line = "Shader Hidden/Vorbelin/AlphaConvert pass  [ ] failed: ";
+    const std::string line = "Shader Test/NoGlsl pass  [ ] failed: ";
     const size_t first = logged.find(line);
     EXPECT_NE(first, std::string::npos) << logged;
     EXPECT_EQ(logged.find(line, first + 1), std::string::npos) << logged;

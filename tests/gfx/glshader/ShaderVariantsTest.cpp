@@ -58,6 +58,23 @@ TEST(VariantKey, EachSetContributesItsChosenIndexFiveBitsApart)
     }
 }
 
+TEST(VariantKey, ProcessWideKeywordsCountOnlyForSetsThatAreNotLocal)
+{
+    ShaderPassDefinition pass;
+    pass.keywordSets.push_back({{"_", "WIDE_A", "WIDE_B"}, false});
+    pass.keywordSets.push_back({{"_", "WIDE_B"}, true});
+    Shader::EnableKeyword("WIDE_B");
+    Words chosen;
+    EXPECT_EQ(pass.ComputeVariantKey({}, &chosen), 2u) << "the local set ignores the process-wide keyword";
+    EXPECT_EQ(chosen, Words{"WIDE_B"});
+    EXPECT_EQ(pass.ComputeVariantKey({"WIDE_A"}), 1u) << "an earlier entry on the material still wins";
+    EXPECT_EQ(pass.ComputeVariantKey({"WIDE_B"}), 2u | (1u << 5));
+    EXPECT_TRUE(Shader::IsKeywordEnabled("WIDE_B"));
+    Shader::DisableKeyword("WIDE_B");
+    EXPECT_FALSE(Shader::IsKeywordEnabled("WIDE_B"));
+    EXPECT_EQ(pass.ComputeVariantKey({}), 0u);
+}
+
 TEST(VariantKey, TheThirteenthSetWrapsIntoTheLowBits)
 {
     std::vector<Words> sets(13, Words{"_", "K"});
