@@ -9,7 +9,7 @@
 #include "display/object/DisplayObjectContainer.h"
 #include "gfx/Texture.h"
 
-namespace Render {
+namespace Rendering {
 namespace {
 
 constexpr float kQualityFactor[16] = {0.0f, 1.0f, 2.1f, 2.7f, 3.1f, 3.5f, 3.8f, 4.0f,
@@ -89,55 +89,73 @@ float BlurExtent(float blur, float scale)
     return std::max(0.0f, (std::max(0.0f, Finite(blur)) - 1.0f) * std::max(0.0f, Finite(scale)) + 1.0f);
 }
 
-void AddFilterOutsets(FilterRect& rect, const SwfFilterList& filters, float scaleX, float scaleY)
+namespace {
+
+void AddOutsets(FilterRect& rect, const SwfFilter* filter, float scaleX, float scaleY)
 {
-    for (const auto& entry : filters) {
-        const SwfFilter* filter = entry.get();
-        if (!FilterHasEffect(filter)) continue;
-        const float q = QualityFactor(filter->passes);
-        const float ex = q * BlurExtent(filter->blurX, scaleX);
-        const float ey = q * BlurExtent(filter->blurY, scaleY);
-        const float distance = Finite(filter->distance) * scaleY;
-        const float angle = Finite(filter->angle);
-        float left = ex, right = ex, top = ey, bottom = ey;
-        switch (filter->filterId) {
-        case SwfFilter::DropShadow:
-        case SwfFilter::GradientGlow: {
-            const float dx = std::cos(angle) * distance;
-            const float dy = std::sin(angle) * distance;
-            left = ex + std::max(0.0f, -dx);
-            right = ex + std::max(0.0f, dx);
-            top = ey + std::max(0.0f, -dy);
-            bottom = ey + std::max(0.0f, dy);
-            break;
-        }
-        case SwfFilter::Bevel:
-        case SwfFilter::GradientBevel:
-            left = right = ex + std::fabs(std::cos(angle) * distance);
-            top = bottom = ey + std::fabs(std::sin(angle) * distance);
-            break;
-        case SwfFilter::Convolution:
-            left = right = std::max(0.0f, (static_cast<float>(filter->matrixX) - 1.0f) * 0.5f);
-            top = bottom = std::max(0.0f, (static_cast<float>(filter->matrixY) - 1.0f) * 0.5f);
-            break;
-        case SwfFilter::ColorMatrix:
-        case kFilterDisplacementMap:
-            left = right = top = bottom = 0.0f;
-            break;
-        default:
-            break;
-        }
-        rect.x -= left;
-        rect.y -= top;
-        rect.width += left + right;
-        rect.height += top + bottom;
+    if (!FilterHasEffect(filter)) return;
+    const float q = QualityFactor(filter->passes);
+    const float ex = q * BlurExtent(filter->blurX, scaleX);
+    const float ey = q * BlurExtent(filter->blurY, scaleY);
+    const float distance = Finite(filter->distance) * scaleY;
+    const float angle = Finite(filter->angle);
+    float left = ex, right = ex, top = ey, bottom = ey;
+    switch (filter->filterId) {
+    case SwfFilter::DropShadow:
+    case SwfFilter::GradientGlow: {
+        const float dx = std::cos(angle) * distance;
+        const float dy = std::sin(angle) * distance;
+        left = ex + std::max(0.0f, -dx);
+        right = ex + std::max(0.0f, dx);
+        top = ey + std::max(0.0f, -dy);
+        bottom = ey + std::max(0.0f, dy);
+        break;
     }
+    case SwfFilter::Bevel:
+    case SwfFilter::GradientBevel:
+        left = right = ex + std::fabs(std::cos(angle) * distance);
+        top = bottom = ey + std::fabs(std::sin(angle) * distance);
+        break;
+    case SwfFilter::Convolution:
+        left = right = std::max(0.0f, (static_cast<float>(filter->matrixX) - 1.0f) * 0.5f);
+        top = bottom = std::max(0.0f, (static_cast<float>(filter->matrixY) - 1.0f) * 0.5f);
+        break;
+    case SwfFilter::ColorMatrix:
+    case kFilterDisplacementMap:
+        left = right = top = bottom = 0.0f;
+        break;
+    default:
+        break;
+    }
+    rect.x -= left;
+    rect.y -= top;
+    rect.width += left + right;
+    rect.height += top + bottom;
 }
 
-std::pair<float, float> GetFilterScale(DisplayObject* object, const Matrix2D& draw, bool drawingIntoTarget)
+}  // namespace
+
+void AddFilterOutsets(FilterRect& rect, const SwfFilterList& filters, float scaleX, float scaleY)
 {
-    float sx = std::hypot(draw.a, draw.b);
-    float sy = std::hypot(draw.c, draw.d);
+    for (const auto& filter : filters) AddOutsets(rect, filter.get(), scaleX, scaleY);
+}
+
+void AddFilterOutsets(FilterRect& rect, const DisplayFilterList& filters, float scaleX, float scaleY)
+{
+    for (const auto& entry : filters)
+        if (entry != nullptr) AddOutsets(rect, entry->filter.get(), scaleX, scaleY);
+}
+
+bool FilterListHasEffect(const DisplayFilterList& filters)
+{
+    return std::any_of(filters.begin(), filters.end(),
+                       [](const auto& entry) { return entry != nullptr && FilterHasEffect(entry->filter.get()); });
+}
+
+std::pair<float, float> GetFilterScale(DisplayObject* object, const Matrix4x4& draw, bool drawingIntoTarget)
+{
+    float sx = std::hypot(draw[0], draw[1]);
+    float sy = std::hypot(draw[4], draw[5]);
     if (!drawingIntoTarget && object != nullptr) {
         const Matrix2D& content = object->GetContentMatrix();
         const float cx = std::hypot(content.a, content.b);
@@ -297,4 +315,4 @@ void FilterResources::Release()
     kernels_.clear();
 }
 
-}  // namespace Render
+}  // namespace Rendering

@@ -16,6 +16,7 @@
 #include "display/object/DisplayTypes.h"
 #include "gfx/Color32.h"
 #include "gfx/GfxTypes.h"
+#include "gfx/Matrix4x4.h"
 #include "swf/display/SwfFilter.h"
 
 class DisplayObject;
@@ -24,7 +25,7 @@ namespace Gfx {
 class Texture2D;
 }
 
-namespace Render {
+namespace Rendering {
 
 // Kinds only scripts make; a file's filter list stops at GradientBevel.
 inline constexpr uint8_t kFilterDisplacementMap = 8;
@@ -49,11 +50,13 @@ struct FilterRect {
 
 // Grows the rectangle by every filter of the list that has an effect.
 void AddFilterOutsets(FilterRect& rect, const SwfFilterList& filters, float scaleX, float scaleY);
+void AddFilterOutsets(FilterRect& rect, const DisplayFilterList& filters, float scaleX, float scaleY);
+bool FilterListHasEffect(const DisplayFilterList& filters);
 
 // The device scale of the stage in which filter sizes are given: the column
 // lengths of the draw matrix, divided by those of the object's content-to-stage
 // matrix unless an object is being drawn into a target of its own.
-std::pair<float, float> GetFilterScale(DisplayObject* object, const Matrix2D& draw, bool drawingIntoTarget);
+std::pair<float, float> GetFilterScale(DisplayObject* object, const Matrix4x4& draw, bool drawingIntoTarget);
 
 // Drawables under an object, counted while below the limit.
 int32_t CountDrawables(DisplayObject* object, int32_t limit);
@@ -100,4 +103,4 @@ private:
     std::unordered_map<std::string, std::shared_ptr<Gfx::Texture2D>> kernels_;
 };
 
-}  // namespace Render
+}  // namespace Rendering

@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace Render;
+using namespace Rendering;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -281,7 +281,11 @@ TEST(FilterScale, DrawMatrixColumnsAreDividedByTheContentScaleUnlessDrawingIntoA
     ASSERT_GT(contentY, contentX) << "the content matrix carries the object's own scale";
 
     const Matrix2D draw = Rotate(30);  // unit columns
-    const Matrix2D scaledDraw{draw.a * 6, draw.b * 6, draw.c * 8, draw.d * 8, 0, 0};
+    Matrix4x4 scaledDraw;
+    scaledDraw[0] = draw.a * 6;
+    scaledDraw[1] = draw.b * 6;
+    scaledDraw[4] = draw.c * 8;
+    scaledDraw[5] = draw.d * 8;
     auto [sx, sy] = GetFilterScale(leaf, scaledDraw, false);
     EXPECT_NEAR(sx, 6 / contentX, 1e-4);
     EXPECT_NEAR(sy, 8 / contentY, 1e-4);
