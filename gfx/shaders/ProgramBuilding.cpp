@@ -14,6 +14,33 @@ PassRenderState OverwriteState()
     return state;
 }
 
+void BindBlendToProperties(PassRenderState& state)
+{
+    state.blendEnabled = true;
+    state[kSlotSrcColor] = RenderStateValue(1, "_SrcBlend");
+    state[kSlotDstColor] = RenderStateValue(10, "_DstBlend");
+    state[kSlotSrcAlpha] = RenderStateValue(1, "_SrcBlendA");
+    state[kSlotDstAlpha] = RenderStateValue(10, "_DstBlendA");
+    state[kSlotColorOp] = RenderStateValue(0, "_BlendOp");
+    state[kSlotAlphaOp] = RenderStateValue(0, "_BlendOpA");
+}
+
+void BindStencilToProperties(PassRenderState& state)
+{
+    state.stencilEnabled = true;
+    state[kSlotStencilRef] = RenderStateValue(0, "_StencilRef");
+    state[kSlotStencilReadMask] = RenderStateValue(255, "_StencilReadMask");
+    state[kSlotStencilWriteMask] = RenderStateValue(255, "_StencilWriteMask");
+    state[kSlotFrontCompare] = RenderStateValue(8, "_StencilComp");
+    state[kSlotBackCompare] = RenderStateValue(8, "_StencilComp");
+    state[kSlotFrontPass] = RenderStateValue(0, "_StencilOp");
+    state[kSlotBackPass] = RenderStateValue(0, "_StencilOp");
+    state[kSlotFrontFail] = 0;
+    state[kSlotFrontDepthFail] = 0;
+    state[kSlotBackFail] = 0;
+    state[kSlotBackDepthFail] = 0;
+}
+
 ShaderPropertyDefinition Property(const char* name, ShaderPropertyType type, std::array<float, 4> value,
                                   const char* texture)
 {

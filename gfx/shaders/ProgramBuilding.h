@@ -12,6 +12,15 @@ namespace Gfx {
 // that overwrites the target wherever it draws.
 PassRenderState OverwriteState();
 
+// Blend factors and operations bound to _SrcBlend, _DstBlend, _SrcBlendA,
+// _DstBlendA, _BlendOp and _BlendOpA (stored defaults: premultiplied over),
+// with the blend switch on.
+void BindBlendToProperties(PassRenderState& state);
+// Stencil reference, masks, both comparisons and both pass operations bound
+// to _StencilRef, _StencilReadMask, _StencilWriteMask, _StencilComp and
+// _StencilOp; fail and depth-fail fixed at keep; the stencil switch on.
+void BindStencilToProperties(PassRenderState& state);
+
 ShaderPropertyDefinition Property(const char* name, ShaderPropertyType type, std::array<float, 4> value,
                                   const char* texture = "");
 ShaderPropertyDefinition FloatProperty(const char* name, float value);

@@ -262,25 +262,8 @@ ShaderDefinition* BuildVector(std::string_view name, const char* alternative, bo
     state[kSlotDepthWrite] = 0;
     state[kSlotDepthTest] = 8;
     state[kSlotColorMask] = RenderStateValue(15, "_ColorMask");
-    state.blendEnabled = true;
-    state[kSlotSrcColor] = RenderStateValue(1, "_SrcBlend");
-    state[kSlotDstColor] = RenderStateValue(10, "_DstBlend");
-    state[kSlotSrcAlpha] = RenderStateValue(1, "_SrcBlendA");
-    state[kSlotDstAlpha] = RenderStateValue(10, "_DstBlendA");
-    state[kSlotColorOp] = RenderStateValue(0, "_BlendOp");
-    state[kSlotAlphaOp] = RenderStateValue(0, "_BlendOpA");
-    state.stencilEnabled = true;
-    state[kSlotStencilRef] = RenderStateValue(0, "_StencilRef");
-    state[kSlotStencilReadMask] = RenderStateValue(255, "_StencilReadMask");
-    state[kSlotStencilWriteMask] = RenderStateValue(255, "_StencilWriteMask");
-    state[kSlotFrontCompare] = RenderStateValue(8, "_StencilComp");
-    state[kSlotBackCompare] = RenderStateValue(8, "_StencilComp");
-    state[kSlotFrontPass] = RenderStateValue(0, "_StencilOp");
-    state[kSlotBackPass] = RenderStateValue(0, "_StencilOp");
-    state[kSlotFrontFail] = 0;
-    state[kSlotFrontDepthFail] = 0;
-    state[kSlotBackFail] = 0;
-    state[kSlotBackDepthFail] = 0;
+    BindBlendToProperties(state);
+    BindStencilToProperties(state);
 
     if (avm2) {
         static const std::string* vertex = new std::string("#define VORBELIN_VECTOR_AVM2 1\n" + Avm1VertexSource());

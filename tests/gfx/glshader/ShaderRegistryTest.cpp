@@ -75,7 +75,9 @@ TEST(ShaderRegistry, BuiltinListKeepsItsOrderAndEachDefinitionIsFoundUnderItsOwn
         const ShaderDefinition* definition = list[i];
         EXPECT_EQ(definition->name, row.name);
         EXPECT_EQ(definition->renderQueue, row.queue) << row.name;
-        if (row.passes != 0) EXPECT_EQ(definition->passes.size(), row.passes) << row.name;
+        if (row.passes != 0) {
+            EXPECT_EQ(definition->passes.size(), row.passes) << row.name;
+        }
         EXPECT_EQ(Shader::Find(row.name)->GetDefinition(), definition);
         if (*row.alternative == 0) {
             EXPECT_TRUE(definition->alternativeNames.empty()) << row.name;
