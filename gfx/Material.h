@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,7 @@ public:
     ~Material();
 
     const std::string& GetName() const noexcept { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
     const std::shared_ptr<Shader>& GetShader() const noexcept { return shader_; }
     int32_t GetPassCount() const noexcept;
 
