@@ -45,6 +45,14 @@ std::string FormatV(const char* format, va_list args) {
     return out;
 }
 
+std::string Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatV(format, args);
+    va_end(args);
+    return text;
+}
+
 #define VORBELIN_LOG_FRONT_END(Name, Level)       \
     void Name(const char* format, ...) {          \
         va_list args;                             \

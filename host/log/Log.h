@@ -17,6 +17,7 @@ void Log(LogLevel level, const std::string& message);
 
 // Exactly the formatted text, of any length; empty on a format error.
 std::string FormatV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 void LogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "avm1/Avm1Requests.h"
+#include "base/core/DescribeException.h"
 #include "avm2/Avm2ExecutionOptions.h"
 #include "base/core/Exception.h"
 #include "base/crypto/Sha256.h"
@@ -38,11 +39,6 @@ const std::shared_ptr<Avm2ExecutionOptions>& ProcessEnvironment() {
     return environment;
 }
 
-std::string DescribeException(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const Exception*>(&error)) return own->TypeName();
-    if (dynamic_cast<const std::bad_alloc*>(&error)) return "OutOfMemoryException";
-    return "Exception";
-}
 
 // The hash of a large movie may run beside the runtime's load. The job owns its share
 // of the bytes; the main thread reads `output` only after joining.
@@ -318,14 +314,12 @@ void SWFPlayer::LoadBytesInternal(Bytes bytes, const std::string& movieName, con
         LogLoadPhase(stopwatch, "renderer");
 
         // 21.
-        // The presentation draws the stage itself until the player's stage drawing lands;
-        // the player gives it the draw gate.
-        shell->SetPresentationCallbacks({}, [this]() { return MayDrawStage(); });
+        ConnectPresentation();
         avm2Hold = current->rootMovie && current->rootMovie->isActionScript3;
         InvalidatePresentation();
         shell->UpdateRenderResolution();
         ApplyBackgroundColor();
-        shell->SetCameraEnabled(active);
+        SetCameraEnabled(active);
         LogLoadPhase(stopwatch, "viewport");
     } catch (const std::exception& failure) {
         if (hashThread.joinable()) hashThread.join();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "avm2/Avm2Class.h"
+#include "base/core/DescribeException.h"
 #include "avm2/Avm2Object.h"
 #include "avm2/Avm2Runtime.h"
 #include "avm2/Avm2Value.h"
@@ -22,11 +23,6 @@ namespace {
 
 using Category = SwfDiagnostics::Category;
 
-std::string DescribeException(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const Exception*>(&error)) return own->TypeName();
-    if (dynamic_cast<const std::bad_alloc*>(&error)) return "OutOfMemoryException";
-    return "Exception";
-}
 
 // The error a root class that is no Sprite raises. The "$" names the class object, as
 // the class's own toString does.

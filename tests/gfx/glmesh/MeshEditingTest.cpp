@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gfx/Mesh.h"
+#include "host/log/Log.h"
 
 namespace {
 
@@ -27,13 +28,6 @@ constexpr const char* kColorsOutOfBounds =
 constexpr const char* kUvOutOfBounds =
     "Mesh.uv is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.";
 constexpr const char* kUvChannel = "Mesh.SetUVs: channel %d is out of range (this backend keeps four).";
-
-std::string Format(const char* format, int a, int b = 0)
-{
-    char text[256];
-    std::snprintf(text, sizeof text, format, a, b);
-    return text;
-}
 
 std::string CaptureLog(const std::function<void()>& action)
 {

@@ -89,14 +89,6 @@ std::vector<std::pair<std::string, std::string>> SplitEntries(const std::string&
     return entries;
 }
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::string text = FormatV(format, args);
-    va_end(args);
-    return text;
-}
 
 class LogTest : public ::testing::Test {
 protected:
