@@ -1,6 +1,10 @@
 #include "render/tess/TessMesh.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <new>
+#include <type_traits>
 
 namespace LibTessDotNet {
 
@@ -11,60 +15,148 @@ void ThrowIndexOutOfRange() { throw ::IndexOutOfRangeException(ExceptionText::In
 
 template <class T>
 ElementPool<T>::~ElementPool() {
-    for (T* e : registry_) delete e;
-    for (T* e : spare_) delete e;
+    for (void* block : blocks_) ::operator delete(block, std::align_val_t(kBlockBytes));
+}
+
+template <class T>
+T* ElementPool<T>::Create() {
+    T* slot;
+    if (!vacant_.empty()) {
+        slot = vacant_.back();
+        vacant_.pop_back();
+    } else {
+        if (carving_ == nullptr || carved_ == kSlotsPerBlock) {
+            blocks_.push_back(nullptr);
+            try {
+                blocks_.back() = ::operator new(kBlockBytes, std::align_val_t(kBlockBytes));
+            } catch (...) {
+                blocks_.pop_back();
+                throw;
+            }
+            carving_ = blocks_.back();
+            LiveCount(carving_) = 0;
+            carved_ = 0;
+        }
+        slot = reinterpret_cast<T*>(static_cast<char*>(carving_) + kSlotsOffset) + carved_++;
+    }
+    ++LiveCount(BlockOf(slot));
+    return new (slot) T{};
+}
+
+template <class T>
+void ElementPool<T>::Destroy(T* element) {
+    --LiveCount(BlockOf(element));
+    vacant_.push_back(element);
+}
+
+template <class T>
+void ElementPool<T>::FreeEmptyBlocks() {
+    size_t empty = 0;
+    for (void* block : blocks_) empty += LiveCount(block) == 0 ? 1 : 0;
+    if (empty == 0) return;
+    std::erase_if(vacant_, [](T* slot) { return LiveCount(BlockOf(slot)) == 0; });
+    std::erase_if(blocks_, [this](void* block) {
+        if (LiveCount(block) != 0) return false;
+        if (block == carving_) carving_ = nullptr;
+        ::operator delete(block, std::align_val_t(kBlockBytes));
+        return true;
+    });
+}
+
+template <class T>
+void ElementPool<T>::OrderFreeListByAddress() {
+    // Taken from the back, the free list then hands out ascending addresses: the elements
+    // of a new contour lie side by side, and walks along its loops read memory in order.
+    std::sort(blocks_.begin(), blocks_.end(), std::greater<>());
+    free_.clear();
+    for (void* block : blocks_) {
+        T* first = reinterpret_cast<T*>(static_cast<char*>(block) + kSlotsOffset);
+        for (size_t i = block == carving_ ? carved_ : kSlotsPerBlock; i-- > 0;) {
+            if (PoolMarkOf(first[i]) == 1) free_.push_back(first + i);
+        }
+    }
 }
 
 template <class T>
 T* ElementPool<T>::Take() {
+    taken_.push_back(nullptr);
+    T* e;
     if (!free_.empty()) {
-        T* e = free_.back();
+        e = free_.back();
         free_.pop_back();
-        e->poolMark -= 1;
-        return e;
-    }
-    if (!spare_.empty()) {
-        T* e = spare_.back();
+        PoolMarkOf(*e) -= 1;
+    } else if (!spare_.empty()) {
+        e = spare_.back();
         spare_.pop_back();
-        registry_.push_back(e);
-        return e;
+    } else {
+        try {
+            e = Create();
+        } catch (...) {
+            taken_.pop_back();
+            throw;
+        }
+        ++created_;
     }
-    auto owned = std::make_unique<T>();
-    registry_.push_back(owned.get());
-    ++created_;
-    return owned.release();
+    taken_.back() = e;
+    ++inUse_;
+    return e;
 }
 
 template <class T>
 void ElementPool<T>::GiveBack(T* element) {
+    // A broken mesh can give an element back twice; the count of elements in use must not
+    // run below zero then.
+    const bool wasInUse = PoolMarkOf(*element) == 0;
     element->Clear();
     if (free_.size() < kMaxFree) {
         free_.push_back(element);
-        element->poolMark += 1;
+        PoolMarkOf(*element) += 1;
+        if (wasInUse && inUse_ > 0) --inUse_;
     }
 }
 
 template <class T>
 void ElementPool<T>::Reclaim() {
-    spare_.reserve(std::min(registry_.size() + spare_.size(), kMaxSpare));
-    size_t kept = 0;
-    for (size_t i = 0; i < registry_.size(); ++i) {
-        T* e = registry_[i];
-        if (e->poolMark >= 1) {
-            registry_[kept++] = e;
-        } else if (spare_.size() < kMaxSpare) {
+    spare_.reserve(std::min(inUse_ + spare_.size(), kMaxSpare));
+    vacant_.reserve(vacant_.size() + inUse_);
+    const size_t takes = taken_.size();
+    // Elements in use are marked while they are collected, so one logged twice is taken once.
+    size_t claimed = 0;
+    for (T* e : taken_) {
+        if (PoolMarkOf(*e) != 0) continue;
+        PoolMarkOf(*e) = -1;
+        taken_[claimed++] = e;
+    }
+    for (size_t i = 0; i < claimed; ++i) {
+        T* e = taken_[i];
+        PoolMarkOf(*e) = 0;
+        if (spare_.size() < kMaxSpare) {
             e->Clear();
             spare_.push_back(e);
         } else {
-            delete e;
+            Destroy(e);
         }
     }
-    registry_.resize(kept);
+    taken_.clear();
+    // The log of one very large tessellation is not kept for the life of the thread.
+    if (taken_.capacity() > 4 * (kMaxFree + kMaxSpare)) std::vector<T*>().swap(taken_);
+    inUse_ = 0;
+    FreeEmptyBlocks();
+    // Only after a tessellation that worked through a good part of the storage, so that
+    // the cost stays in proportion to the work done.
+    if (takes >= blocks_.size() * kSlotsPerBlock / 4) {
+        OrderFreeListByAddress();
+    } else {
+        // The elements this tessellation gave back lie on top; ordering just those keeps
+        // the cost in proportion to the work as well. A small mesh stays in cache anyway.
+        const size_t top = std::min(takes, free_.size());
+        if (top >= 256) std::sort(free_.end() - static_cast<std::ptrdiff_t>(top), free_.end(), std::greater<>());
+    }
 }
 
 template class ElementPool<MeshUtils::Vertex>;
 template class ElementPool<MeshUtils::Face>;
-template class ElementPool<MeshUtils::Edge>;
+template class ElementPool<MeshUtils::EdgePair>;
 
 namespace {
 
@@ -108,17 +200,24 @@ WalkGuard::WalkGuard() : left_(static_cast<size_t>(-1)) {
     if (t_atWork != nullptr) {
         // A vertex, face or edge cycle is never longer than the elements of its kind in use.
         const MeshPools& p = *t_atWork;
-        left_ = p.edges.RegisteredCount() + p.vertices.RegisteredCount() + p.faces.RegisteredCount() + 2;
+        left_ = 2 * p.edges.RegisteredCount() + p.vertices.RegisteredCount() + p.faces.RegisteredCount() + 2;
     }
 }
 
 void WalkGuard::ThrowInconsistent() { throw ::InvalidOperationException(kMeshInconsistent); }
 
+EdgePair* PairOf(Edge* half) {
+    // Both halves name their first half, and the first half starts the pair.
+    static_assert(std::is_standard_layout_v<EdgePair> && offsetof(EdgePair, first) == 0);
+    return reinterpret_cast<EdgePair*>(half->pairFirst.operator->());
+}
+
 Ref<Edge> MakeEdge(Ref<Edge> eNext) {
     MeshPools& pools = MeshPools::AtWork();
-    Ref<Edge> e = pools.edges.Take();
-    Ref<Edge> eSym = pools.edges.Take();
     if (eNext->IsSecondHalf()) eNext = eNext->sym;
+    EdgePair* pair = pools.edges.Take();
+    Ref<Edge> e = &pair->first;
+    Ref<Edge> eSym = &pair->second;
 
     e->pairFirst = e;
     e->pairSecond = nullptr;
@@ -202,11 +301,9 @@ void DropEdgePair(Ref<Edge> eDel) {
     Ref<Edge> ePrev = eDel->sym->next;
     eNext->sym->next = ePrev;
     ePrev->sym->next = eNext;
-    // The second half stays registered until the next reclaim; clearing it now makes a
-    // stale link to it fail loudly instead of reading the old pair.
-    Ref<Edge> eSym = eDel->sym;
-    if (eSym != eDel) eSym->Clear();
-    pools.edges.GiveBack(eDel.Get());
+    // Both halves are cleared, so a stale link to either fails loudly instead of reading
+    // the old pair.
+    pools.edges.GiveBack(PairOf(eDel.Get()));
 }
 
 void DropVertexRecord(Ref<Vertex> vDel, Ref<Vertex> newOrg) {
@@ -285,8 +382,9 @@ Mesh::Mesh() {
     MeshPools& pools = MeshPools::AtWork();
     vHead = pools.vertices.Take();
     fHead = pools.faces.Take();
-    eHead = pools.edges.Take();
-    eHeadSym = pools.edges.Take();
+    MeshUtils::EdgePair* headPair = pools.edges.Take();
+    eHead = &headPair->first;
+    eHeadSym = &headPair->second;
 
     vHead->prev = vHead;
     vHead->next = vHead;
@@ -469,7 +567,7 @@ void Mesh::ReturnToPools() {
     if (eHead) {
         for (Ref<Edge> e = eHead->next; e != eHead;) {
             Ref<Edge> next = e->next;
-            pools.edges.GiveBack(e.Get());
+            pools.edges.GiveBack(MeshUtils::PairOf(e.Get()));
             e = next;
         }
     }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "render/tess/TessRef.h"
@@ -53,18 +54,19 @@ struct Face {
 };
 
 struct Edge {
-    int32_t poolMark = 0;
-    // A half-edge is the second half of its pair when pairSecond refers to itself.
-    Ref<Edge> pairFirst, pairSecond;
+    // The links that walks around loops and rings read come first, within one cache line.
+    Ref<Edge> lnext;
+    Ref<Face> lface;
+    Ref<Edge> onext;
+    Ref<Vertex> origin;
+    Ref<Edge> sym;
     // First halves: the forward edge list. Second halves: the backward links.
     Ref<Edge> next;
-    Ref<Edge> sym;
-    Ref<Edge> onext;
-    Ref<Edge> lnext;
-    Ref<Vertex> origin;
-    Ref<Face> lface;
     Ref<ActiveRegion> activeRegion;
+    int32_t poolMark = 0;
     int32_t winding = 0;
+    // A half-edge is the second half of its pair when pairSecond refers to itself.
+    Ref<Edge> pairFirst, pairSecond;
 
     void Clear() {
         const int32_t mark = poolMark;
@@ -81,6 +83,17 @@ struct Edge {
     Ref<Edge> dprev() const { return lnext->sym; }
     Ref<Edge> rprev() const { return sym->onext; }
     Ref<Edge> dnext() const { return rprev()->sym; }
+};
+
+// Both halves of an edge live in one pool element, so a walk that goes from a half-edge
+// to its partner stays in the same cache lines.
+struct alignas(64) EdgePair {
+    Edge first, second;
+
+    void Clear() {
+        first.Clear();
+        second.Clear();
+    }
 };
 
 // Thrown when a walk around a ring or loop of the mesh does not come back to its start:
@@ -103,6 +116,9 @@ private:
     size_t left_;
 };
 
+// The pair a half-edge belongs to.
+EdgePair* PairOf(Edge* half);
+
 // Element operators: they take elements from, and give them back to, the pools at work.
 Ref<Edge> MakeEdge(Ref<Edge> eNext);
 void Splice(Ref<Edge> a, Ref<Edge> b);
@@ -116,6 +132,14 @@ int32_t VertexCount(Ref<Face> f);
 bool IsCounterClockwise(Ref<Vertex> u, Ref<Vertex> v, Ref<Vertex> w);
 
 }  // namespace MeshUtils
+
+// The mark that tells whether an element waits on its pool's free list; a pair is
+// marked on its first half.
+template <class T>
+inline int32_t& PoolMarkOf(T& element) {
+    return element.poolMark;
+}
+inline int32_t& PoolMarkOf(MeshUtils::EdgePair& pair) { return pair.first.poolMark; }
 
 template <class T>
 class ElementPool {
@@ -134,17 +158,47 @@ public:
     void GiveBack(T* element);
     void Reclaim();
 
-    size_t RegisteredCount() const { return registry_.size(); }
+    size_t RegisteredCount() const { return free_.size() + inUse_; }
     size_t FreeCount() const { return free_.size(); }
     size_t SpareCount() const { return spare_.size(); }
     // Elements ever created by this pool (not taken from the free or spare list).
     int64_t CreatedCount() const { return created_; }
 
+    // Storage blocks held, for inspection.
+    size_t BlockCount() const { return blocks_.size(); }
+
 private:
-    std::vector<T*> registry_;  // owned
-    std::vector<T*> free_;      // also in registry_
-    std::vector<T*> spare_;     // owned, not registered
+    // Elements live in large aligned blocks; a destroyed element's slot is reused by the
+    // next creation, and a block is freed at a reclaim once none of its slots holds an
+    // element. A large tessellation thus costs a few block allocations, not one per element.
+    static constexpr size_t kBlockBytes = size_t(1) << 16;
+    static constexpr size_t kSlotsOffset = 64;  // after the block's live count, cache-line aligned
+    static constexpr size_t kSlotsPerBlock = (kBlockBytes - kSlotsOffset) / sizeof(T);
+    static_assert(std::is_trivially_destructible_v<T> && alignof(T) <= kSlotsOffset && kSlotsPerBlock >= 16);
+
+    T* Create();
+    void Destroy(T* element);
+    void FreeEmptyBlocks();
+    void OrderFreeListByAddress();
+    static size_t& LiveCount(void* block) { return *static_cast<size_t*>(block); }
+    static void* BlockOf(T* element) {
+        return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(element) & ~(kBlockBytes - 1));
+    }
+
+    // The registry is the free list plus the elements in use. Every element in use was
+    // taken since the last reclaim, so the reclaim looks only at the elements taken since
+    // (a log that may name one element more than once), not at the whole registry: a
+    // small tessellation after a large one stays cheap.
+    std::vector<T*> taken_;
+    std::vector<T*> free_;   // owned
+    std::vector<T*> spare_;  // owned, not registered
+    size_t inUse_ = 0;
     int64_t created_ = 0;
+
+    std::vector<void*> blocks_;
+    std::vector<T*> vacant_;    // slots of destroyed elements
+    void* carving_ = nullptr;   // the block whose slots past carved_ were never used
+    size_t carved_ = 0;
 };
 
 class MeshPools {
@@ -155,7 +209,8 @@ public:
 
     ElementPool<MeshUtils::Vertex> vertices;
     ElementPool<MeshUtils::Face> faces;
-    ElementPool<MeshUtils::Edge> edges;
+    // Half-edges are taken and given back a pair at a time.
+    ElementPool<MeshUtils::EdgePair> edges;
 
     // Returns the set it replaces; the caller restores it when it leaves.
     static MeshPools* SetAtWork(MeshPools* pools);

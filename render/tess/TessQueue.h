@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "render/tess/TessMesh.h"
@@ -18,7 +19,25 @@ namespace LibTessDotNet {
 using PQHandle = int32_t;
 inline constexpr PQHandle kInvalidHandle = 0x0FFFFFFF;
 
-using VertexLeq = std::function<bool(Ref<MeshUtils::Vertex>, Ref<MeshUtils::Vertex>)>;
+// A plain function, called directly: the queue compares on every sift and sort step.
+class VertexLeq {
+public:
+    using Function = bool (*)(Ref<MeshUtils::Vertex>, Ref<MeshUtils::Vertex>);
+
+    VertexLeq() = default;
+    template <class F>
+        requires std::is_convertible_v<F, Function>
+    VertexLeq(F f) : f_(static_cast<Function>(f)) {}
+
+    bool operator()(Ref<MeshUtils::Vertex> a, Ref<MeshUtils::Vertex> b) const {
+        if (f_ == nullptr) throw std::bad_function_call();
+        return f_(a, b);
+    }
+    explicit operator bool() const { return f_ != nullptr; }
+
+private:
+    Function f_ = nullptr;
+};
 
 class VertexHeap {
 public:

@@ -142,13 +142,13 @@ TEST_F(TessMeshTest, ConnectSplitsALoopAndDeleteEdgeJoinsItAgain) {
     EXPECT_EQ(MeshUtils::VertexCount(e->lface), 4);
 }
 
-TEST_F(TessMeshTest, ReturnToPoolsPutsFacesVerticesAndFirstHalvesOnTheFreeLists) {
+TEST_F(TessMeshTest, ReturnToPoolsPutsFacesVerticesAndEdgePairsOnTheFreeLists) {
     Mesh mesh;
     Ref<Edge> e = mesh.NewLoopEdge();
     mesh.SplitEdge(e);
-    // 2 + 1 vertices and the head; 1 face and the head; 2 pairs and the head pair.
+    // 2 + 1 vertices and the head; 1 face and the head; 2 edge pairs and the head pair.
     ASSERT_EQ(pools_.vertices.RegisteredCount(), 4u);
-    ASSERT_EQ(pools_.edges.RegisteredCount(), 6u);
+    ASSERT_EQ(pools_.edges.RegisteredCount(), 3u);
     mesh.ReturnToPools();
     EXPECT_EQ(pools_.vertices.FreeCount(), 3u);
     EXPECT_EQ(pools_.faces.FreeCount(), 1u);
@@ -157,15 +157,15 @@ TEST_F(TessMeshTest, ReturnToPoolsPutsFacesVerticesAndFirstHalvesOnTheFreeLists)
     // A reclaim keeps exactly the free-list elements registered and spares the rest.
     pools_.edges.Reclaim();
     EXPECT_EQ(pools_.edges.RegisteredCount(), 2u);
-    EXPECT_EQ(pools_.edges.SpareCount(), 4u);
+    EXPECT_EQ(pools_.edges.SpareCount(), 1u);
 
     // Taking prefers the free list, then the spare list, then creates.
     const int64_t created = pools_.edges.CreatedCount();
-    for (int i = 0; i < 6; ++i) pools_.edges.Take();
+    for (int i = 0; i < 3; ++i) pools_.edges.Take();
     EXPECT_EQ(pools_.edges.CreatedCount(), created);
     pools_.edges.Take();
     EXPECT_EQ(pools_.edges.CreatedCount(), created + 1);
-    EXPECT_EQ(pools_.edges.RegisteredCount(), 7u);
+    EXPECT_EQ(pools_.edges.RegisteredCount(), 4u);
 }
 
 TEST(TessMeshPools, ASpareListHoldsAtMost8192ReclaimedElements) {
@@ -174,6 +174,24 @@ TEST(TessMeshPools, ASpareListHoldsAtMost8192ReclaimedElements) {
     pool.Reclaim();
     EXPECT_EQ(pool.SpareCount(), ElementPool<Vertex>::kMaxSpare);
     EXPECT_EQ(pool.RegisteredCount(), 0u);
+}
+
+TEST(TessMeshPools, AReclaimReleasesTheBlocksOfAbandonedElementsBeyondTheSpares) {
+    ElementPool<Vertex> pool;
+    for (int i = 0; i < 100000; ++i) pool.Take();
+    const size_t full = pool.BlockCount();
+    pool.Reclaim();
+    EXPECT_EQ(pool.SpareCount(), ElementPool<Vertex>::kMaxSpare);
+    EXPECT_LT(pool.BlockCount(), full / 4) << "storage beyond the spares is returned";
+}
+
+TEST(TessMeshPools, AnElementGivenBackTwiceLeavesTheInUseCountAlone) {
+    ElementPool<Vertex> pool;
+    Vertex* v = pool.Take();
+    pool.Take();
+    pool.GiveBack(v);
+    pool.GiveBack(v);
+    EXPECT_EQ(pool.RegisteredCount(), pool.FreeCount() + 1) << "the other element still counts as in use";
 }
 
 TEST(TessMeshPools, AGivenBackElementIsClearedAndMarked) {
