@@ -9,15 +9,6 @@
 namespace Gfx {
 namespace {
 
-// Every pass draws the same full-image quad.
-const char kVertexSource[] =
-    "out highp vec2 v_uv;\n"
-    "void main()\n"
-    "{\n"
-    "    gl_Position = DodadObjectToClipPos(in_POSITION);\n"
-    "    v_uv = in_TEXCOORD0.xy;\n"
-    "}\n";
-
 // Shared by all eleven fragment stages. Render targets hold the movie's
 // colour bytes unconverted, so the two colour-space hooks are identities.
 // Texels are read at level 0 because most reads sit in loops or branches,
@@ -434,7 +425,7 @@ ShaderDefinition* BuildFilterShaderDefinition()
             pass.renderState[kSlotColorOp] = 0;
             pass.renderState[kSlotAlphaOp] = 0;
         }
-        pass.vertexSource = kVertexSource;
+        pass.vertexSource = kQuadVertexSource;
         pass.fragmentSource = text.fragment;
         definition->passes.push_back(std::move(pass));
     }

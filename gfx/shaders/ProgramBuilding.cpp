@@ -4,6 +4,14 @@
 
 namespace Gfx {
 
+const char kQuadVertexSource[] =
+    "out highp vec2 v_uv;\n"
+    "void main()\n"
+    "{\n"
+    "    gl_Position = DodadObjectToClipPos(in_POSITION);\n"
+    "    v_uv = in_TEXCOORD0.xy;\n"
+    "}\n";
+
 PassRenderState OverwriteState()
 {
     PassRenderState state;
@@ -65,6 +73,11 @@ ShaderPropertyDefinition VectorProperty(const char* name, std::array<float, 4> v
 ShaderPropertyDefinition TextureProperty(const char* name, const char* defaultTexture)
 {
     return Property(name, ShaderPropertyType::Texture2D, {0, 0, 0, 0}, defaultTexture);
+}
+
+ShaderPropertyDefinition CubeProperty(const char* name, const char* defaultTexture)
+{
+    return Property(name, ShaderPropertyType::Cube, {0, 0, 0, 0}, defaultTexture);
 }
 
 ShaderDefinition* BuildNamedOnly(std::string_view name, const char* alternative, int32_t queue, int32_t passes,

@@ -8,6 +8,10 @@
 
 namespace Gfx {
 
+// The vertex stage of passes that draw a mesh (the blit quad): object position
+// to clip space, texture coordinate 0 passed on as v_uv.
+extern const char kQuadVertexSource[];
+
 // Cull off, no depth write, depth test always, all colour channels: a pass
 // that overwrites the target wherever it draws.
 PassRenderState OverwriteState();
@@ -26,6 +30,7 @@ ShaderPropertyDefinition Property(const char* name, ShaderPropertyType type, std
 ShaderPropertyDefinition FloatProperty(const char* name, float value);
 ShaderPropertyDefinition VectorProperty(const char* name, std::array<float, 4> value);
 ShaderPropertyDefinition TextureProperty(const char* name, const char* defaultTexture);
+ShaderPropertyDefinition CubeProperty(const char* name, const char* defaultTexture);
 
 // A definition with its names, queue and passes but no GLSL yet: lookups and
 // the software device work; its passes do not draw on GL.

@@ -8,16 +8,6 @@
 namespace Gfx {
 namespace {
 
-// The vertex stage of every utility pass that draws a mesh (the blit quad):
-// object position to clip space, texture coordinate 0 passed on.
-const char kDefaultVertex[] =
-    "out highp vec2 v_uv;\n"
-    "void main()\n"
-    "{\n"
-    "    gl_Position = DodadObjectToClipPos(in_POSITION);\n"
-    "    v_uv = in_TEXCOORD0.xy;\n"
-    "}\n";
-
 // ---- Hidden/BlitCopy ------------------------------------------------------
 
 const char kBlitCopyVertex[] =
@@ -319,8 +309,8 @@ ShaderDefinition* BuildAlphaConvertShaderDefinition()
 {
     ShaderDefinition* definition = NewDefinition(kAlphaConvertShaderName, "VorbelinAlphaConvert", 2000);
     definition->properties = {TextureProperty("_MainTex", "white")};
-    definition->passes.push_back(OverwritePass(kDefaultVertex, kPremultiplyFragment));
-    definition->passes.push_back(OverwritePass(kDefaultVertex, kUnpremultiplyFragment));
+    definition->passes.push_back(OverwritePass(kQuadVertexSource, kPremultiplyFragment));
+    definition->passes.push_back(OverwritePass(kQuadVertexSource, kUnpremultiplyFragment));
     return definition;
 }
 
@@ -330,7 +320,7 @@ ShaderDefinition* BuildLibraryGlassShaderDefinition()
         NewDefinition(kLibraryGlassShaderName, "Vorbelin/Library/VorbelinLibraryGlass", 2000);
     definition->properties = {TextureProperty("_MainTex", "black")};
     for (const char* body : {kGlassScene, kGlassBlur, kGlassTint, kGlassOverlay})
-        definition->passes.push_back(OverwritePass(kDefaultVertex, std::string(kGlassShared) + body));
+        definition->passes.push_back(OverwritePass(kQuadVertexSource, std::string(kGlassShared) + body));
     return definition;
 }
 
