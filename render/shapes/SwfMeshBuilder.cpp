@@ -6,6 +6,7 @@
 #include <limits>
 #include <thread>
 
+#include "base/core/PerfZone.h"
 #include "base/threading/SwfParallel.h"
 #include "base/threading/Threading.h"
 #include "gfx/Mesh.h"
@@ -174,6 +175,7 @@ std::shared_ptr<ShapeMesh> SwfMeshBuilder::BuildLocked(
     const std::vector<std::shared_ptr<const MeshTriangleBatch>>* batches, std::shared_ptr<ShapeMesh> reuse,
     bool dynamic, const MeshDiagnostics& diagnostics, std::shared_ptr<PreparedShape> prepared) {
     if (shape == nullptr) return nullptr;
+    PerfZone zone(PerfZoneKind::MeshBuild);
     MeshScratch& s = Scratch();
     s.tolerancePixels = tolerance / 20.0f;
 

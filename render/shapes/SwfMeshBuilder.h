@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gfx/GfxTypes.h"
@@ -132,6 +134,42 @@ public:
         std::shared_ptr<ShapeGeometry> geometry;
         std::vector<std::shared_ptr<FillTessellation>> fillTessellations;
         int64_t memoryBytes = 0;
+
+        // memoryBytes estimated from the geometry's paths and the tessellations held.
+        static std::shared_ptr<PreparedShape> Create(std::shared_ptr<ShapeGeometry> geometry,
+                                                     std::vector<std::shared_ptr<FillTessellation>> fillTessellations,
+                                                     float tolerance);
+    };
+
+    // The geometry and fill tessellations of one shape, prepared one piece per Step on one
+    // thread at a time (the main thread between frames). Shapes that cannot be prepared
+    // (null, no records, triangle batches) are done from the start, without a result.
+    struct SteppedPreparation {
+        std::shared_ptr<SwfShapeData> shape;
+        float tolerance = 0.0f;
+        std::shared_ptr<ShapeGeometry> geometry;
+        std::vector<std::shared_ptr<FillTessellation>> fillTessellations;  // one slot per fill path
+        // (fill path index, weight), heaviest first, equal weights in path order.
+        std::vector<std::pair<int32_t, int32_t>> workItems;
+        int64_t next = 0;   // next work item
+        int64_t total = 0;  // sum of all work item weights
+        bool started = false;
+        bool done = false;
+        std::shared_ptr<PreparedShape> result;  // set when finished without failure
+
+        SteppedPreparation(std::shared_ptr<SwfShapeData> shape, float tolerance);
+        // First call: the geometry; then one fill per call. Nothing once done.
+        void Step();
+        // Share of the whole job (1) that the next Step takes: 0.2 for the geometry, the
+        // rest spread by weight; 0 when done.
+        double NextStepCost() const;
+    };
+
+    // Hardware facts that decide whether preparation may use worker threads.
+    struct PreparationThreads {
+        bool limitHelperCores = true;  // Threading::LimitHelperCores()
+        unsigned hardwareThreads = 1;  // 0 counts as 1
+        static PreparationThreads Current();
     };
 
     static constexpr const char* DroppedTrianglesMessage =
@@ -167,6 +205,25 @@ public:
     // One slot per fill path (null where left to the build), or empty when not worth it.
     static std::vector<std::shared_ptr<FillTessellation>> PrepareParallelFills(const ShapeGeometry* geometry,
                                                                                int32_t fillStyleCount);
+
+    // Geometry and fill tessellations of many shapes, one slot per shape (null where nothing
+    // was prepared; also where no tolerance is given). Parallel runs on worker threads and
+    // gives nullopt, touching no shape, when they are not available. Takes no builder lock.
+    static std::optional<std::vector<std::shared_ptr<PreparedShape>>> PrepareMany(
+        const std::vector<std::shared_ptr<SwfShapeData>>& shapes, const std::vector<float>& tolerances,
+        bool parallel);
+    // As above with the thread facts given instead of the process's own.
+    static std::optional<std::vector<std::shared_ptr<PreparedShape>>> PrepareMany(
+        const std::vector<std::shared_ptr<SwfShapeData>>& shapes, const std::vector<float>& tolerances,
+        bool parallel, const PreparationThreads& threads);
+    // Extra threads allowed (VORBELIN_ALL_CORES) and more than one hardware thread.
+    static bool ParallelPreparationAvailable();
+    static bool ParallelPreparationAvailable(const PreparationThreads& threads);
+    // Test hook: called before each geometry (fillPath -1) and each fill tessellation that
+    // PrepareMany and SteppedPreparation run, possibly on worker threads; it may throw to
+    // simulate a failure there. Set it only while no preparation runs; empty by default.
+    using PreparationProbe = std::function<void(const SwfShapeData* shape, int32_t fillPath)>;
+    static void SetPreparationProbe(PreparationProbe probe);
 
     static std::recursive_mutex& Lock();
     // Only while holding Lock().

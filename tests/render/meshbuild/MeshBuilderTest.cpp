@@ -3,10 +3,13 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
-#include "gfx/Mesh.h"
+#include "base/core/PerfZone.h"
 #include "base/threading/Threading.h"
+#include "gfx/Mesh.h"
 #include "gfx/Texture.h"
 #include "render/shapes/SwfMeshBuilder.h"
 #include "swf/SwfBitReader.h"
@@ -558,4 +561,28 @@ TEST(MeshBuilder, LargeFillsArePreparedInParallelOnlyWhenHelperCoresAreAllowed) 
     ASSERT_TRUE(result);
     const double polygon = 0.5 * 1100 * 4000.0 * 4000.0 * std::sin(2 * M_PI / 1100) / 400;
     EXPECT_NEAR(SubmeshArea(*result->mesh, 0), 2 * polygon + 25.0, polygon * 1e-3);
+}
+
+namespace {
+std::vector<std::pair<std::string, bool>>* gMeshZones = nullptr;
+void RecordMeshZone(const char* name, bool begin) {
+    if (gMeshZones != nullptr) gMeshZones->emplace_back(name, begin);
+}
+}  // namespace
+
+TEST(MeshBuilder, EachBuildRunsInsideTheMeshBuildZone) {
+    SwfShapeData filled;
+    filled.fillStyles = {SolidStyle(Red)};
+    std::vector<SwfShapeEdge> edges;
+    AddRect(edges, 0, 0, 100, 100, 0);
+    filled.edges = edges;
+    std::vector<std::pair<std::string, bool>> zones;
+    gMeshZones = &zones;
+    PerfZone::SetHook(&RecordMeshZone);
+    const auto mesh = BuildPlain(filled);
+    PerfZone::SetHook(nullptr);
+    gMeshZones = nullptr;
+    ASSERT_NE(mesh, nullptr);
+    const std::vector<std::pair<std::string, bool>> expected{{"Vorbelin.MeshBuild", true}, {"Vorbelin.MeshBuild", false}};
+    EXPECT_EQ(zones, expected);
 }
