@@ -40,6 +40,7 @@ SwfBitmapSurface::~SwfBitmapSurface() {
 }
 
 void SwfBitmapSurface::Dispose() {
+    disposed_ = true;
     DetachSourceTexture();
     ReleaseGpuSide();
 }

@@ -46,9 +46,11 @@ public:
     SwfBitmapSurface(const SwfBitmapSurface&) = delete;
     SwfBitmapSurface& operator=(const SwfBitmapSurface&) = delete;
 
-    // Releases the GPU side and the source texture. Processor pixels stay until
-    // destruction; content only the GPU held is gone.
+    // Releases the GPU side and the source texture and marks the surface
+    // disposed. Processor pixels stay until destruction; content only the GPU
+    // held is gone.
     void Dispose() override;
+    bool IsDisposed() const noexcept { return disposed_; }
 
     // ---- factories ----
     // Empty result for a null or empty texture.
@@ -173,6 +175,7 @@ public:
     // ---- end GPU side ----
 
 private:
+    bool disposed_ = false;
     friend class SourceTextureList;
     friend class BitmapSurfaces;
     friend class BitmapTextures;
