@@ -11,7 +11,10 @@
 #include "player/diagnostics/SwfDiagnostics.h"
 #include "player/diagnostics/SwfLoadTiming.h"
 #include "player/runtime/SwfRuntime.h"
+#include "render/cache/SwfMeshCache.h"
+#include "render/textures/SwfTextureCache.h"
 #include "swf/SwfMovie.h"
+#include "swf/media/SwfBitmapCharacter.h"
 #include "swf/sprite/SwfSpriteCharacter.h"
 
 namespace {
@@ -34,18 +37,43 @@ SwfMovieContext::SwfMovieContext(Core::SwfRuntime* runtime, std::shared_ptr<SwfM
       movie(std::move(movie)),
       quality(quality),
       diagnostics(std::move(diagnostics)) {
-    if (!this->movie) return;
-    for (const auto& [id, character] : this->movie->characters) {
-        auto sprite = std::dynamic_pointer_cast<SwfSpriteCharacter>(character);
-        if (!sprite) continue;
-        auto definition = std::make_shared<SpriteDefinition>();
-        definition->sprite = std::move(sprite);
-        definition->characterId = id;
-        spriteDefinitions.Set(static_cast<int32_t>(id), std::move(definition));
+    if (this->movie) {
+        for (const auto& [id, character] : this->movie->characters) {
+            auto sprite = std::dynamic_pointer_cast<SwfSpriteCharacter>(character);
+            if (!sprite) continue;
+            auto definition = std::make_shared<SpriteDefinition>();
+            definition->sprite = std::move(sprite);
+            definition->characterId = id;
+            spriteDefinitions.Set(static_cast<int32_t>(id), std::move(definition));
+        }
     }
+
+    // Bitmaps this movie imports are answered by the cache of the movie that defines them.
+    auto fallback = [this](uint16_t id, bool readable) -> std::shared_ptr<Gfx::Texture2D> {
+        const SwfResolvedCharacter resolved = Resolve(this, id);
+        // The defining movie must be another one: this cache asks only for ids it lacks.
+        if (!resolved.found || resolved.owner == nullptr || resolved.owner == this) return nullptr;
+        if (!resolved.owner->textureCache || !std::dynamic_pointer_cast<SwfBitmapCharacter>(resolved.character)) {
+            return nullptr;
+        }
+        return readable ? resolved.owner->textureCache->GetReadableTexture(resolved.id)
+                        : resolved.owner->textureCache->GetTexture(resolved.id);
+    };
+    textureCache = std::make_unique<Rendering::SwfTextureCache>(this->movie, this->diagnostics, std::move(fallback));
+    textureCache->StartPredecode();
+    meshCache = std::make_unique<Rendering::SwfMeshCache>(this->movie, textureCache.get(), this->diagnostics, quality);
 }
 
-SwfMovieContext::~SwfMovieContext() = default;
+SwfMovieContext::~SwfMovieContext() {
+    // The mesh cache's providers point at the texture cache.
+    meshCache.reset();
+    textureCache.reset();
+}
+
+void SwfMovieContext::SetQuality(int32_t value) {
+    quality = value;
+    if (meshCache) meshCache->SetQuality(value);
+}
 
 SwfMovieContext* SwfMovieContext::Create(Core::SwfRuntime* runtime, std::shared_ptr<SwfMovie> movie,
                                          int32_t movieIndex, int32_t quality,
@@ -180,6 +208,8 @@ void SwfMovieContext::Dispose() {
         audio->Dispose();
     }
     audio = nullptr;
+    if (meshCache) meshCache->Dispose();
+    if (textureCache) textureCache->Dispose();
     disposed = true;
 }
 

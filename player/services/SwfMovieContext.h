@@ -32,6 +32,10 @@ class SwfMovieContext;
 namespace Core {
 class SwfRuntime;
 }
+namespace Rendering {
+class SwfTextureCache;
+class SwfMeshCache;
+}  // namespace Rendering
 
 // Where a character id of a movie really lives once imports are followed.
 struct SwfResolvedCharacter {
@@ -150,14 +154,16 @@ public:
     // block's own frame lies below that mark.
     bool IsCharacterLoaded(const SwfInitActionBlock& block) const;
 
-    void SetQuality(int32_t value) noexcept { quality = value; }
+    // Also switches the mesh cache to the quality's meshes.
+    void SetQuality(int32_t value);
     // Forwarded to the sound service when it exists.
     void StopAllSounds();
 
     // One slice of sprite parse-ahead, until `deadlineNs` on the monotonic clock is near.
     void ParseSpritesAhead(int64_t deadlineNs);
 
-    // Stops the movie's sounds and drops the sound service. The context stays valid.
+    // Stops the movie's sounds, drops the sound service and releases the meshes and
+    // textures of the movie's caches. The context stays valid.
     void Dispose();
 
     // ---- IMovieAssets ----
@@ -235,6 +241,10 @@ public:
     SwfAudioManager* audio = nullptr;
     ParseAheadState parseAhead;
     std::shared_ptr<SwfDiagnostics> diagnostics;
+    // The movie's bitmap textures and shape meshes, made with the context. The mesh cache
+    // points at the texture cache, so it is declared after it and goes first.
+    std::unique_ptr<Rendering::SwfTextureCache> textureCache;
+    std::unique_ptr<Rendering::SwfMeshCache> meshCache;
     // The movie's root clip once it is placed.
     MovieClip* contentClip = nullptr;
     // The runtime's cache of symbol lookups by export name, valid while both stamps match

@@ -1,0 +1,489 @@
+#include "render/cache/SwfMeshCache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <thread>
+
+#include "app/crash/MonotonicClock.h"
+#include "base/core/DescribeException.h"
+#include "base/core/Exception.h"
+#include "display/shape/MorphInterpolation.h"
+#include "gfx/Texture.h"
+#include "host/log/Log.h"
+#include "player/diagnostics/SwfDiagnostics.h"
+#include "player/diagnostics/SwfLoadTiming.h"
+#include "render/textures/SwfTextureCache.h"
+#include "swf/morph/SwfMorphShapeCharacter.h"
+#include "swf/shape/SwfShapeCharacter.h"
+#include "swf/shape/SwfShapeData.h"
+
+namespace Rendering {
+
+namespace {
+
+// The type name a failure report carries: the program's own exceptions name themselves.
+
+bool PrefetchLogEnabled() {
+    static const bool enabled = [] {
+        const char* value = std::getenv("VORBELIN_PREFETCH_LOG");
+        return value != nullptr && std::strcmp(value, "1") == 0;
+    }();
+    return enabled;
+}
+
+double MillisecondsSince(int64_t start) { return double(MonotonicNanoseconds() - start) / 1e6; }
+
+
+struct RetireQueue {
+    std::mutex lock;
+    std::deque<std::shared_ptr<ShapeMesh>> meshes;
+};
+
+RetireQueue& RetiredMeshes() {
+    static RetireQueue* queue = new RetireQueue();  // outlives every cache and entry
+    return *queue;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- keys and qualities
+
+int64_t SwfMeshCache::ScaledKey(uint16_t characterId, int32_t xBucket, int32_t yBucket, int32_t shearBucket) noexcept {
+    const int64_t x = std::clamp(xBucket, -MaxScaleBucket, MaxScaleBucket) + 64;
+    const int64_t y = std::clamp(yBucket, -MaxScaleBucket, MaxScaleBucket) + 64;
+    const int64_t shear =
+        (shearBucket == UnknownShearBucket ? UnknownShearBucket : std::clamp(shearBucket, -MaxShearBucket, MaxShearBucket)) +
+        16;
+    return ShapeKey(characterId) | (shear << 17) | ScaledKeyBit | (x << 8) | y;
+}
+
+int32_t SwfMeshCache::CacheCodeFor(int32_t qualityCode) noexcept {
+    switch (qualityCode) {
+        case 0:
+        case 1:
+        case 3:
+            return qualityCode;
+        default:
+            return 2;
+    }
+}
+
+float SwfMeshCache::ToleranceFor(int32_t qualityCode) noexcept {
+    switch (CacheCodeFor(qualityCode)) {
+        case 0:
+            return 30.0f;
+        case 1:
+            return 10.0f;
+        case 3:
+            return 1.0f;
+        default:
+            return 2.0f;
+    }
+}
+
+// ---------------------------------------------------------------- life
+
+SwfMeshCache::SwfMeshCache(std::shared_ptr<SwfMovie> movie_, SwfTextureCache* textureCache_,
+                           std::shared_ptr<SwfDiagnostics> diagnostics_, int32_t qualityCode)
+    : movie(std::move(movie_)),
+      textureCache(textureCache_),
+      diagnostics(std::move(diagnostics_)),
+      aheadShared(std::make_shared<AheadShared>()) {
+    SetQuality(qualityCode);
+}
+
+SwfMeshCache::~SwfMeshCache() {
+    SaveShapeOrder();
+    StopShapeAhead();
+}
+
+void SwfMeshCache::SetQuality(int32_t qualityCode) {
+    const int32_t cacheCode = CacheCodeFor(qualityCode);
+    if (initialised && cacheCode == currentQualityCode) return;
+
+    tolerance = ToleranceFor(cacheCode);
+    aheadShared->tolerance.exchange(tolerance);
+
+    // Prepared shapes and script-drawn meshes were made at the old tolerance.
+    prefetchedShapes.clear();
+    prefetchedScaledShapes.clear();
+    asyncJobs.clear();
+    asyncJobOrder.clear();
+    dynamicEntries.clear();
+    DrainRetiredMeshes();
+
+    std::shared_ptr<QualityCache> cache;
+    if (!qualityCaches.TryGetValue(cacheCode, cache)) {
+        if (qualityCaches.Count() >= 2) {
+            int32_t oldestCode = 0;
+            std::shared_ptr<QualityCache> oldest;
+            for (auto& [code, held] : qualityCaches) {
+                if (!oldest || held->lastUse < oldest->lastUse) {
+                    oldest = held;
+                    oldestCode = code;
+                }
+            }
+            for (auto& [key, mesh] : oldest->meshes) mesh->Clear();
+            oldest->meshes.clear();
+            oldest->failedKeys.clear();
+            qualityCaches.Remove(oldestCode);
+            if (currentQualityCache == oldest) currentQualityCache.reset();
+        }
+        cache = std::make_shared<QualityCache>();
+        qualityCaches.Add(cacheCode, cache);
+    }
+
+    currentQualityCode = cacheCode;
+    initialised = true;
+    currentQualityCache = cache;
+    useCounter += 1;
+    cache->lastUse = useCounter;
+}
+
+void SwfMeshCache::ClearQualityCaches() {
+    for (auto& [code, cache] : qualityCaches) {
+        for (auto& [key, mesh] : cache->meshes) mesh->Clear();
+        cache->meshes.clear();
+        cache->failedKeys.clear();
+    }
+    qualityCaches.Clear();
+    currentQualityCache.reset();
+}
+
+void SwfMeshCache::Dispose() {
+    StopShapeAhead();
+    prefetchedShapes.clear();
+    prefetchedScaledShapes.clear();
+    ClearQualityCaches();
+    dynamicEntries.clear();
+    DrainRetiredMeshes();
+    initialised = false;
+}
+
+// ---------------------------------------------------------------- lookup or build
+
+std::shared_ptr<ShapeMesh> SwfMeshCache::GetOrBuild(int64_t key, const MeshBuilder& builder) {
+    // A quality change inside the builder must not redirect the result.
+    const std::shared_ptr<QualityCache> cache = currentQualityCache;
+    if (!cache) return nullptr;
+    if (auto found = cache->meshes.find(key); found != cache->meshes.end()) return found->second;
+    if (cache->failedKeys.count(key) != 0) return nullptr;
+
+    const bool logBuild = PrefetchLogEnabled();
+    const int64_t start = logBuild ? MonotonicNanoseconds() : 0;
+
+    std::shared_ptr<ShapeMesh> mesh;
+    try {
+        mesh = builder ? builder() : nullptr;
+    } catch (const std::exception& error) {
+        if (diagnostics) {
+            diagnostics->ReportWarning(SwfDiagnostics::Category::Rendering,
+                                       BuildFailedMessage + std::to_string(key) + ": " + DescribeException(error) +
+                                           ": " + error.what());
+        }
+        cache->failedKeys.insert(key);
+        return nullptr;
+    }
+
+    if (logBuild) {
+        const double ms = MillisecondsSince(start);
+        if (ms >= SlowBuildMilliseconds) {
+            Log(0, Format("[Vorbelin build] %lld@%llX: %.1f ms", static_cast<long long>(key >> 32),
+                          static_cast<unsigned long long>(static_cast<uint32_t>(key)), ms));
+        }
+    }
+
+    if (!mesh) {
+        cache->failedKeys.insert(key);
+        return nullptr;
+    }
+    cache->meshes[key] = mesh;
+    return mesh;
+}
+
+// ---------------------------------------------------------------- mesh entries
+
+std::shared_ptr<ShapeMesh> SwfMeshCache::GetShapeMesh(const std::shared_ptr<SwfShapeCharacter>& character) {
+    // Before the first quality and after Dispose nothing is decoded or built.
+    if (!character || !currentQualityCache) return nullptr;
+    try {
+        if (!character->GetShapeData()) return nullptr;
+    } catch (const std::exception&) {
+        // A body that cannot be decoded: the build below meets the same failure, reports it
+        // and remembers the key, so no build is tried again for it.
+    }
+
+    const int64_t key = ShapeKey(character->id);
+    if (auto found = currentQualityCache->meshes.find(key); found != currentQualityCache->meshes.end()) {
+        ShapeMesh& mesh = *found->second;
+        if (mesh.chargedBytes != 0) {
+            heldBytes = std::max<int64_t>(0, heldBytes - int64_t(mesh.chargedBytes));
+            mesh.chargedBytes = 0;
+        }
+        return found->second;
+    }
+    if (currentQualityCache->failedKeys.count(key) != 0) return nullptr;
+    return BuildShapeMesh(character, key);
+}
+
+std::shared_ptr<ShapeMesh> SwfMeshCache::BuildShapeMesh(const std::shared_ptr<SwfShapeCharacter>& character,
+                                                        int64_t key) {
+    if (!character) return nullptr;
+    const bool loadTiming = SwfLoadTiming::IsLoadTimingEnabled();
+    const int64_t start = loadTiming ? MonotonicNanoseconds() : 0;
+
+    bool preparedAhead = false;
+    std::shared_ptr<ShapeMesh> result = GetOrBuild(key, [&]() -> std::shared_ptr<ShapeMesh> {
+        const std::shared_ptr<SwfShapeData> shape = character->GetShapeData();
+        std::shared_ptr<PreparedShape> prepared = TakePreparedShape(character->id);
+        if (prepared) preparedAhead = true;
+        return Render::SwfMeshBuilder::Build(shape.get(), tolerance, BitmapProvider(), GradientRampProvider(),
+                                             std::move(prepared));
+    });
+
+    if (!building && result && !orderFilePath.empty() && orderList.size() < MaxLearnedIds &&
+        character->GetEdgeCount() >= LearnedOrderMinEdges) {
+        if (seenIds.insert(character->id).second) orderList.push_back(character->id);
+    }
+
+    if (loadTiming) {
+        const double ms = MillisecondsSince(start);
+        if (ms >= 1.0) {
+            std::string queueNote;
+            if (!preparedAhead && !preparationList.empty()) {
+                queueNote = Format(" (between-frames queue at %d of %d, %lld of %lld KB held)",
+                                   static_cast<int>(preparationCursor), static_cast<int>(preparationList.size()),
+                                   static_cast<long long>(preparationBytes / 1024),
+                                   static_cast<long long>(preparationByteCap / 1024));
+            }
+            LogInfo("[Vorbelin load] shape %d (%d edges) built %s: %.1f ms%s%s", static_cast<int>(character->id),
+                    static_cast<int>(character->GetEdgeCount()), building ? "between frames" : "on first use", ms,
+                    preparedAhead ? " (prepared ahead)" : "", queueNote.c_str());
+        }
+    }
+    return result;
+}
+
+std::shared_ptr<ShapeMesh> SwfMeshCache::BuildDefinitionMesh(const std::shared_ptr<SwfShapeData>& shape,
+                                                             int64_t key) {
+    if (!shape || !currentQualityCache) return nullptr;
+    if (auto found = currentQualityCache->meshes.find(key); found != currentQualityCache->meshes.end()) {
+        return found->second;
+    }
+    if (currentQualityCache->failedKeys.count(key) != 0) return nullptr;
+    return GetOrBuild(key, [&]() {
+        return Render::SwfMeshBuilder::BuildWithOptions(shape.get(), tolerance, BitmapProvider(),
+                                                        GradientRampProvider(), nullptr, false, {}, 1.0f, 1.0f,
+                                                        0.0f, false);
+    });
+}
+
+std::shared_ptr<ShapeMesh> SwfMeshCache::BuildMorphMesh(const std::shared_ptr<SwfMorphShapeCharacter>& morph,
+                                                        uint16_t ratio) {
+    if (!morph || !morph->startShape || !morph->endShape || !currentQualityCache) return nullptr;
+    const int64_t key = MorphKey(morph->id, ratio);
+    if (auto found = currentQualityCache->meshes.find(key); found != currentQualityCache->meshes.end()) {
+        return found->second;
+    }
+    if (currentQualityCache->failedKeys.count(key) != 0) return nullptr;
+    return GetOrBuild(key, [&]() {
+        const float t = static_cast<float>(ratio / 65535.0);
+        const std::shared_ptr<SwfShapeData> shape = InterpolateMorphShape(*morph, t);
+        return Render::SwfMeshBuilder::BuildWithOptions(shape.get(), tolerance, BitmapProvider(),
+                                                        GradientRampProvider(), nullptr, false, {}, 1.0f, 1.0f,
+                                                        0.0f, false);
+    });
+}
+
+bool SwfMeshCache::HasMorphMesh(const std::shared_ptr<SwfMorphShapeCharacter>& morph, uint16_t ratio) const {
+    if (!morph || !currentQualityCache) return false;
+    const int64_t key = MorphKey(morph->id, ratio);
+    return currentQualityCache->meshes.count(key) != 0 || currentQualityCache->failedKeys.count(key) != 0;
+}
+
+std::shared_ptr<ShapeMesh> SwfMeshCache::GetScaledShapeMesh(const std::shared_ptr<SwfShapeData>& shape,
+                                                            uint16_t characterId, int32_t xBucket, int32_t yBucket,
+                                                            int32_t shearBucket) {
+    if (!shape || !currentQualityCache) return nullptr;
+    const int64_t key = ScaledKey(characterId, xBucket, yBucket, shearBucket);
+    if (auto found = currentQualityCache->meshes.find(key); found != currentQualityCache->meshes.end()) {
+        return found->second;
+    }
+    if (currentQualityCache->failedKeys.count(key) != 0) return nullptr;
+    return BuildScaledShapeMesh(shape, key, xBucket, yBucket, shearBucket);
+}
+
+std::shared_ptr<ShapeMesh> SwfMeshCache::BuildScaledShapeMesh(const std::shared_ptr<SwfShapeData>& shape,
+                                                              int64_t key, int32_t xBucket, int32_t yBucket,
+                                                              int32_t shearBucket) {
+    // Same ranges as the key, so the scale built always matches the key it is stored under.
+    xBucket = std::clamp(xBucket, -MaxScaleBucket, MaxScaleBucket);
+    yBucket = std::clamp(yBucket, -MaxScaleBucket, MaxScaleBucket);
+    if (shearBucket != UnknownShearBucket) shearBucket = std::clamp(shearBucket, -MaxShearBucket, MaxShearBucket);
+
+    const float scaleX = std::exp2(static_cast<float>(xBucket) / 2.0f);
+    const float scaleY = std::exp2(static_cast<float>(yBucket) / 2.0f);
+
+    std::shared_ptr<PreparedShape> prepared;
+    if (auto found = prefetchedScaledShapes.find(key); found != prefetchedScaledShapes.end()) {
+        prepared = std::move(found->second);
+        prefetchedScaledShapes.erase(found);
+    }
+
+    return GetOrBuild(key, [&]() {
+        const float buildTolerance = std::max(MinScaledTolerance, tolerance / std::max(1.0f, std::max(scaleX, scaleY)));
+        const float shear = shearBucket == UnknownShearBucket ? std::numeric_limits<float>::quiet_NaN()
+                                                              : static_cast<float>(shearBucket) * 0.125f;
+        return Render::SwfMeshBuilder::BuildScaled(shape.get(), buildTolerance, BitmapProvider(),
+                                                   GradientRampProvider(), nullptr, false, {}, scaleX, scaleY, shear,
+                                                   std::move(prepared));
+    });
+}
+
+// ---------------------------------------------------------------- providers
+
+Render::BitmapProvider SwfMeshCache::BitmapProvider() {
+    // Reads the cache's pointer at call time, so a provider never outlives a stale copy.
+    return [this](uint16_t bitmapId) -> std::shared_ptr<Gfx::Texture> {
+        if (textureCache == nullptr) return nullptr;
+        return textureCache->GetFillTexture(bitmapId);
+    };
+}
+
+Render::GradientRampProvider SwfMeshCache::GradientRampProvider() {
+    return [this](const std::shared_ptr<SwfGradient>& gradient) -> std::shared_ptr<Gfx::Texture> {
+        if (textureCache == nullptr) return nullptr;
+        return textureCache->GetGradientRamp(gradient);
+    };
+}
+
+// ---------------------------------------------------------------- prepared shapes
+
+std::shared_ptr<SwfMeshCache::PreparedShape> SwfMeshCache::TakePreparedShape(uint16_t characterId) {
+    if (auto found = prefetchedShapes.find(characterId); found != prefetchedShapes.end()) {
+        std::shared_ptr<PreparedShape> prepared = std::move(found->second);
+        prefetchedShapes.erase(found);
+        return prepared;
+    }
+    if (auto found = asyncJobs.find(characterId); found != asyncJobs.end()) {
+        // Its id stays in the job order until popped there.
+        std::shared_ptr<AsyncShapeJob> job = std::move(found->second);
+        asyncJobs.erase(found);
+        return job->TakeResult();
+    }
+    return TakeAheadResult(characterId);
+}
+
+std::shared_ptr<SwfMeshCache::PreparedShape> SwfMeshCache::TakeAheadResult(uint16_t characterId) {
+    auto found = aheadEntries.find(characterId);
+    if (found == aheadEntries.end()) return nullptr;
+    std::shared_ptr<AheadEntry> entry = std::move(found->second);
+    aheadEntries.erase(found);
+
+    int32_t expected = 0;
+    if (entry->state.compare_exchange_strong(expected, 3)) return nullptr;  // never prepared: built from nothing
+
+    std::unique_lock<std::mutex> hold(entry->lock);
+    entry->doneSignal.wait(hold, [&] { return entry->state.load() == 2; });
+    std::shared_ptr<PreparedShape> prepared = std::move(entry->prepared);
+    entry->preparedBytes = 0;
+    if (!preparationList.empty()) {
+        preparationBytes =
+            std::max<int64_t>(0, preparationBytes - (entry->ownBytes + (prepared ? prepared->memoryBytes : 0)));
+    }
+    return prepared;
+}
+
+void SwfMeshCache::StopShapeAhead() {
+    aheadShared->stop.exchange(1);
+    aheadEntries.clear();
+    preparationList.clear();
+    preparationCursor = 0;
+    deferredList.clear();
+    meshList.clear();
+    meshCursor = 0;
+}
+
+void SwfMeshCache::SaveShapeOrder() {
+    // Order files are written by the learned-order step, which also sets the path; with
+    // an empty path nothing is recorded and there is nothing to save.
+}
+
+// ---------------------------------------------------------------- asynchronous jobs
+
+std::shared_ptr<SwfMeshCache::AsyncShapeJob> SwfMeshCache::AsyncShapeJob::Make(std::shared_ptr<SwfShapeData> shape,
+                                                                              float tolerance) {
+    auto job = std::make_shared<AsyncShapeJob>();
+    job->self = job;
+    job->shape = std::move(shape);
+    job->tolerance = tolerance;
+    return job;
+}
+
+void SwfMeshCache::AsyncShapeJob::Start() {
+    std::shared_ptr<AsyncShapeJob> strong = self.lock();
+    if (!strong) return;
+    try {
+        std::thread([job = std::move(strong)] { job->Run(); }).detach();
+    } catch (const std::exception&) {
+        // No thread: the job stays waiting and runs on whoever takes it.
+    }
+}
+
+void SwfMeshCache::AsyncShapeJob::Run() {
+    int32_t expected = 0;
+    if (!state.compare_exchange_strong(expected, 1)) return;
+
+    std::shared_ptr<PreparedShape> prepared;
+    try {
+        auto slots = Render::SwfMeshBuilder::PrepareMany({shape}, {tolerance}, true);
+        if (slots && !slots->empty()) prepared = std::move((*slots)[0]);
+    } catch (const std::exception&) {
+        prepared.reset();
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        result = std::move(prepared);
+        state.exchange(2);
+    }
+    doneSignal.notify_all();
+}
+
+std::shared_ptr<SwfMeshCache::PreparedShape> SwfMeshCache::AsyncShapeJob::TakeResult() {
+    Run();
+    std::unique_lock<std::mutex> hold(lock);
+    doneSignal.wait(hold, [&] { return state.load() == 2; });
+    return result;
+}
+
+// ---------------------------------------------------------------- script-drawn meshes
+
+SwfMeshCache::DynamicEntry::~DynamicEntry() {
+    if (!mesh) return;
+    RetireQueue& queue = RetiredMeshes();
+    std::lock_guard<std::mutex> hold(queue.lock);
+    queue.meshes.push_back(std::move(mesh));
+}
+
+void SwfMeshCache::DrainRetiredMeshes() {
+    RetireQueue& queue = RetiredMeshes();
+    for (;;) {
+        std::shared_ptr<ShapeMesh> mesh;
+        {
+            std::lock_guard<std::mutex> hold(queue.lock);
+            if (queue.meshes.empty()) return;
+            mesh = std::move(queue.meshes.front());
+            queue.meshes.pop_front();
+        }
+        // Outside the lock: releasing graphics resources may take a while.
+        mesh->Clear();
+    }
+}
+
+}  // namespace Rendering

@@ -1,0 +1,241 @@
+#pragma once
+// The per-movie store of built shape meshes. Every shape the display renderer draws is
+// fetched here: shape characters, shape data chosen by the renderer (glyphs, buttons),
+// morph shapes at a ratio and shapes drawn at a large scale. A shape is built once per
+// rendering quality under a 64-bit key and reused for every instance and frame; a build
+// that throws or yields nothing is remembered as failed and not retried until its
+// quality cache is dropped.
+//
+// Threads: every entry runs on the main thread (builds take the mesh builder's lock).
+// Background preparation only hands prepared shapes over through TakePreparedShape; the
+// only members other threads touch are an AsyncShapeJob's result and the AheadShared
+// record.
+//
+// The containers of background preparation, shape-ahead, between-frames building and
+// the learned shape order are members here because the entries below read them; the
+// steps that fill them are separate, and until they run the containers stay empty.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "base/core/Dictionary.h"
+#include "display/bitmap/IDisposable.h"
+#include "render/shapes/SwfMeshBuilder.h"
+
+class SwfMovie;
+class SwfDiagnostics;
+class SwfShapeCharacter;
+class SwfMorphShapeCharacter;
+struct SwfShapeData;
+
+namespace Rendering {
+
+class SwfTextureCache;
+
+class SwfMeshCache : public IDisposable {
+public:
+    using PreparedShape = Render::SwfMeshBuilder::PreparedShape;
+    using MeshBuilder = std::function<std::shared_ptr<ShapeMesh>()>;
+
+    struct QualityCache {
+        std::unordered_map<int64_t, std::shared_ptr<ShapeMesh>> meshes;  // never null values
+        std::unordered_set<int64_t> failedKeys;
+        uint64_t lastUse = 0;
+    };
+
+    // Shape-ahead's record shared with its worker thread.
+    struct AheadShared {
+        std::atomic<uint8_t> stop{0};
+        std::atomic<uint8_t> done{0};
+        std::atomic<float> tolerance{2.0f};
+    };
+
+    // One planned shape of shape-ahead. state: 0 waiting, 1 being prepared, 2 prepared,
+    // 3 given up.
+    struct AheadEntry {
+        std::shared_ptr<SwfShapeCharacter> character;
+        std::atomic<int32_t> state{0};
+        bool leftToItsFrame = false;
+        std::shared_ptr<PreparedShape> prepared;
+        int64_t ownBytes = 0;
+        std::mutex lock;
+        std::condition_variable doneSignal;
+        int64_t preparedBytes = 0;
+    };
+
+    // Background preparation of one shape. state: 0 waiting, 1 running, 2 done. Holds a
+    // weak reference to itself so that its thread can keep it alive.
+    struct AsyncShapeJob {
+        std::weak_ptr<AsyncShapeJob> self;
+        std::shared_ptr<SwfShapeData> shape;
+        float tolerance = 0.0f;
+        std::mutex lock;
+        std::condition_variable doneSignal;
+        std::atomic<int32_t> state{0};
+        std::shared_ptr<PreparedShape> result;  // guarded by lock
+
+        static std::shared_ptr<AsyncShapeJob> Make(std::shared_ptr<SwfShapeData> shape, float tolerance);
+        // Runs Run on a detached thread; when no thread can be made the job stays waiting
+        // and whoever takes it runs it.
+        void Start();
+        // Prepares the shape unless another thread has claimed the job.
+        void Run();
+        // Runs the job here when nobody has, waits for it to finish and gives its result.
+        std::shared_ptr<PreparedShape> TakeResult();
+    };
+
+    // The cached mesh of a script-drawn shape; its mesh is retired when the entry dies.
+    struct DynamicEntry {
+        int32_t xBucket = 0;
+        int32_t yBucket = 0;
+        int32_t shearBucket = 0;
+        bool forceNonZero = false;
+        int32_t drawingVersion = 0;
+        std::shared_ptr<ShapeMesh> mesh;
+
+        DynamicEntry() = default;
+        DynamicEntry(const DynamicEntry&) = delete;
+        DynamicEntry& operator=(const DynamicEntry&) = delete;
+        ~DynamicEntry();
+    };
+
+    struct ScaledPrefetchRequest {
+        std::shared_ptr<SwfShapeData> shape;
+        int64_t key = 0;
+        float tolerance = 0.0f;
+    };
+
+    // Key forms this cache makes; renderer-chosen definition keys must avoid them.
+    static constexpr int64_t MorphKeyBit = 0x20000;
+    static constexpr int64_t ScaledKeyBit = 0x10000;
+    // A shear bucket of this value stands for "no shear known" (built with a NaN shear).
+    static constexpr int32_t UnknownShearBucket = 64;
+    static constexpr int32_t MaxScaleBucket = 16;
+    static constexpr int32_t MaxShearBucket = 7;
+    static constexpr float MinScaledTolerance = 0.25f;
+    // Builds that take this long are logged when the prefetch log is on.
+    static constexpr double SlowBuildMilliseconds = 2.0;
+
+    static constexpr const char* BuildFailedMessage = "Mesh build failed for key ";
+
+    SwfMeshCache(std::shared_ptr<SwfMovie> movie, SwfTextureCache* textureCache,
+                 std::shared_ptr<SwfDiagnostics> diagnostics, int32_t qualityCode);
+    ~SwfMeshCache() override;
+    SwfMeshCache(const SwfMeshCache&) = delete;
+    SwfMeshCache& operator=(const SwfMeshCache&) = delete;
+
+    // ---- keys and quality table ----
+    static int64_t ShapeKey(uint16_t characterId) noexcept { return int64_t(characterId) << 32; }
+    static int64_t MorphKey(uint16_t characterId, uint16_t ratio) noexcept {
+        return ShapeKey(characterId) | MorphKeyBit | int64_t(ratio);
+    }
+    // Buckets outside their ranges are clamped so that they cannot spill into other bits.
+    static int64_t ScaledKey(uint16_t characterId, int32_t xBucket, int32_t yBucket, int32_t shearBucket) noexcept;
+    // The cache code and flattening tolerance (twips) of a quality code.
+    static int32_t CacheCodeFor(int32_t qualityCode) noexcept;
+    static float ToleranceFor(int32_t qualityCode) noexcept;
+
+    // ---- mesh entries (main thread); null when there is nothing to draw ----
+    std::shared_ptr<ShapeMesh> GetShapeMesh(const std::shared_ptr<SwfShapeCharacter>& character);
+    std::shared_ptr<ShapeMesh> BuildShapeMesh(const std::shared_ptr<SwfShapeCharacter>& character, int64_t key);
+    std::shared_ptr<ShapeMesh> BuildDefinitionMesh(const std::shared_ptr<SwfShapeData>& shape, int64_t key);
+    std::shared_ptr<ShapeMesh> BuildMorphMesh(const std::shared_ptr<SwfMorphShapeCharacter>& morph, uint16_t ratio);
+    bool HasMorphMesh(const std::shared_ptr<SwfMorphShapeCharacter>& morph, uint16_t ratio) const;
+    std::shared_ptr<ShapeMesh> GetScaledShapeMesh(const std::shared_ptr<SwfShapeData>& shape, uint16_t characterId,
+                                                  int32_t xBucket, int32_t yBucket, int32_t shearBucket);
+    std::shared_ptr<ShapeMesh> BuildScaledShapeMesh(const std::shared_ptr<SwfShapeData>& shape, int64_t key,
+                                                    int32_t xBucket, int32_t yBucket, int32_t shearBucket);
+
+    // ---- quality and life ----
+    void SetQuality(int32_t qualityCode);
+    void Dispose() override;
+    // The lookup-or-build step of every entry; null without a current quality cache.
+    std::shared_ptr<ShapeMesh> GetOrBuild(int64_t key, const MeshBuilder& builder);
+    // The shape background work prepared for a character, handed over once; null when none.
+    std::shared_ptr<PreparedShape> TakePreparedShape(uint16_t characterId);
+    Render::BitmapProvider BitmapProvider();
+    Render::GradientRampProvider GradientRampProvider();
+    void ClearQualityCaches();
+    // Clears the meshes of dropped script-drawn entries; main thread.
+    static void DrainRetiredMeshes();
+
+    // ---- shape-ahead hand-over ----
+    std::shared_ptr<PreparedShape> TakeAheadResult(uint16_t characterId);
+    void StopShapeAhead();
+    void SaveShapeOrder();
+
+    int32_t CurrentQualityCode() const noexcept { return currentQualityCode; }
+    float Tolerance() const noexcept { return tolerance; }
+    bool IsInitialised() const noexcept { return initialised; }
+    const std::shared_ptr<QualityCache>& CurrentQualityCache() const noexcept { return currentQualityCache; }
+
+    // ==== members ====
+    std::shared_ptr<SwfMovie> movie;
+    SwfTextureCache* textureCache = nullptr;  // not owned
+    std::shared_ptr<SwfDiagnostics> diagnostics;
+    Dictionary<int32_t, std::shared_ptr<QualityCache>> qualityCaches;
+    std::shared_ptr<QualityCache> currentQualityCache;
+    int32_t currentQualityCode = 0;
+    bool initialised = false;
+    uint64_t useCounter = 0;
+    float tolerance = 2.0f;
+
+    // Prefetch.
+    std::unordered_map<uint16_t, std::shared_ptr<PreparedShape>> prefetchedShapes;
+    std::vector<std::shared_ptr<SwfShapeCharacter>> prefetchRequests;
+    std::unordered_map<int64_t, std::shared_ptr<PreparedShape>> prefetchedScaledShapes;
+    std::vector<ScaledPrefetchRequest> scaledPrefetchRequests;
+
+    // Script-drawn shapes by shape object. Nothing fills it until script-drawn meshes are
+    // built here; that step keys it weakly so that an entry dies with its shape object.
+    std::unordered_map<const void*, std::shared_ptr<DynamicEntry>> dynamicEntries;
+
+    // Asynchronous jobs and the order they were made in.
+    std::unordered_map<uint16_t, std::shared_ptr<AsyncShapeJob>> asyncJobs;
+    std::deque<uint16_t> asyncJobOrder;
+
+    // Shape-ahead.
+    std::unordered_map<uint16_t, std::shared_ptr<AheadEntry>> aheadEntries;
+    std::shared_ptr<AheadShared> aheadShared;
+    std::vector<std::shared_ptr<AheadEntry>> preparationList;
+    uint64_t preparationCursor = 0;
+    int64_t preparationBytes = 0;
+    int64_t preparationByteCap = 0;
+    std::vector<std::shared_ptr<AheadEntry>> deferredList;
+    bool secondPass = false;
+    int64_t aheadStartTime = 0;
+    int64_t aheadEdgesLeft = 0;
+    int32_t aheadPreparedCount = 0;
+    int32_t aheadLeftCount = 0;
+
+    // Between-frames mesh building.
+    std::vector<std::shared_ptr<AheadEntry>> meshList;
+    uint64_t meshCursor = 0;
+    int64_t heldBytes = 0;
+    int64_t byteCap = 12582912;
+    int64_t pendingBytes = 0;
+    bool workerStarted = false;
+    bool building = false;
+    int32_t builtCount = 0;
+
+    // Learned shape order.
+    std::string orderFilePath;
+    std::vector<uint16_t> orderList;
+    std::unordered_set<uint16_t> seenIds;
+    int64_t savedCount = 0;
+    int64_t lastSaveTime = 0;
+
+    static constexpr size_t MaxLearnedIds = 4096;
+    static constexpr int32_t LearnedOrderMinEdges = 16;
+};
+
+}  // namespace Rendering
