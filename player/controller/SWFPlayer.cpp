@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -13,6 +14,8 @@
 #include "display/bitmap/BitmapSurfaces.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/stage/Stage.h"
+#include "gfx/Camera.h"
+#include "gfx/CommandBuffer.h"
 #include "host/Host.h"
 #include "input/SwfInputManager.h"
 #include "player/controller/SwfRecordCallScope.h"
@@ -35,6 +38,27 @@ constexpr double MemoryProbeInterval = 2.0;
 constexpr int64_t MemoryProbeGrowth = 67108864;
 // Shortest time between two stage draws that an in-between redraw may follow (11/1500 s).
 constexpr double InBetweenDrawSpacing = 11.0 / 1500.0;
+// Two pointer positions closer than this (squared, stage units) have not moved.
+constexpr double PointerStillDistanceSquared = 1e-10;
+// The stage draw is slow above a quarter of a frame period and fast again below a sixth.
+constexpr double SlowDrawEnter = 1.0 / 4.0;
+constexpr double SlowDrawLeave = 1.0 / 6.0;
+// Weight of the newest draw time in the running average.
+constexpr double StageDrawAveraging = 0.1;
+
+// Anti-alias samples of a stage quality name (the movie's own choice, before the
+// player's quality and scale limits).
+int32_t SamplesOfQualityName(const std::u16string& name) {
+    if (name == u"LOW") return 1;
+    if (name == u"MEDIUM") return 2;
+    if (name == u"8X8" || name == u"16X16") return 8;
+    return 4;
+}
+
+int64_t MonotonicNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 }  // namespace
 
@@ -62,7 +86,7 @@ void SWFPlayer::Start() {
     if (showLibrary && moviePath.empty()) shell->ShowLibraryAfterStart();
 }
 
-void SWFPlayer::SetUpCameraAndPresentation() { shell->SetUpCameraAndPresentation(); }
+void SWFPlayer::SetUpCameraAndPresentation() { SetupCamera(); }
 
 double SWFPlayer::Now() const { return host ? host->GetTime() : 0.0; }
 
@@ -133,6 +157,13 @@ void SWFPlayer::Update(float dt) {
     // 20.
     shell->DeveloperPicking();
     shell->WallpaperZoom();
+    if (frames > 0 && smoothing) {
+        if (SwfInputManager* manager = runtime->input) {
+            const DisplayPoint pointer = manager->GetPointerPosition();
+            framePointerX = pointer.x;
+            framePointerY = pointer.y;
+        }
+    }
     shell->CaptureAfterUpdate();
     RunMemoryProbe();
     if (BitmapSurfaces::IsUpkeepDue()) BitmapSurfaces::Upkeep();
@@ -224,8 +255,14 @@ void SWFPlayer::ApplyBackgroundColor() {
         stage->color = toStage(colour);
         stage->borderColor = toStage(surroundingsColour);
         const StageColor& applied = stage->color;
-        shell->SetCameraClearColor(applied.r / 255.0f, applied.g / 255.0f, applied.b / 255.0f, applied.a / 255.0f);
+        const Gfx::Color clear{applied.r / 255.0f, applied.g / 255.0f, applied.b / 255.0f, applied.a / 255.0f};
+        if (camera) camera->backgroundColor = clear;
+        shell->SetCameraClearColor(clear.r, clear.g, clear.b, clear.a);
     } else {
+        if (camera) {
+            camera->backgroundColor =
+                Gfx::Color{surroundingsColour.r, surroundingsColour.g, surroundingsColour.b, surroundingsColour.a};
+        }
         shell->SetCameraClearColor(surroundingsColour.r, surroundingsColour.g, surroundingsColour.b,
                                    surroundingsColour.a);
     }
@@ -253,18 +290,15 @@ bool SWFPlayer::CanDrawInBetween() const {
     return now - lastStageDraw >= InBetweenDrawSpacing && !inBetweenBlocked && now >= nextSmoothingTime;
 }
 
-void SWFPlayer::InvalidatePresentation() { shell->MarkPresentationDirty(); }
+void SWFPlayer::InvalidatePresentation() {
+    if (presentation) presentation->stageDirty = true;
+    shell->MarkPresentationDirty();
+}
 
 int32_t SWFPlayer::GetSampleCount() const {
-    int32_t samples = 4;
-    if (runtime) {
-        const std::u16string& stageQuality = runtime->qualityName;
-        if (stageQuality == u"LOW") samples = 1;
-        else if (stageQuality == u"MEDIUM") samples = 2;
-        else if (stageQuality == u"8X8" || stageQuality == u"16X16") samples = 8;
-    }
+    int32_t samples = runtime ? SamplesOfQualityName(runtime->qualityName) : 4;
     samples = ClampSampleCount(samples);
-    const float k = shell->PresentationEffectiveScale();
+    const float k = presentation ? presentation->effectiveScale : 1.0f;
     while (samples > 1 && k * k * static_cast<float>(samples) > 16.0f) samples /= 2;
     return samples;
 }
@@ -278,10 +312,7 @@ int32_t SWFPlayer::ClampSampleCount(int32_t samples) const {
 SWFPlayer::OutputSize SWFPlayer::GetOutputSize() const {
     int32_t width = 0, height = 0;
     if (shell->GetReplayOutputSize(width, height) && width > 0 && height > 0) return OutputSize{width, height};
-    float x = 0, y = 0, w = 0, h = 0;
-    if (shell->GetCameraPixelRect(x, y, w, h)) {
-        return OutputSize{std::max(1, static_cast<int32_t>(w)), std::max(1, static_cast<int32_t>(h))};
-    }
+    if (camera) return OutputSize{std::max(1, camera->GetPixelWidth()), std::max(1, camera->GetPixelHeight())};
     if (!shell->GetWindowSize(width, height)) width = height = 1;
     return OutputSize{std::max(1, width), std::max(1, height)};
 }
@@ -289,8 +320,10 @@ SWFPlayer::OutputSize SWFPlayer::GetOutputSize() const {
 SWFPlayer::WindowPoint SWFPlayer::WindowToStagePoint(float x, float y) const {
     int32_t width = 0, height = 0;
     if (shell->GetReplayOutputSize(width, height) && height > 0) return WindowPoint{x, static_cast<float>(height) - y};
-    float left = 0, bottom = 0, w = 0, h = 0;
-    if (shell->GetCameraPixelRect(left, bottom, w, h)) return WindowPoint{x - left, bottom + h - y};
+    if (camera) {
+        const Gfx::Rect pixels = camera->GetPixelRect();
+        return WindowPoint{x - pixels.x, pixels.y + pixels.height - y};
+    }
     if (!shell->GetWindowSize(width, height)) height = 0;
     return WindowPoint{x, static_cast<float>(height) - y};
 }
@@ -304,4 +337,162 @@ int32_t NextPowerOfTwo(int32_t n) {
     int32_t power = 1;
     while (power < n) power <<= 1;
     return power;
+}
+
+// ---- camera and presentation ----
+
+void SWFPlayer::SetupCamera() {
+    if (camera) return;
+    presentation.reset();
+    camera = std::make_unique<Gfx::Camera>();
+    Gfx::Camera& c = *camera;
+    c.name = "VorbelinCamera";
+    // The application renders the camera only while a movie is shown.
+    c.enabled = false;
+    c.orthographic = true;
+    c.clearMode = 2;
+    c.backgroundColor = Gfx::Color{surroundingsColour.r, surroundingsColour.g, surroundingsColour.b, surroundingsColour.a};
+    c.nearClipPlane = 0.1f;
+    c.farClipPlane = 100.0f;
+    presentation = std::make_unique<SwfPresentation>(camera.get());
+    c.firstPreRender = [this]() {
+        if (presentation && presentation->hasProjection) camera->SetProjectionOverride(presentation->projection);
+    };
+    c.secondRender = [this]() {
+        if (presentation) presentation->Render();
+    };
+    presentation->sampleRequest = [this]() { return GetSampleCount(); };
+    presentation->integerScaleRequest = [this]() { return GetIntegerScaleRequest(); };
+}
+
+int32_t SWFPlayer::GetIntegerScaleRequest() const {
+    int32_t factor = SwfPresentation::IntegerPictureFactor();
+    if (recordingVideoWidth > 0 && recordingVideoHeight > 0) {
+        const int32_t cameraWidth = camera ? camera->GetPixelWidth() : 1;
+        const int32_t cameraHeight = camera ? camera->GetPixelHeight() : 1;
+        factor = std::max(factor, SwfPresentation::RecordingPictureFactor(recordingVideoWidth, recordingVideoHeight,
+                                                                          cameraWidth, cameraHeight));
+    }
+    return factor;
+}
+
+void SWFPlayer::ConnectPresentation() {
+    if (presentation) {
+        presentation->drawStage = [this](Gfx::CommandBuffer& cb) { DrawStage(cb); };
+        presentation->mayRedraw = [this]() { return MayDrawStage(); };
+    }
+    shell->SetPresentationCallbacks({}, [this]() { return MayDrawStage(); });
+}
+
+void SWFPlayer::DisconnectPresentation() {
+    if (presentation) {
+        presentation->drawStage = nullptr;
+        presentation->mayRedraw = nullptr;
+    }
+    shell->SetPresentationCallbacks(nullptr, nullptr);
+}
+
+void SWFPlayer::SetCameraEnabled(bool enabled) {
+    if (camera) camera->enabled = enabled;
+    shell->SetCameraEnabled(enabled);
+}
+
+void SWFPlayer::ReleasePresentationTargets() {
+    if (presentation) presentation->ReleaseTargets();
+    shell->ReleasePresentationTargets();
+}
+
+void SWFPlayer::DeleteCameraAndPresentation() {
+    presentation.reset();
+    camera.reset();
+    if (shell->HasCamera()) shell->DeleteCameraAndPresentation();
+}
+
+void SWFPlayer::DrawStage(Gfx::CommandBuffer& cb) {
+    // 1.
+    Stage* stage = GetStage();
+    if (!renderer || !HasMovie() || stage == nullptr) return;
+    // 2.
+    const DisplayRect& frame = stage->frameRect;
+    const double stageWidth = frame.IsEmpty() ? 0.0 : double(frame.xMax) - frame.xMin;
+    const double stageHeight = frame.IsEmpty() ? 0.0 : double(frame.yMax) - frame.yMin;
+    int32_t width = 0, height = 0;
+    const std::shared_ptr<Gfx::RenderTexture>& scaled = presentation ? presentation->scaledTarget : nullptr;
+    if (scaled && scaled->GetWidth() >= 1) width = scaled->GetWidth();
+    else if (camera) width = camera->GetPixelWidth();
+    else width = static_cast<int32_t>(std::lround(stageWidth / 20.0));
+    if (scaled && scaled->GetHeight() >= 1) height = scaled->GetHeight();
+    else if (camera) height = camera->GetPixelHeight();
+    else height = static_cast<int32_t>(std::lround(stageHeight / 20.0));
+    width = std::max(1, width);
+    height = std::max(1, height);
+    // 3.
+    const Gfx::RenderTargetIdentifier target =
+        presentation ? presentation->GetStageTarget() : Gfx::RenderTargetIdentifier::FromBuiltin(2);
+    // 4.
+    renderer->SetQuality(GetSampleCount());
+    renderer->SetMinimumScale(presentation ? presentation->effectiveScale : 1.0f);
+    renderer->SetHighQuality(SamplesOfQualityName(runtime->qualityName) >= 4);
+    // 5.
+    const int64_t start = MonotonicNanoseconds();
+    // 6. Motion smoothing hand-off.
+    SwfMotionSmoothing& smoothing = SwfMotionSmoothing::Current();
+    const double now = Now();
+    const bool recording = recordingVideoWidth > 0 && recordingVideoHeight > 0;
+    if (shell->IsMotionSmoothingActive() && ((!slowDraw && now >= nextSmoothingTime) || recording)) {
+        const double side = 0.25 * std::min(stageWidth, stageHeight);
+        smoothing.jumpThreshold = static_cast<float>(side * side);
+        const SwfFrameScheduler& scheduler = runtime->frameScheduler;
+        if (scheduler.cadenceLocked) {
+            smoothing.blendFraction = 0.0f;
+        } else {
+            const double fraction = scheduler.accumulator / scheduler.FramePeriod();
+            smoothing.blendFraction = static_cast<float>(std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0);
+        }
+        ++smoothedDrawCount;
+        if (SwfInputManager* manager = runtime->input) {
+            const DisplayPoint pointer = manager->GetPointerPosition();
+            smoothing.pointerX = pointer.x;
+            smoothing.pointerY = pointer.y;
+        }
+        if (smoothing.snapshotGeneration == recordedSnapshotGeneration) {
+            smoothing.pointerMoved = false;
+        } else {
+            const double dx = double(framePointerX) - snapshotPointerX;
+            const double dy = double(framePointerY) - snapshotPointerY;
+            const bool still = dx * dx + dy * dy < PointerStillDistanceSquared && smoothing.pendingCount < 1;
+            smoothing.pointerMoved = !still;
+            if (!still) smoothing.pendingCount = 0;
+        }
+    }
+    // 7.
+    renderer->RenderToTarget(cb, stage, target, width, height);
+    // 8.
+    if (smoothing.blendFraction >= 0.0f && smoothing.interpolatedObjects == 0) smoothing.inBetweenRedrawWanted = false;
+    // 9.
+    const int64_t elapsed = MonotonicNanoseconds() - start;
+    ++stageDrawCount;
+    stageDrawNanosecondsTotal += elapsed;
+    lastStageDrawNanoseconds = elapsed;
+    lastStageDraw = Now();
+    const double seconds = static_cast<double>(elapsed) * 1e-9;
+    if (!hasAverageStageDraw) {
+        averageStageDraw = seconds;
+        hasAverageStageDraw = true;
+    } else {
+        averageStageDraw += StageDrawAveraging * (seconds - averageStageDraw);
+    }
+    // 10.
+    const float frameRate = runtime->frameScheduler.FrameRate();
+    const double period = frameRate > 0.0f ? 1.0 / static_cast<double>(frameRate) : 1.0 / 30.0;
+    if (averageStageDraw > period * SlowDrawEnter) slowDraw = true;
+    else if (averageStageDraw < period * SlowDrawLeave) slowDraw = false;
+    // 11.
+    if (smoothing.pointerMoved) {
+        snapshotPointerX = framePointerX;
+        snapshotPointerY = framePointerY;
+        recordedSnapshotGeneration = smoothing.snapshotGeneration;
+        smoothing.pointerMoved = false;
+    }
+    smoothing.blendFraction = -1.0f;
 }

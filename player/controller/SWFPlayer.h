@@ -9,8 +9,9 @@
 // application's root tracer reports it through TraceRoots. The destructor does not unload
 // the movie: the application's shut-down runs Deactivate and Teardown first.
 //
-// Areas that are not built yet (presentation, camera, library, overlays, tools, storage,
-// session records) are reached through SwfPlayerShell. Main thread only, except the
+// The player owns its camera and the stage presentation (SwfPresentation). Areas that are
+// not built yet (library, overlays, tools, storage, session records) are reached through
+// SwfPlayerShell. Main thread only, except the
 // movie-hash job of a load.
 //
 // Index: construction and start; per-frame update; loading from bytes (SWFPlayerLoad.cpp);
@@ -29,6 +30,7 @@
 #include "base/core/MulticastEvent.h"
 #include "player/controller/ISwfVmRenderer.h"
 #include "player/controller/SwfPlayerShell.h"
+#include "player/controller/SwfPresentation.h"
 
 struct Avm2ExecutionOptions;
 class DisplayObject;
@@ -46,6 +48,11 @@ struct SwfInputConfiguration;
 namespace Platform {
 class Host;
 }
+
+namespace Gfx {
+class Camera;
+class CommandBuffer;
+}  // namespace Gfx
 
 namespace Core {
 class SwfRuntime;
@@ -133,6 +140,25 @@ public:
     void Start();
     void Activate();
 
+    // ---- camera and presentation ----
+    // Creates the camera and its presentation once; later calls do nothing.
+    void SetupCamera();
+    // The presentation's draw callback: hands the stage to the display renderer.
+    void DrawStage(Gfx::CommandBuffer& cb);
+    // The presentation draws through DrawStage behind the player's draw gate; the
+    // disconnected presentation draws nothing (both tell the shell as well).
+    void ConnectPresentation();
+    void DisconnectPresentation();
+    // The camera renders only while enabled (the shell hears of it too).
+    void SetCameraEnabled(bool enabled);
+    // Drops the presentation's targets (the next render rebuilds and redraws them).
+    void ReleasePresentationTargets();
+    // Deletes the presentation, then the camera.
+    void DeleteCameraAndPresentation();
+    // The integer render-scale factor: the process-wide picture factor, raised while a
+    // video recording runs to the recording's factor.
+    int32_t GetIntegerScaleRequest() const;
+
     // ---- per-frame update ----
     // `dt`: the frame's unclamped time step in seconds from the application clock.
     void Update(float dt);
@@ -195,7 +221,7 @@ public:
     int32_t GetMovieContextCount() const;
     int64_t GetFlashTicksTotal() const;
     bool CanDrawInBetween() const;
-    // Marks the presentation dirty (the presentation is the shell's until it lands).
+    // Marks the presentation's stage dirty (and tells the shell).
     void InvalidatePresentation();
     int32_t GetSampleCount() const;
     int32_t ClampSampleCount(int32_t samples) const;
@@ -297,6 +323,8 @@ public:
     bool layoutValid = false;
     std::string lastLayoutLine;
     bool reproducible = false;
+    std::unique_ptr<Gfx::Camera> camera;
+    std::unique_ptr<SwfPresentation> presentation;
     std::vector<DrawTargetEntry> drawTargets;
     std::shared_ptr<void> drawCommandBuffer;
     bool unloadSummary = true;
@@ -309,6 +337,23 @@ public:
     double smoothingBackOff = 2.0;
     double suspensionStart = 0;
     bool repeatFlag = false;
+    // Pointer positions (stage units) at the last movie frame and at the last smoothing
+    // snapshot, and the renderer's snapshot generation the player saw last.
+    float framePointerX = 0;
+    float framePointerY = 0;
+    float snapshotPointerX = 0;
+    float snapshotPointerY = 0;
+    int64_t recordedSnapshotGeneration = 0;
+    uint64_t smoothedDrawCount = 0;
+    // Render-time statistics of the stage draws; the average is a running mean (seconds).
+    uint64_t stageDrawCount = 0;
+    int64_t stageDrawNanosecondsTotal = 0;
+    int64_t lastStageDrawNanoseconds = 0;
+    double averageStageDraw = 0;
+    bool hasAverageStageDraw = false;
+    // The running video recording's picture size; 0 while none runs.
+    int32_t recordingVideoWidth = 0;
+    int32_t recordingVideoHeight = 0;
     bool inBetweenBlocked = false;
     std::string movieIdentityHash;
     bool avm2Hold = false;

@@ -68,9 +68,9 @@ void SWFPlayer::UnloadMovie() {
     shell->ReleaseGamepadMapping();
     // 5.
     avm2Hold = false;
-    shell->SetCameraEnabled(false);
-    shell->SetPresentationCallbacks(nullptr, nullptr);
-    shell->ReleasePresentationTargets();
+    SetCameraEnabled(false);
+    DisconnectPresentation();
+    ReleasePresentationTargets();
     // 6. and 7.
     if (unloadSummary && runtime && diagnostics) diagnostics->LogSummary();
     if (renderer) {
@@ -129,8 +129,8 @@ void SWFPlayer::Deactivate() {
     active = false;
     shell->HideArrowCursor();
     shell->SetTouchControlsEnabled(false);
-    shell->SetCameraEnabled(false);
-    shell->ReleasePresentationTargets();
+    SetCameraEnabled(false);
+    ReleasePresentationTargets();
 }
 
 void SWFPlayer::Teardown() {
@@ -140,8 +140,8 @@ void SWFPlayer::Teardown() {
     UnloadMovie();
     unloading = false;
     ReleaseDrawTargets();
-    shell->SetPresentationCallbacks(nullptr, nullptr);
-    if (shell->HasCamera()) shell->DeleteCameraAndPresentation();
+    DisconnectPresentation();
+    DeleteCameraAndPresentation();
 }
 
 void SWFPlayer::Activate() {
@@ -149,7 +149,7 @@ void SWFPlayer::Activate() {
     shell->ShowDefaultCursor();
     const bool focused = shell->HasApplicationFocus();
     shell->SetTouchControlsEnabled(focused && !paused);
-    shell->SetCameraEnabled(HasMovie());
+    SetCameraEnabled(HasMovie());
 }
 
 void SWFPlayer::OnFocusChanged(bool focused) { shell->SetTouchControlsEnabled(focused && active && !paused); }
