@@ -132,6 +132,8 @@ public:
     int32_t overrideScaleMode = 0;
     uint8_t overrideActive = 0;
     StageColor borderColor{0, 0, 0, 255};
+    // Set when the bars around a scaled movie are not to be drawn.
+    uint8_t letterboxOff = 0;
     float frameRate = 12.0f;
     MulticastEvent<> resizeListeners;
     uint8_t stageFocusRect = 1;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "display/object/DisplayObject.h"
+#include "display/stage/Stage.h"
 #include "gfx/Material.h"
 #include "gfx/Mesh.h"
 #include "gfx/Shader.h"
@@ -284,6 +285,32 @@ void SwfRendererBase::DrawQuadRect(Gfx::CommandBuffer& commands, const std::shar
     if (!(width > 0) || !(height > 0) || !material) return;
     commands.DrawMesh(unitQuad_, RectMatrix(x, y, width, height), material, 0, 0, &properties_);
     ++drawCount_;
+}
+
+void SwfRendererBase::DrawLetterbox(Gfx::CommandBuffer& commands, const Stage& stage)
+{
+    if (!vectorProgram_ || stage.overrideActive == 0 || stage.letterboxOff != 0) return;
+    if (stage.overrideScaleMode != Stage::ScaleShowAll && stage.overrideScaleMode != Stage::ScaleNoScale) return;
+    const StageSize size = stage.GetSize();
+    const DisplayRect& frame = stage.frameRect;
+    const float left = static_cast<float>(frame.xMin) * 0.05f * stage.scaleX + stage.offsetX;
+    const float top = static_cast<float>(frame.yMin) * 0.05f * stage.scaleY + stage.offsetY;
+    const float width = frame.xMax < frame.xMin ? 0.0f
+                                                : static_cast<float>(static_cast<int64_t>(frame.xMax) - frame.xMin) *
+                                                      0.05f * stage.scaleX;
+    const float height = frame.yMax < frame.yMin ? 0.0f
+                                                 : static_cast<float>(static_cast<int64_t>(frame.yMax) - frame.yMin) *
+                                                       0.05f * stage.scaleY;
+    auto material = GetMaterial(0, 0, 0, StencilMode::Content);
+    if (!material) return;
+    properties_.Clear();
+    properties_.SetVector(CxMulPropertyId(), {0, 0, 0, 0});
+    properties_.SetVector(CxAddPropertyId(), {stage.borderColor.r / 255.0f, stage.borderColor.g / 255.0f,
+                                              stage.borderColor.b / 255.0f, 1.0f});
+    DrawQuadRect(commands, material, 0, 0, left, size.height);
+    DrawQuadRect(commands, material, left + width, 0, size.width - left - width, size.height);
+    DrawQuadRect(commands, material, left, 0, width, top);
+    DrawQuadRect(commands, material, left, top + height, width, size.height - top - height);
 }
 
 float SwfRendererBase::PixelSizeAlong(const Matrix4x4& matrix, int32_t axis) const

@@ -19,6 +19,7 @@
 #include "render/renderer/FilterResources.h"
 
 class DisplayObject;
+class Stage;
 class SwfDiagnostics;
 
 namespace Gfx {
@@ -160,6 +161,9 @@ public:
     // The unit quad as the rectangle, with the material and the current property block.
     void DrawQuadRect(Gfx::CommandBuffer& commands, const std::shared_ptr<Gfx::Material>& material, float x, float y,
                       float width, float height);
+    // The bars around the movie frame while the stage's scale-mode override
+    // shows it whole (showAll) or unscaled (noScale), in the stage's border colour.
+    void DrawLetterbox(Gfx::CommandBuffer& commands, const Stage& stage);
     // Length in local units of one device pixel along x (axis 0) or y (axis 1).
     float PixelSizeAlong(const Matrix4x4& matrix, int32_t axis) const;
 
