@@ -37,16 +37,6 @@
 
 namespace Core {
 
-namespace {
-
-std::string Narrow(const std::u16string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char16_t unit : text) out.push_back(unit < 0x80 ? char(unit) : '?');
-    return out;
-}
-
-}  // namespace
 
 // ---- construction, trace, teardown ----
 

@@ -142,8 +142,10 @@ struct FixedTables {
 
 const FixedTables& GetFixedTables()
 {
-    static const std::unique_ptr<FixedTables> tables = [] {
-        auto t = std::make_unique<FixedTables>();
+    // Never destroyed: detached read-ahead threads may still inflate while the
+    // process exits.
+    static const FixedTables* const tables = [] {
+        auto* t = new FixedTables;
         uint8_t lengths[kLiteralSymbols];
         std::fill(lengths, lengths + 144, uint8_t{8});
         std::fill(lengths + 144, lengths + 256, uint8_t{9});
