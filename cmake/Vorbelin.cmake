@@ -21,6 +21,9 @@ function(vorbelin_test)
   add_executable(test_${T_NAME} ${T_SOURCES})
   target_link_libraries(test_${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(test_${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  # Test sources are mostly assertion macros: optimising them costs more build
+  # time than it saves at run time, while the code under test keeps its flags.
+  target_compile_options(test_${T_NAME} PRIVATE $<$<CONFIG:Debug>:-O0>)
   gtest_discover_tests(test_${T_NAME}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "VORBELIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

@@ -8,7 +8,7 @@ bash scripts/setup.sh
 build=build/test
 jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
   -DVORBELIN_SANITIZE=ON -DVORBELIN_TESTS=ON
 cmake --build "$build" -j "$jobs"
 
