@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/core/Exception.h"
 #include "display/object/DisplayObject.h"
 #include "display/stage/Stage.h"
 #include "gfx/Material.h"
@@ -14,6 +15,8 @@
 #include "player/diagnostics/SwfDiagnostics.h"
 #include "render/renderer/BlendModes.h"
 #include "render/renderer/SwfRendererBase.h"
+#include "render/shapes/SwfMeshBuilder.h"
+#include "render/textures/SwfTextureCache.h"
 
 namespace Rendering {
 namespace {
@@ -188,6 +191,46 @@ void SwfRendererBase::SetColorTransform(const DrawColorTransform& t)
 {
     properties_.SetVector(CxMulPropertyId(), {t.redMultiplier, t.greenMultiplier, t.blueMultiplier, t.alphaMultiplier});
     properties_.SetVector(CxAddPropertyId(), {t.redOffset, t.greenOffset, t.blueOffset, t.alphaOffset});
+}
+
+void SwfRendererBase::DrawMeshFill(Gfx::CommandBuffer& commands, const Render::ShapeMesh* mesh, int32_t submesh,
+                                   const Matrix4x4& matrix, const DrawColorTransform& transform,
+                                   int32_t stencilReference, StencilMode stencilMode, uint8_t blendMode,
+                                   SwfTextureCache* bitmaps)
+{
+    if (avm2_) {
+        if (mesh == nullptr || !mesh->mesh || submesh < 0 || static_cast<size_t>(submesh) >= mesh->paints.size() ||
+            submesh >= mesh->mesh->GetSubMeshCount() || mesh->mesh->GetVertexCount() <= 0)
+            return;
+    } else {
+        if (mesh == nullptr) throw NullReferenceException(ExceptionText::NullReference);
+        if (submesh < 0 || static_cast<size_t>(submesh) >= mesh->paints.size())
+            throw IndexOutOfRangeException(ExceptionText::IndexOutOfRange);
+    }
+    const Render::ShapePaint& paint = mesh->paints[static_cast<size_t>(submesh)];
+    const auto kind = static_cast<int32_t>(paint.kind);
+    auto material = GetMaterial(kind, blendMode, stencilReference, stencilMode, paint.perspective);
+    if (!material) return;
+    properties_.Clear();
+    SetColorTransform(transform);
+    std::shared_ptr<Gfx::Texture> texture = paint.texture;
+    if (paint.kind == Render::ShapePaintKind::Bitmap && paint.bitmapId != 0 && bitmaps != nullptr) {
+        if (auto cached = bitmaps->GetFillTexture(paint.bitmapId)) texture = std::move(cached);
+    }
+    if (texture) properties_.SetTexture(MainTexPropertyId(), texture);
+    if (paint.kind == Render::ShapePaintKind::Bitmap) {
+        properties_.SetVector(BitmapSamplingPropertyId(),
+                              BitmapSamplingVector(paint.repeat, paint.smooth, texture.get(), false, true));
+    } else if (paint.kind == Render::ShapePaintKind::Gradient) {
+        static const int32_t kindId = Gfx::Shader::PropertyToID("_GradKind");
+        static const int32_t focalId = Gfx::Shader::PropertyToID("_GradFocal");
+        static const int32_t spreadId = Gfx::Shader::PropertyToID("_GradSpread");
+        properties_.SetFloat(kindId, static_cast<float>(paint.gradientKind));
+        properties_.SetFloat(focalId, paint.focalPoint);
+        properties_.SetFloat(spreadId, static_cast<float>(paint.spreadMode));
+    }
+    commands.DrawMesh(mesh->mesh, matrix, std::move(material), submesh, 0, &properties_);
+    ++drawCount_;
 }
 
 void SwfRendererBase::DrawSolidRect(Gfx::CommandBuffer& commands, const Matrix4x4& matrix, const RenderRect& rect,

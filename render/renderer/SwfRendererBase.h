@@ -29,7 +29,13 @@ class Shader;
 class Texture;
 }
 
+namespace Render {
+struct ShapeMesh;
+}
+
 namespace Rendering {
+
+class SwfTextureCache;
 
 // x, y, width, height in the current target's logical units.
 using RenderRect = FilterRect;
@@ -142,6 +148,13 @@ public:
     // Empty without a vector program.
     std::shared_ptr<Gfx::Material> GetMaterial(int32_t fillKind, uint8_t blendMode, int32_t stencilReference,
                                                StencilMode stencilMode, bool perspective = false);
+    // One sub-mesh of a shape mesh with its paint. A bitmap fill with a character id
+    // takes its texture from the movie's texture cache when one is given. The AVM1
+    // renderer throws for a missing mesh or a sub-mesh past the paints; the AVM2
+    // renderer draws nothing then, nor for a mesh without vertices.
+    void DrawMeshFill(Gfx::CommandBuffer& commands, const Render::ShapeMesh* mesh, int32_t submesh,
+                      const Matrix4x4& matrix, const DrawColorTransform& transform, int32_t stencilReference,
+                      StencilMode stencilMode, uint8_t blendMode, SwfTextureCache* bitmaps);
     void DrawSolidRect(Gfx::CommandBuffer& commands, const Matrix4x4& matrix, const RenderRect& rect, uint32_t color,
                        const DrawColorTransform& transform, int32_t stencilReference, StencilMode stencilMode,
                        uint8_t blendMode);

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "base/core/Exception.h"
+#include "display/bitmap/SwfBitmapSurface.h"
 #include "gfx/CommandBuffer.h"
 #include "gfx/Material.h"
 #include "gfx/Mesh.h"
@@ -11,6 +13,8 @@
 #include "player/diagnostics/SwfDiagnostics.h"
 #include "render/renderer/BlendModes.h"
 #include "render/renderer/SwfRendererBase.h"
+#include "render/shapes/SwfMeshBuilder.h"
+#include "render/textures/SwfTextureCache.h"
 #include "tests/display/geometry/GeometryTestObjects.h"
 
 namespace {
@@ -279,6 +283,116 @@ TEST(RendererDraws, StencilQuadsQuadRectsAndPixelSizes)
     EXPECT_FLOAT_EQ(renderer.PixelSizeAlong(Matrix4x4::Scale(4, 0.5f, 1), 0), 0.25f);
     EXPECT_FLOAT_EQ(renderer.PixelSizeAlong(Matrix4x4::Scale(4, 0.5f, 1), 1), 2.0f);
     EXPECT_FLOAT_EQ(renderer.PixelSizeAlong(Matrix4x4::Scale(0, 0, 1), 0), 10000.0f) << "a collapsed axis stays finite";
+}
+
+}  // namespace
+
+namespace {
+
+// A two-triangle mesh with one sub-mesh per paint.
+std::shared_ptr<Render::ShapeMesh> MeshWithPaints(std::vector<Render::ShapePaint> paints)
+{
+    auto shape = std::make_shared<Render::ShapeMesh>();
+    shape->mesh = std::make_shared<Gfx::Mesh>();
+    shape->mesh->SetVertices(std::vector<Gfx::Vector3>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    shape->mesh->SetSubMeshCount(static_cast<int32_t>(paints.size()));
+    for (int32_t i = 0; i < static_cast<int32_t>(paints.size()); ++i)
+        shape->mesh->SetIndices(std::vector<int32_t>{0, 1, 2}, Gfx::MeshTopology::Triangles, i);
+    shape->paints = std::move(paints);
+    return shape;
+}
+
+TEST(RendererMeshFill, EachSubMeshDrawsWithItsPaintsMaterialAndProperties)
+{
+    Render::ShapePaint solid;
+    Render::ShapePaint gradient;
+    gradient.kind = Render::ShapePaintKind::Gradient;
+    gradient.gradientKind = 2;
+    gradient.focalPoint = -0.5f;
+    gradient.spreadMode = 1;
+    gradient.texture = std::make_shared<Gfx::Texture2D>(256, 1, Gfx::TextureFormat::RGBA8, false, true);
+    Render::ShapePaint bitmap;
+    bitmap.kind = Render::ShapePaintKind::Bitmap;
+    bitmap.repeat = true;
+    bitmap.smooth = true;
+    bitmap.texture = std::make_shared<Gfx::Texture2D>(2, 2, Gfx::TextureFormat::RGBA8, false, true);
+    const auto shape = MeshWithPaints({solid, gradient, bitmap});
+
+    TestRenderer renderer;
+    Gfx::CommandBuffer commands;
+    ColorTransform transform;
+    transform.greenMultiplier = 0.5f;
+    for (int32_t i = 0; i < 3; ++i)
+        renderer.DrawMeshFill(commands, shape.get(), i, Matrix4x4::Translation(3, 4, 0), transform, 2,
+                              StencilMode::Content, 8, nullptr);
+    ASSERT_EQ(commands.GetCommandCount(), 3u);
+    EXPECT_EQ(renderer.GetDrawCount(), 3);
+
+    const auto& first = DrawAt(commands, 0);
+    EXPECT_EQ(first.mesh, shape->mesh);
+    EXPECT_EQ(first.submesh, 0);
+    EXPECT_EQ(first.matrix[12], 3.0f);
+    EXPECT_EQ(first.material->GetName(), "Vorbelin_Solid_Add_Content_2");
+    EXPECT_FLOAT_EQ(VectorOf(first, CxMulPropertyId()).y, 0.5f);
+    EXPECT_EQ(first.properties.Find(MainTexPropertyId()), nullptr);
+
+    const auto& second = DrawAt(commands, 1);
+    EXPECT_EQ(second.submesh, 1);
+    EXPECT_TRUE(second.material->IsKeywordEnabled("VORBELIN_GRADIENT"));
+    EXPECT_EQ(second.properties.Find(Gfx::Shader::PropertyToID("_GradKind"))->vector.x, 2.0f);
+    EXPECT_EQ(second.properties.Find(Gfx::Shader::PropertyToID("_GradFocal"))->vector.x, -0.5f);
+    EXPECT_EQ(second.properties.Find(Gfx::Shader::PropertyToID("_GradSpread"))->vector.x, 1.0f);
+    EXPECT_EQ(second.properties.Find(MainTexPropertyId())->texture, gradient.texture.get());
+
+    const auto& third = DrawAt(commands, 2);
+    EXPECT_TRUE(third.material->IsKeywordEnabled("VORBELIN_TEXTURE"));
+    EXPECT_EQ(VectorOf(third, BitmapSamplingPropertyId()), (Gfx::Vector4{1, 2, 0, 0})) << "repeat, smoothed shape fill";
+    EXPECT_EQ(third.properties.Find(MainTexPropertyId())->texture, bitmap.texture.get());
+}
+
+TEST(RendererMeshFill, ABitmapFillWithACharacterIdTakesTheTextureCachesTexture)
+{
+    SwfTextureCache cache(nullptr, nullptr);
+    auto surface = std::make_shared<SwfBitmapSurface>(3, 3, true, 0xff00ff00u);
+    const uint16_t id = cache.RegisterSurface(surface);
+    ASSERT_NE(id, 0);
+    Render::ShapePaint bitmap;
+    bitmap.kind = Render::ShapePaintKind::Bitmap;
+    bitmap.bitmapId = id;
+    bitmap.texture = std::make_shared<Gfx::Texture2D>(2, 2, Gfx::TextureFormat::RGBA8, false, true);
+    const auto shape = MeshWithPaints({bitmap});
+
+    TestRenderer renderer;
+    Gfx::CommandBuffer commands;
+    renderer.DrawMeshFill(commands, shape.get(), 0, {}, {}, 0, StencilMode::Content, 0, &cache);
+    ASSERT_EQ(commands.GetCommandCount(), 1u);
+    const Gfx::MaterialPropertyValue* texture = DrawAt(commands, 0).properties.Find(MainTexPropertyId());
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->texture, cache.GetFillTexture(id).get());
+    EXPECT_NE(texture->texture, bitmap.texture.get());
+    EXPECT_EQ(VectorOf(DrawAt(commands, 0), BitmapSamplingPropertyId()), (Gfx::Vector4{0, 0, 0, 0}));
+    cache.Dispose();
+}
+
+TEST(RendererMeshFill, MissingMeshesAndSubMeshesThrowForAvm1AndDrawNothingForAvm2)
+{
+    const auto shape = MeshWithPaints({Render::ShapePaint{}});
+    TestRenderer avm1;
+    Gfx::CommandBuffer commands;
+    EXPECT_THROW(avm1.DrawMeshFill(commands, nullptr, 0, {}, {}, 0, StencilMode::Content, 0, nullptr),
+                 NullReferenceException);
+    EXPECT_THROW(avm1.DrawMeshFill(commands, shape.get(), 1, {}, {}, 0, StencilMode::Content, 0, nullptr),
+                 IndexOutOfRangeException);
+
+    TestRenderer avm2(nullptr, true);
+    avm2.DrawMeshFill(commands, nullptr, 0, {}, {}, 0, StencilMode::Content, 0, nullptr);
+    avm2.DrawMeshFill(commands, shape.get(), 1, {}, {}, 0, StencilMode::Content, 0, nullptr);
+    const auto empty = MeshWithPaints({Render::ShapePaint{}});
+    empty->mesh = std::make_shared<Gfx::Mesh>();
+    avm2.DrawMeshFill(commands, empty.get(), 0, {}, {}, 0, StencilMode::Content, 0, nullptr);
+    EXPECT_EQ(commands.GetCommandCount(), 0u);
+    avm2.DrawMeshFill(commands, shape.get(), 0, {}, {}, 0, StencilMode::Content, 0, nullptr);
+    EXPECT_EQ(commands.GetCommandCount(), 1u);
 }
 
 }  // namespace
