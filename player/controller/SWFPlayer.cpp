@@ -22,6 +22,7 @@
 #include "player/diagnostics/SwfDiagnostics.h"
 #include "player/runtime/SwfRuntime.h"
 #include "player/services/SwfInputConfiguration.h"
+#include "render/renderer/StageQuality.h"
 
 namespace {
 
@@ -48,13 +49,6 @@ constexpr double StageDrawAveraging = 0.1;
 
 // Anti-alias samples of a stage quality name (the movie's own choice, before the
 // player's quality and scale limits).
-int32_t SamplesOfQualityName(const std::u16string& name) {
-    if (name == u"LOW") return 1;
-    if (name == u"MEDIUM") return 2;
-    if (name == u"8X8" || name == u"16X16") return 8;
-    return 4;
-}
-
 int64_t MonotonicNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -296,7 +290,7 @@ void SWFPlayer::InvalidatePresentation() {
 }
 
 int32_t SWFPlayer::GetSampleCount() const {
-    int32_t samples = runtime ? SamplesOfQualityName(runtime->qualityName) : 4;
+    int32_t samples = runtime ? Rendering::SampleCountForQuality(runtime->qualityName) : 4;
     samples = ClampSampleCount(samples);
     const float k = presentation ? presentation->effectiveScale : 1.0f;
     while (samples > 1 && k * k * static_cast<float>(samples) > 16.0f) samples /= 2;
@@ -432,7 +426,7 @@ void SWFPlayer::DrawStage(Gfx::CommandBuffer& cb) {
     // 4.
     renderer->SetQuality(GetSampleCount());
     renderer->SetMinimumScale(presentation ? presentation->effectiveScale : 1.0f);
-    renderer->SetHighQuality(SamplesOfQualityName(runtime->qualityName) >= 4);
+    renderer->SetHighQuality(Rendering::SampleCountForQuality(runtime->qualityName) >= 4);
     // 5.
     const int64_t start = MonotonicNanoseconds();
     // 6. Motion smoothing hand-off.

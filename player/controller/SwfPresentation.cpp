@@ -15,6 +15,7 @@
 #include "gfx/Shader.h"
 #include "gfx/gl/GlGraphics.h"
 #include "host/log/Log.h"
+#include "render/renderer/StageQuality.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ void SwfPresentation::SetIntegerPictureFactor(int32_t factor) noexcept {
 uint64_t SwfPresentation::StageRedrawCount() noexcept { return stageRedraws.load(); }
 
 int32_t SwfPresentation::ClampMsaaSamples(int32_t requested) noexcept {
-    return Gfx::OpenGl::EffectiveMsaaSamples(2, std::clamp(requested, 1, 8));
+    return Rendering::ClampMsaaSamples(requested);
 }
 
 int32_t SwfPresentation::RecordingPictureFactor(int32_t videoWidth, int32_t videoHeight, int32_t cameraWidth,
