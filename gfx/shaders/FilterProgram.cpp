@@ -392,10 +392,7 @@ const std::array<PassText, kFilterPassCount>& PassTexts()
 
 ShaderDefinition* BuildFilterShaderDefinition()
 {
-    auto* definition = new ShaderDefinition;
-    definition->name = std::string(kFilterShaderName);
-    definition->alternativeNames.push_back("VorbelinFilter");
-    definition->renderQueue = 3000;
+    ShaderDefinition* definition = NewDefinition(kFilterShaderName, "VorbelinFilter", 3000);
     definition->properties = {
         FloatProperty("_StencilRef", 0),     FloatProperty("_StencilComp", 8),  FloatProperty("_StencilOp", 0),
         FloatProperty("_StencilReadMask", 255), FloatProperty("_StencilWriteMask", 255),

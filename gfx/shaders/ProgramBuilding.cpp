@@ -80,19 +80,30 @@ ShaderPropertyDefinition CubeProperty(const char* name, const char* defaultTextu
     return Property(name, ShaderPropertyType::Cube, {0, 0, 0, 0}, defaultTexture);
 }
 
-ShaderDefinition* BuildNamedOnly(std::string_view name, const char* alternative, int32_t queue, int32_t passes,
-                                 bool withMainTex)
+ShaderDefinition* NewDefinition(std::string_view name, const char* alternative, int32_t queue)
 {
     auto* definition = new ShaderDefinition;
     definition->name = std::string(name);
-    definition->alternativeNames.push_back(alternative);
+    if (alternative != nullptr) definition->alternativeNames.push_back(alternative);
     definition->renderQueue = queue;
+    return definition;
+}
+
+ShaderPassDefinition OverwritePass(std::string vertex, std::string fragment)
+{
+    ShaderPassDefinition pass;
+    pass.renderState = OverwriteState();
+    pass.vertexSource = std::move(vertex);
+    pass.fragmentSource = std::move(fragment);
+    return pass;
+}
+
+ShaderDefinition* BuildNamedOnly(std::string_view name, const char* alternative, int32_t queue, int32_t passes,
+                                 bool withMainTex)
+{
+    ShaderDefinition* definition = NewDefinition(name, alternative, queue);
     if (withMainTex) definition->properties.push_back(TextureProperty("_MainTex", "white"));
-    for (int32_t i = 0; i < passes; ++i) {
-        ShaderPassDefinition pass;
-        pass.renderState = OverwriteState();
-        definition->passes.push_back(std::move(pass));
-    }
+    for (int32_t i = 0; i < passes; ++i) definition->passes.push_back(OverwritePass({}, {}));
     return definition;
 }
 

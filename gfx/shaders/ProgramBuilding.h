@@ -2,6 +2,7 @@
 // Small builders shared by the built-in program definitions.
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "gfx/Shader.h"
@@ -31,6 +32,11 @@ ShaderPropertyDefinition FloatProperty(const char* name, float value);
 ShaderPropertyDefinition VectorProperty(const char* name, std::array<float, 4> value);
 ShaderPropertyDefinition TextureProperty(const char* name, const char* defaultTexture);
 ShaderPropertyDefinition CubeProperty(const char* name, const char* defaultTexture);
+
+// A fresh definition with its name, alternative name (none for null) and queue.
+ShaderDefinition* NewDefinition(std::string_view name, const char* alternative, int32_t queue);
+// A pass that overwrites the target with the given stages.
+ShaderPassDefinition OverwritePass(std::string vertex, std::string fragment);
 
 // A definition with its names, queue and passes but no GLSL yet: lookups and
 // the software device work; its passes do not draw on GL.

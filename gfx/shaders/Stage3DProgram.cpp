@@ -766,10 +766,7 @@ const BoundSlot kAgalState[] = {
 
 ShaderDefinition* BuildStage3DShaderDefinition()
 {
-    auto* definition = new ShaderDefinition;
-    definition->name = std::string(kStage3DShaderName);
-    definition->alternativeNames.push_back("VorbelinStage3D");
-    definition->renderQueue = 2000;
+    ShaderDefinition* definition = NewDefinition(kStage3DShaderName, "VorbelinStage3D", 2000);
     for (const BoundSlot& bound : kAgalState) definition->properties.push_back(FloatProperty(bound.property, bound.value));
     for (const char* name : kTextureNames) definition->properties.push_back(TextureProperty(name, "black"));
     for (const char* name : kCubeNames) definition->properties.push_back(CubeProperty(name, ""));
@@ -791,18 +788,12 @@ ShaderDefinition* BuildStage3DShaderDefinition()
     agal.fragmentSource = AgalSources().agalFragment;
     definition->passes.push_back(std::move(agal));
 
-    ShaderPassDefinition composite;
+    ShaderPassDefinition composite = OverwritePass(kCompositeVertex, kCompositeFragment);
     composite.name = "COMPOSITE";
-    composite.renderState = OverwriteState();
-    composite.vertexSource = kCompositeVertex;
-    composite.fragmentSource = kCompositeFragment;
     definition->passes.push_back(std::move(composite));
 
-    ShaderPassDefinition copy;
+    ShaderPassDefinition copy = OverwritePass(kCopyVertex, kCopyFragment);
     copy.name = "COPY";
-    copy.renderState = OverwriteState();
-    copy.vertexSource = kCopyVertex;
-    copy.fragmentSource = kCopyFragment;
     definition->passes.push_back(std::move(copy));
     return definition;
 }

@@ -169,10 +169,7 @@ const std::string& FragmentSource()
 
 ShaderDefinition* BuildSurfaceBlitShaderDefinition()
 {
-    auto* definition = new ShaderDefinition;
-    definition->name = std::string(kSurfaceBlitShaderName);
-    definition->alternativeNames.push_back("VorbelinSurfaceBlit");
-    definition->renderQueue = 4000;
+    ShaderDefinition* definition = NewDefinition(kSurfaceBlitShaderName, "VorbelinSurfaceBlit", 4000);
     definition->properties = {
         TextureProperty("_MainTex", "white"),
         TextureProperty("_UnderTex", "black"),

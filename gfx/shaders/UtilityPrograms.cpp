@@ -273,24 +273,6 @@ const char kGlassOverlay[] =
     "    }\n"
     "}\n";
 
-ShaderPassDefinition OverwritePass(std::string vertex, std::string fragment)
-{
-    ShaderPassDefinition pass;
-    pass.renderState = OverwriteState();
-    pass.vertexSource = std::move(vertex);
-    pass.fragmentSource = std::move(fragment);
-    return pass;
-}
-
-ShaderDefinition* NewDefinition(std::string_view name, const char* alternative, int32_t queue)
-{
-    auto* definition = new ShaderDefinition;
-    definition->name = std::string(name);
-    if (alternative != nullptr) definition->alternativeNames.push_back(alternative);
-    definition->renderQueue = queue;
-    return definition;
-}
-
 }  // namespace
 
 ShaderDefinition* BuildPresentationCopyShaderDefinition()

@@ -223,10 +223,7 @@ const std::string& Avm1FragmentSource()
 ShaderDefinition* BuildVector(std::string_view name, const char* alternative, bool avm2)
 {
     using T = ShaderPropertyType;
-    auto* definition = new ShaderDefinition;
-    definition->name = std::string(name);
-    definition->alternativeNames.push_back(alternative);
-    definition->renderQueue = 3000;
+    ShaderDefinition* definition = NewDefinition(name, alternative, 3000);
     definition->properties = {
         Property("_MainTex", T::Texture2D, {0, 0, 0, 0}, "white"),
         Property("_BitmapSampling", T::Vector, {0, 1, 0, 0}),

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <utility>
 
+#include "app/crash/MonotonicClock.h"
 #include "avm2/Avm2ExecutionOptions.h"
 #include "base/gc/GcHeap.h"
 #include "display/bitmap/BitmapSurfaces.h"
@@ -46,13 +46,6 @@ constexpr double SlowDrawEnter = 1.0 / 4.0;
 constexpr double SlowDrawLeave = 1.0 / 6.0;
 // Weight of the newest draw time in the running average.
 constexpr double StageDrawAveraging = 0.1;
-
-// Anti-alias samples of a stage quality name (the movie's own choice, before the
-// player's quality and scale limits).
-int64_t MonotonicNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 }  // namespace
 

@@ -91,10 +91,6 @@ void SwfPresentation::SetIntegerPictureFactor(int32_t factor) noexcept {
 
 uint64_t SwfPresentation::StageRedrawCount() noexcept { return stageRedraws.load(); }
 
-int32_t SwfPresentation::ClampMsaaSamples(int32_t requested) noexcept {
-    return Rendering::ClampMsaaSamples(requested);
-}
-
 int32_t SwfPresentation::RecordingPictureFactor(int32_t videoWidth, int32_t videoHeight, int32_t cameraWidth,
                                                 int32_t cameraHeight) {
     const double r = std::min(static_cast<double>(videoHeight) / std::max(1, cameraHeight),
@@ -236,7 +232,7 @@ void SwfPresentation::Render() {
     const int32_t tw = useScaledTarget ? plan.stageWidth : w;
     const int32_t th = useScaledTarget ? plan.stageHeight : h;
     if (!reuse) {
-        sampleCount = ClampMsaaSamples(sampleRequest ? sampleRequest() : 1);
+        sampleCount = Rendering::ClampMsaaSamples(sampleRequest ? sampleRequest() : 1);
         if (EnsureTarget(stageTarget, tw, th, 24, sampleCount,
                          useScaledTarget ? "Vorbelin Scaled Presentation" : "Vorbelin Retained Presentation"))
             stageDirty = true;

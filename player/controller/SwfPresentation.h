@@ -79,8 +79,6 @@ public:
     static void SetIntegerPictureFactor(int32_t factor) noexcept;
     // Process-wide count of stage redraws (read by the performance log).
     static uint64_t StageRedrawCount() noexcept;
-    // 1, 2, 4 or 8, limited by the device's maximum sample count.
-    static int32_t ClampMsaaSamples(int32_t requested) noexcept;
 
     // ==== fields, in declaration order ====
     std::function<void(Gfx::CommandBuffer&)> drawStage;

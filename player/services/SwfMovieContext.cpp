@@ -1,9 +1,9 @@
 #include "player/services/SwfMovieContext.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 
+#include "app/crash/MonotonicClock.h"
 #include "audio/SwfAudioManager.h"
 #include "avm2/Avm2Runtime.h"
 #include "display/movieclip/MovieClip.h"
@@ -219,12 +219,6 @@ namespace {
 
 // Nanoseconds per KiB of tag bytes; rises fast, falls slowly.
 int64_t parseRate = 20480;
-
-int64_t MonotonicNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 }  // namespace
 
