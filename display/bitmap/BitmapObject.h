@@ -65,6 +65,8 @@ public:
     // before they scale it by the picture's size: rounds the translation to whole units
     // when snapping applies (always, or auto for a matrix that neither scales nor skews).
     Matrix4x4 SnapMatrix(const Matrix4x4& matrix) const;
+    // The surface shown in this display tick (no snapshots are kept: the attached one).
+    const std::shared_ptr<SwfBitmapSurface>& GetShownSurface() const noexcept { return surface; }
 
     // Fields, in the order of the shared layout.
     std::shared_ptr<SwfBitmapCharacter> bitmapCharacter;

@@ -82,6 +82,7 @@ void Stage::Trace(GcTracer& tracer) {
     DisplayObjectContainer::Trace(tracer);
     tracer.Mark(focus);
     tracer.Mark(keptAlive);
+    tracer.Mark(extraTopLevelObjects);
     tracer.Mark(dragState);
 }
 

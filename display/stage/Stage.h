@@ -8,12 +8,16 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/core/MulticastEvent.h"
 #include "display/object/DisplayObjectContainer.h"
+
+struct TextSelectionOverlay;
+class TextFieldObject;
 
 struct StageColor {
     uint8_t r = 255;
@@ -172,8 +176,14 @@ public:
 
     // Managed objects the runtime parks on the stage; traced with it.
     std::vector<GcObject*> keptAlive;
+    // AVM2: objects the stage keeps apart from its children; drawn beneath them and
+    // traced with the stage.
+    std::vector<DisplayObject*> extraTopLevelObjects;
     // Installed by the runtime; released when the stage is removed.
     std::array<std::function<void()>, 4> runtimeCallbacks;
+    // Set by the runtime: the selection and caret a text field shows, or null when it
+    // shows none. Empty when nothing is selected anywhere.
+    std::function<std::shared_ptr<const TextSelectionOverlay>(TextFieldObject& field)> textSelectionProvider;
 
 private:
     bool FocusRectWanted() const;

@@ -160,7 +160,7 @@ void SWFPlayer::Update(float dt) {
     if (smoothing) SmoothingBackOff(dt);
     // 23. and 24.
     if (frames == 0) {
-        const bool redraw = smoothing && renderer && renderer->WantsInBetweenRedraw() && runtime->movieRunning &&
+        const bool redraw = smoothing && renderer && SwfMotionSmoothing::Current().inBetweenRedrawWanted && runtime->movieRunning &&
                             CanDrawInBetween();
         if (!redraw) {
             shell->ReloadRootMovie();
@@ -417,9 +417,9 @@ void SWFPlayer::DrawStage(Gfx::CommandBuffer& cb) {
     const Gfx::RenderTargetIdentifier target =
         presentation ? presentation->GetStageTarget() : Gfx::RenderTargetIdentifier::FromBuiltin(2);
     // 4.
-    renderer->SetQuality(GetSampleCount());
-    renderer->SetMinimumScale(presentation ? presentation->effectiveScale : 1.0f);
-    renderer->SetHighQuality(Rendering::SampleCountForQuality(runtime->qualityName) >= 4);
+    renderer->SetMsaaSamples(GetSampleCount());
+    renderer->SetSupersampleScale(presentation ? presentation->effectiveScale : 1.0f);
+    renderer->SetAdvancedText(Rendering::SampleCountForQuality(runtime->qualityName) >= 4);
     // 5.
     const int64_t start = MonotonicNanoseconds();
     // 6. Motion smoothing hand-off.
@@ -453,7 +453,7 @@ void SWFPlayer::DrawStage(Gfx::CommandBuffer& cb) {
         }
     }
     // 7.
-    renderer->RenderToTarget(cb, stage, target, width, height);
+    renderer->RenderStage(&cb, stage, target, width, height);
     // 8.
     if (smoothing.blendFraction >= 0.0f && smoothing.interpolatedObjects == 0) smoothing.inBetweenRedrawWanted = false;
     // 9.

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "base/core/MulticastEvent.h"
-#include "player/controller/ISwfVmRenderer.h"
+#include "render/renderer/ISwfVmRenderer.h"
 #include "player/controller/SwfPlayerShell.h"
 #include "player/controller/SwfPresentation.h"
 
@@ -228,7 +228,7 @@ public:
     OutputSize GetOutputSize() const;
     WindowPoint WindowToStagePoint(float x, float y) const;
     const MovieParameters& LastMovieParameters() const { return lastParameters; }
-    ISwfVmRenderer* GetRenderer() const { return renderer.get(); }
+    Rendering::ISwfVmRenderer* GetRenderer() const { return renderer.get(); }
     static int32_t LoadedMovieCount();
 
     // Marks the runtime for the managed heap; the application's root tracer calls it.
@@ -299,7 +299,7 @@ public:
     bool explicitLocal = true;
     bool drawGate = true;
     Core::SwfRuntime* runtime = nullptr;
-    std::unique_ptr<ISwfVmRenderer> renderer;
+    std::unique_ptr<Rendering::ISwfVmRenderer> renderer;
     std::shared_ptr<SwfDiagnostics> diagnostics;
     int32_t diagnosticsLevel = 1;
     bool overlayOpenLastFrame = false;

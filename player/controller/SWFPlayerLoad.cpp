@@ -23,6 +23,8 @@
 #include "player/diagnostics/SwfLoadTiming.h"
 #include "player/runtime/SwfRuntime.h"
 #include "player/services/SwfInputConfiguration.h"
+#include "player/services/SwfMovieContext.h"
+#include "render/renderer/SwfRenderers.h"
 #include "swf/SwfMovie.h"
 
 namespace {
@@ -347,7 +349,7 @@ void SWFPlayer::OnLoadFailed(const std::string& movieName, const std::exception*
                                  "Failed to load '" + movieName + "': " + description + ": " + message);
     }
     if (renderer) {
-        renderer->BeginFrame();
+        renderer->Dispose();
         renderer.reset();
     }
     if (runtime) {
@@ -387,4 +389,14 @@ void SWFPlayer::RemoveSubscriptions() {
 void SWFPlayer::EnsureRenderer() {
     if (renderer || !runtime) return;
     renderer = shell->CreateRenderer(*runtime);
+    if (renderer) return;
+    Core::SwfRuntime* owner = runtime;
+    Rendering::MovieAssetsLookup lookup = [owner](int32_t movieId) -> IMovieAssets* {
+        if (owner->movies.empty()) return nullptr;
+        for (SwfMovieContext* context : owner->movies)
+            if (context != nullptr && context->movieIndex == movieId) return context;
+        return owner->movies.front();
+    };
+    if (owner->avm2) renderer = std::make_unique<Rendering::Avm2SwfRenderer>(std::move(lookup), diagnostics.get());
+    else renderer = std::make_unique<Rendering::Avm1SwfRenderer>(std::move(lookup), diagnostics.get());
 }

@@ -74,7 +74,7 @@ void SWFPlayer::UnloadMovie() {
     // 6. and 7.
     if (unloadSummary && runtime && diagnostics) diagnostics->LogSummary();
     if (renderer) {
-        renderer->BeginFrame();
+        renderer->Dispose();
         renderer.reset();
     }
     // 8.
@@ -288,15 +288,15 @@ bool SWFPlayer::FindDrawRegion(int32_t surfaceWidth, int32_t surfaceHeight, Disp
     const int64_t pixels = static_cast<int64_t>(surfaceWidth) * surfaceHeight;
     if (!DrawRegionSearchOn() || surfaceWidth <= 0 || surfaceHeight <= 0 || pixels <= SmallSurfacePixels) return false;
     if (!renderer) return false;
-    SwfPixelBounds bounds;
-    if (!renderer->QueryBounds(object, surfaceWidth, surfaceHeight, bounds)) return false;
-    if (!std::isfinite(bounds.left) || !std::isfinite(bounds.top) || !std::isfinite(bounds.right) ||
-        !std::isfinite(bounds.bottom))
+    Rendering::FilterRect bounds;
+    if (!renderer->QueryBounds(object, Matrix4x4::Identity(), bounds)) return false;
+    if (!std::isfinite(bounds.x) || !std::isfinite(bounds.y) || !std::isfinite(bounds.width) ||
+        !std::isfinite(bounds.height))
         return false;
-    const float left = std::max(bounds.left - DrawRegionMargin, 0.0f);
-    const float top = std::max(bounds.top - DrawRegionMargin, 0.0f);
-    const float right = std::min(bounds.right + DrawRegionMargin, static_cast<float>(surfaceWidth));
-    const float bottom = std::min(bounds.bottom + DrawRegionMargin, static_cast<float>(surfaceHeight));
+    const float left = std::max(bounds.x - DrawRegionMargin, 0.0f);
+    const float top = std::max(bounds.y - DrawRegionMargin, 0.0f);
+    const float right = std::min(bounds.x + bounds.width + DrawRegionMargin, static_cast<float>(surfaceWidth));
+    const float bottom = std::min(bounds.y + bounds.height + DrawRegionMargin, static_cast<float>(surfaceHeight));
     if (right <= left || bottom <= top) return false;
     const int32_t x0 = static_cast<int32_t>(std::floor(left));
     const int32_t y0 = static_cast<int32_t>(std::floor(top));

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "player/controller/ISwfVmRenderer.h"
+#include "render/renderer/ISwfVmRenderer.h"
 
 class DisplayObject;
 class ISwfPrinter;
@@ -64,7 +64,7 @@ public:
     virtual bool StageDrawnSinceLoad() { return true; }
 
     // ---- renderer and printer ----
-    virtual std::unique_ptr<ISwfVmRenderer> CreateRenderer(Core::SwfRuntime& runtime) { (void)runtime; return nullptr; }
+    virtual std::unique_ptr<Rendering::ISwfVmRenderer> CreateRenderer(Core::SwfRuntime& runtime) { (void)runtime; return nullptr; }
     virtual std::shared_ptr<ISwfPrinter> CreatePrinter() { return nullptr; }
 
     // ---- game library ----

@@ -15,6 +15,7 @@
 #include "render/textures/SwfTextureCache.h"
 #include "swf/SwfMovie.h"
 #include "swf/media/SwfBitmapCharacter.h"
+#include "swf/shape/SwfShapeCharacter.h"
 #include "swf/sprite/SwfSpriteCharacter.h"
 
 namespace {
@@ -289,6 +290,14 @@ bool SwfMovieContext::ResolveCharacter(uint16_t characterId, std::shared_ptr<Swf
     definingAssets = resolved.owner;
     definingId = resolved.id;
     return resolved.found;
+}
+
+std::shared_ptr<Render::ShapeMesh> SwfMovieContext::GetShapeMesh(int32_t characterId) {
+    if (characterId < 0 || characterId > 0xFFFF || !meshCache) return nullptr;
+    const SwfResolvedCharacter resolved = Resolve(this, static_cast<uint16_t>(characterId));
+    auto shape = std::dynamic_pointer_cast<SwfShapeCharacter>(resolved.character);
+    if (!resolved.found || !shape || !resolved.owner->meshCache) return nullptr;
+    return resolved.owner->meshCache->GetShapeMesh(shape);
 }
 
 // ---- host interfaces ----

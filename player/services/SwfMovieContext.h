@@ -20,6 +20,7 @@
 #include "base/core/HashSet.h"
 #include "base/gc/GcHeap.h"
 #include "display/movieclip/IMovieClipHost.h"
+#include "render/renderer/IMovieAssets.h"
 
 class SwfMovie;
 class SwfCharacter;
@@ -46,17 +47,6 @@ struct SwfResolvedCharacter {
     uint16_t id = 0;
 };
 
-// What the renderers see of a movie.
-class IMovieAssets {
-public:
-    virtual ~IMovieAssets() = default;
-    virtual std::shared_ptr<SwfMovie> GetParsedMovie() const = 0;
-    // found, the character, the assets of the movie that defines it (null when not found)
-    // and the id there.
-    virtual bool ResolveCharacter(uint16_t characterId, std::shared_ptr<SwfCharacter>& character,
-                                  IMovieAssets*& definingAssets, uint16_t& definingId) = 0;
-};
-
 class SwfMovieContext : public GcObject,
                         public Display::IMovieClipHost,
                         public Display::IMovieClipAudioHost,
@@ -72,7 +62,8 @@ class SwfMovieContext : public GcObject,
                         public Display::IMovieClipInitActionHost,
                         public Display::IMovieClipStackedPlacementHost,
                         public Display::IMovieClipRewindReplayHost,
-                        public IMovieAssets {
+                        public IMovieAssets,
+                        public Rendering::ShapeMeshTable {
 public:
     // An imported character: the context that defines it and its id there.
     struct ImportEntry {
@@ -168,6 +159,13 @@ public:
 
     // ---- IMovieAssets ----
     std::shared_ptr<SwfMovie> GetParsedMovie() const override { return movie; }
+    Rendering::SwfTextureCache* GetTextureCache() override { return textureCache.get(); }
+    Rendering::SwfMeshCache* GetMeshCache() override { return meshCache.get(); }
+    // Bitmap textures come from the texture cache; the movie keeps no table of its own.
+    Rendering::BitmapTextureTable* GetBitmapTextureTable() override { return nullptr; }
+    Rendering::ShapeMeshTable* GetShapeMeshTable() override { return this; }
+    // ---- ShapeMeshTable ----
+    std::shared_ptr<Render::ShapeMesh> GetShapeMesh(int32_t characterId) override;
     bool ResolveCharacter(uint16_t characterId, std::shared_ptr<SwfCharacter>& character,
                           IMovieAssets*& definingAssets, uint16_t& definingId) override;
     // Older form: the context's movie, or none for a null context.

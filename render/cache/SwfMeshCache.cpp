@@ -14,6 +14,7 @@
 #include "base/core/DescribeException.h"
 #include "base/core/Exception.h"
 #include "display/shape/MorphInterpolation.h"
+#include "display/shape/ShapeObject.h"
 #include "gfx/Texture.h"
 #include "host/log/Log.h"
 #include "player/diagnostics/SwfDiagnostics.h"
@@ -344,6 +345,65 @@ std::shared_ptr<ShapeMesh> SwfMeshCache::BuildScaledShapeMesh(const std::shared_
                                                    GradientRampProvider(), nullptr, false, {}, scaleX, scaleY, shear,
                                                    std::move(prepared));
     });
+}
+
+std::shared_ptr<ShapeMesh> SwfMeshCache::GetDynamicShapeMesh(ShapeObject& shapeObject, int32_t xBucket,
+                                                             int32_t yBucket, int32_t shearBucket, bool mask) {
+    const std::shared_ptr<SwfShapeData> shape = shapeObject.shapeData;
+    if (!shape || !currentQualityCache) return nullptr;
+    xBucket = std::clamp(xBucket, -MaxScaleBucket, MaxScaleBucket);
+    yBucket = std::clamp(yBucket, -MaxScaleBucket, MaxScaleBucket);
+    if (shearBucket != UnknownShearBucket) shearBucket = std::clamp(shearBucket, -MaxShearBucket, MaxShearBucket);
+
+    std::shared_ptr<DynamicEntry>& entry = dynamicEntries[&shapeObject];
+    if (entry && entry->drawingVersion == shapeObject.revision && entry->xBucket == xBucket &&
+        entry->yBucket == yBucket && entry->shearBucket == shearBucket && entry->forceNonZero == mask &&
+        entry->source.lock() == shape) {
+        return entry->mesh;
+    }
+
+    // The old entry retires its mesh when it is replaced; a command that still draws it
+    // holds its own reference.
+    auto fresh = std::make_shared<DynamicEntry>();
+    fresh->xBucket = xBucket;
+    fresh->yBucket = yBucket;
+    fresh->shearBucket = shearBucket;
+    fresh->forceNonZero = mask;
+    fresh->drawingVersion = shapeObject.revision;
+    fresh->source = shape;
+    const float scaleX = std::exp2(static_cast<float>(xBucket) / 2.0f);
+    const float scaleY = std::exp2(static_cast<float>(yBucket) / 2.0f);
+    const float shear = shearBucket == UnknownShearBucket ? std::numeric_limits<float>::quiet_NaN()
+                                                          : static_cast<float>(shearBucket) * 0.125f;
+    const float buildTolerance = std::max(MinScaledTolerance, tolerance / std::max(1.0f, std::max(scaleX, scaleY)));
+    try {
+        shape->EnsureDecoded();
+        fresh->mesh = Render::SwfMeshBuilder::BuildWithOptions(shape.get(), buildTolerance, BitmapProvider(),
+                                                               GradientRampProvider(), nullptr, true, {}, scaleX,
+                                                               scaleY, shear, mask);
+    } catch (const std::exception& error) {
+        // Kept as an entry without a mesh, so the same graphics are not rebuilt every frame.
+        if (diagnostics) {
+            diagnostics->ReportWarning(SwfDiagnostics::Category::Rendering,
+                                       std::string(BuildFailedMessage) + "script-drawn shape: " +
+                                           DescribeException(error) + ": " + error.what());
+        }
+        fresh->mesh.reset();
+    }
+    entry = fresh;
+    std::shared_ptr<ShapeMesh> result = fresh->mesh;
+
+    if (dynamicEntries.size() >= dynamicPruneAt) {
+        for (auto it = dynamicEntries.begin(); it != dynamicEntries.end();) {
+            if (!it->second || it->second->source.expired()) {
+                it = dynamicEntries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        dynamicPruneAt = std::max<size_t>(64, dynamicEntries.size() * 2);
+    }
+    return result;
 }
 
 // ---------------------------------------------------------------- providers

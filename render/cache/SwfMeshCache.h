@@ -36,6 +36,7 @@ class SwfDiagnostics;
 class SwfShapeCharacter;
 class SwfMorphShapeCharacter;
 struct SwfShapeData;
+class ShapeObject;
 
 namespace Rendering {
 
@@ -101,6 +102,9 @@ public:
         bool forceNonZero = false;
         int32_t drawingVersion = 0;
         std::shared_ptr<ShapeMesh> mesh;
+        // The graphics the mesh was built from: a new object at the same address never
+        // inherits a dead object's mesh.
+        std::weak_ptr<SwfShapeData> source;
 
         DynamicEntry() = default;
         DynamicEntry(const DynamicEntry&) = delete;
@@ -154,6 +158,11 @@ public:
                                                   int32_t xBucket, int32_t yBucket, int32_t shearBucket);
     std::shared_ptr<ShapeMesh> BuildScaledShapeMesh(const std::shared_ptr<SwfShapeData>& shape, int64_t key,
                                                     int32_t xBucket, int32_t yBucket, int32_t shearBucket);
+    // The mesh of a script-drawn shape, kept per object and rebuilt when its graphics
+    // revision, a bucket or the mask flag changes; null without shape data. A mask is
+    // built with the non-zero rule.
+    std::shared_ptr<ShapeMesh> GetDynamicShapeMesh(ShapeObject& shape, int32_t xBucket, int32_t yBucket,
+                                                   int32_t shearBucket, bool mask);
 
     // ---- quality and life ----
     void SetQuality(int32_t qualityCode);
@@ -198,6 +207,8 @@ public:
     // Script-drawn shapes by shape object. Nothing fills it until script-drawn meshes are
     // built here; that step keys it weakly so that an entry dies with its shape object.
     std::unordered_map<const void*, std::shared_ptr<DynamicEntry>> dynamicEntries;
+    // Entries whose graphics are gone are dropped when the map reaches this size.
+    size_t dynamicPruneAt = 64;
 
     // Asynchronous jobs and the order they were made in.
     std::unordered_map<uint16_t, std::shared_ptr<AsyncShapeJob>> asyncJobs;

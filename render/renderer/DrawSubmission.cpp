@@ -132,7 +132,8 @@ std::shared_ptr<Gfx::Mesh> CreateUnitQuad()
     return quad;
 }
 
-SwfRendererBase::SwfRendererBase(SwfDiagnostics* diagnostics, bool avm2) : diagnostics_(diagnostics), avm2_(avm2)
+SwfRendererBase::SwfRendererBase(SwfDiagnostics* diagnostics, bool avm2, MovieAssetsLookup lookup)
+    : diagnostics_(diagnostics), avm2_(avm2), movieAssets_(std::move(lookup))
 {
     vectorProgram_ = Gfx::Shader::FindByAlias(avm2 ? "VorbelinVectorAvm2" : "VorbelinVector");
     if (!vectorProgram_) vectorProgram_ = Gfx::Shader::Find(avm2 ? Gfx::kVectorAvm2ShaderName : Gfx::kVectorShaderName);
@@ -336,8 +337,9 @@ void SwfRendererBase::DrawLetterbox(Gfx::CommandBuffer& commands, const Stage& s
     if (stage.overrideScaleMode != Stage::ScaleShowAll && stage.overrideScaleMode != Stage::ScaleNoScale) return;
     const StageSize size = stage.GetSize();
     const DisplayRect& frame = stage.frameRect;
-    const float left = static_cast<float>(frame.xMin) * 0.05f * stage.scaleX + stage.offsetX;
-    const float top = static_cast<float>(frame.yMin) * 0.05f * stage.scaleY + stage.offsetY;
+    // The stage matrix puts the frame's top-left corner at the offset, whatever its origin.
+    const float left = stage.offsetX;
+    const float top = stage.offsetY;
     const float width = frame.xMax < frame.xMin ? 0.0f
                                                 : static_cast<float>(static_cast<int64_t>(frame.xMax) - frame.xMin) *
                                                       0.05f * stage.scaleX;

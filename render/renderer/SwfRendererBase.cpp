@@ -9,6 +9,7 @@
 #include "gfx/Graphics.h"
 #include "gfx/Shader.h"
 #include "gfx/Texture.h"
+#include "render/renderer/StageQuality.h"
 
 namespace Rendering {
 namespace {
@@ -146,7 +147,28 @@ void SwfRendererBase::EndTarget()
     boundsVisiting_.Clear();
 }
 
-float SwfRendererBase::SetSupersampleScale(float scale) noexcept
+void SwfRendererBase::Dispose()
+{
+    // The bitmap cache, filter results and filter resources come with the effect paths.
+    filterMaterial_.reset();
+    materials_.clear();
+    unitQuad_.reset();
+    vectorProgram_.reset();
+}
+
+int32_t SwfRendererBase::SetMsaaSamples(int32_t requested)
+{
+    msaaSamples_ = ClampMsaaSamples(requested);
+    return msaaSamples_;
+}
+
+IMovieAssets* SwfRendererBase::LookUpAssets(int32_t movieId) const
+{
+    // An empty lookup is a programming error: it throws std::bad_function_call.
+    return movieAssets_(movieId);
+}
+
+float SwfRendererBase::SetSupersampleScale(float scale)
 {
     target_.supersampleScale = std::max(1.0f, scale);
     return target_.supersampleScale;

@@ -6,10 +6,12 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "base/core/HashSet.h"
 #include "display/object/DisplayTypes.h"
@@ -17,10 +19,18 @@
 #include "gfx/MaterialPropertyBlock.h"
 #include "gfx/Matrix4x4.h"
 #include "render/renderer/FilterResources.h"
+#include "render/renderer/IMovieAssets.h"
+#include "render/renderer/ISwfVmRenderer.h"
 
+class BitmapObject;
 class DisplayObject;
+class DisplayObjectContainer;
+class ShapeObject;
 class Stage;
 class SwfDiagnostics;
+struct SwfShapeData;
+class TextFieldObject;
+class VideoObject;
 
 namespace Gfx {
 class Material;
@@ -31,6 +41,9 @@ class Texture;
 
 namespace Render {
 struct ShapeMesh;
+}
+namespace Display {
+class StaticTextObject;
 }
 
 namespace Rendering {
@@ -109,11 +122,48 @@ uint64_t MaterialKey(int32_t fillKind, uint8_t blendMode, int32_t stencilMode, i
 // The unit square (0,0)-(1,1) with v running opposite to y, white, one triangle list.
 std::shared_ptr<Gfx::Mesh> CreateUnitQuad();
 
-class SwfRendererBase {
+// No mask may lift the stencil to this depth (the 8-bit stencil holds the nesting).
+constexpr int32_t kMaxStencilDepth = 200;
+
+// What every step of the walk receives; passed by value, nothing allocated per object.
+struct DrawContext {
+    Gfx::CommandBuffer* commands = nullptr;
+    DisplayObject* object = nullptr;
+    // From the parent's space (or, with ownTransform off, the object's) to the target's
+    // logical pixels.
+    Matrix4x4 matrix;
+    DrawColorTransform colorTransform;
+    // Stencil reference of the enclosing masks; 0 at the root of a target or layer.
+    int32_t depth = 0;
+    StencilMode mode = StencilMode::Content;
+    bool applyScriptMask = true;
+    bool drawInvisible = false;
+    bool ownTransform = true;
+};
+
+// One open timeline mask of a children walk.
+struct TimelineMaskEntry {
+    int32_t clipDepth = 0;
+    DisplayObject* mask = nullptr;
+};
+using TimelineMaskList = std::vector<TimelineMaskEntry>;
+
+// The stage area rectangle widened past the view's border where it comes within one
+// unit of it, so that rounding never leaves an unstenciled seam at the window edge.
+Matrix4x4 ExtendStageRect(const Matrix4x4& visibleArea, std::array<float, 2> stageSize);
+// Half-octave scale bucket: round-to-even(2 log2 scale) in -16..16; 0 for scales not
+// above 0 or infinite.
+int32_t ScaleBucket(double scale);
+// Asks the mesh caches for every shape mesh of the subtree so they can be built together.
+void PrefetchShapeMeshes(DisplayObject* object, const MovieAssetsLookup& lookup, const Matrix4x4* matrix);
+
+// Both display renderers: the algorithms exist once here; the AVM2 renderer overrides
+// the few hooks where it differs.
+class SwfRendererBase : public ISwfVmRenderer {
 public:
     // avm2: the renderer draws with "Vorbelin/Vector AVM2" and knows perspective bitmaps.
-    SwfRendererBase(SwfDiagnostics* diagnostics, bool avm2 = false);
-    virtual ~SwfRendererBase() = default;
+    SwfRendererBase(SwfDiagnostics* diagnostics, bool avm2 = false, MovieAssetsLookup lookup = {});
+    ~SwfRendererBase() override = default;
     SwfRendererBase(const SwfRendererBase&) = delete;
     SwfRendererBase& operator=(const SwfRendererBase&) = delete;
 
@@ -124,14 +174,97 @@ public:
     const RenderTargetState& GetTargetState() const noexcept { return target_; }
     RenderTargetState& TargetState() noexcept { return target_; }
 
-    bool GetAdvancedText() const noexcept { return advancedText_; }
-    void SetAdvancedText(bool value) noexcept { advancedText_ = value; }
-    float SetSupersampleScale(float scale) noexcept;
-    bool IsDrawingToTarget() const noexcept { return drawingToTarget_; }
-
+    // ---- interface ----
+    void Dispose() override;
+    int32_t GetDrawCount() const override { return drawCount_; }
+    int32_t GetObjectCount() const override { return objectCount_; }
+    int32_t GetMsaaSamples() const override { return msaaSamples_; }
+    int32_t SetMsaaSamples(int32_t requested) override;
+    bool GetAdvancedText() const override { return advancedText_; }
+    void SetAdvancedText(bool value) override { advancedText_ = value; }
+    float SetSupersampleScale(float scale) override;
+    void RenderStage(Gfx::CommandBuffer* commands, Stage* stage, const Gfx::RenderTargetIdentifier& target,
+                     int32_t width, int32_t height) override;
+    void RenderToTarget(Gfx::CommandBuffer* commands, DisplayObject* object, const Matrix4x4& matrix,
+                        const ColorTransform& transform, const Gfx::RenderTargetIdentifier& target, int32_t width,
+                        int32_t height) override;
+    bool ReferencesSurface(DisplayObject* object, SwfBitmapSurface* surface) override;
     // Rendered bounds in target pixels, filter outsets included; false for the
     // stage, objects with a scroll rectangle and subtrees with 3D transforms.
-    bool QueryBounds(DisplayObject* object, const Matrix4x4& matrix, RenderRect& out);
+    bool QueryBounds(DisplayObject* object, const Matrix4x4& matrix, RenderRect& out) override;
+
+    bool IsDrawingToTarget() const noexcept { return drawingToTarget_; }
+    const MovieAssetsLookup& GetMovieAssetsLookup() const noexcept { return movieAssets_; }
+    void SetMovieAssetsLookup(MovieAssetsLookup lookup) { movieAssets_ = std::move(lookup); }
+
+    // ---- the walk ----
+    // The per-object step: visibility, script masks, own transform, culling, then the
+    // cache, filter and blend-layer paths, else the body.
+    void DrawObject(const DrawContext& context);
+    // The object without mask, cache, filter and blend-layer decisions.
+    void DrawObjectBody(const DrawContext& context, bool resetBlend, bool nineSlice);
+    // Dispatch by kind.
+    void DrawLeaf(const DrawContext& context, bool resetBlend);
+    // The object multiplied by its script mask's alpha through two layers; true when the
+    // object was handled (drawn, or found to show nothing).
+    bool DrawAlphaMasked(const DrawContext& context);
+    // Paths of later effects; each answers whether it drew the object.
+    bool DrawFromBitmapCache(const DrawContext& context);
+    bool DrawFilteredObject(const DrawContext& context);
+    bool TryDrawThroughBlendLayer(const DrawContext& context);
+    bool DrawNineSlice(const DrawContext& context);
+    // Pass bookkeeping of the bitmap cache.
+    void NextPass();
+    void SweepBitmapCache();
+
+    // ---- masks ----
+    void ResetScriptMasks(DisplayObject* root);
+    void CollectScriptMasks(DisplayObject* object);
+    bool IsScriptMask(DisplayObject* object) const { return scriptMasks_.Contains(object); }
+    // The mask keeps its own place on the stage: parent matrix x inverse(object's parent
+    // stage matrix) x (mask's parent stage matrix).
+    Matrix4x4 ScriptMaskMatrix(DisplayObject* object, DisplayObject* mask, const Matrix4x4& parentMatrix);
+    // Mask write, the object one level deeper, mask clear; false at the nesting limit
+    // (reported; the caller draws the object unmasked).
+    bool DrawThroughScriptMask(const DrawContext& context);
+    void DrawChildrenWithClipLayers(Gfx::CommandBuffer* commands, DisplayObjectContainer* container,
+                                    const Matrix4x4& matrix, const DrawColorTransform& transform, int32_t depth);
+    std::shared_ptr<TimelineMaskList> AcquireTimelineMaskList();
+    void ReleaseTimelineMaskList(std::shared_ptr<TimelineMaskList> list);
+
+    // ---- stage frame ----
+    void DrawStageStencil(Gfx::CommandBuffer& commands, const Stage& stage, const Matrix4x4& area,
+                          StencilMode mode);
+    void DrawStageBackground(Gfx::CommandBuffer& commands, const Stage& stage, const Matrix4x4& area);
+    void DrawFocusRect(Gfx::CommandBuffer& commands, Stage& stage, const Matrix4x4& stageMatrix);
+
+    // ---- leaves ----
+    void DrawShape(Gfx::CommandBuffer* commands, ShapeObject* shape, const Matrix4x4& matrix,
+                   const DrawColorTransform& transform, int32_t depth, StencilMode mode, uint8_t blendMode);
+    // Whether the shape needs a mesh built for its scale; the buckets are 0 when not.
+    virtual bool ComputeShapeScaleBuckets(const SwfShapeData& shape, const Matrix4x4& matrix, int32_t& xBucket,
+                                          int32_t& yBucket, int32_t& skewBucket) const;
+    // Viewport change with the raster-grid rule switched off.
+    void SetViewportClearingRasterGrid(Gfx::CommandBuffer& commands, const std::array<int32_t, 4>& rect);
+    void DrawBitmap(Gfx::CommandBuffer* commands, BitmapObject* bitmap, const Matrix4x4& matrix,
+                    const DrawColorTransform& transform, int32_t depth, StencilMode mode, uint8_t blendMode);
+    void DrawVideo(Gfx::CommandBuffer* commands, VideoObject* video, const Matrix4x4& matrix,
+                   const DrawColorTransform& transform, int32_t depth, StencilMode mode, uint8_t blendMode);
+    void DrawStaticText(Gfx::CommandBuffer* commands, Display::StaticTextObject* text, const Matrix4x4& matrix,
+                        const DrawColorTransform& transform, int32_t depth, StencilMode mode, uint8_t blendMode);
+    void DrawTextField(Gfx::CommandBuffer* commands, TextFieldObject* field, const Matrix4x4& matrix,
+                       const DrawColorTransform& transform, int32_t depth, StencilMode mode, uint8_t blendMode);
+    // Pixel-aligned rectangle (x, y, width, height in device pixels) and the matrix from
+    // device pixels to the target, when the matrix neither rotates nor skews.
+    bool SnapTextFieldRect(const Matrix4x4& matrix, const RenderRect& rect, RenderRect& snapped,
+                           Matrix4x4& pixelMatrix) const;
+    void DrawTextFieldUnderlines(Gfx::CommandBuffer* commands, TextFieldObject* field, const Matrix4x4& matrix,
+                                 const DrawColorTransform& transform, int32_t depth, uint8_t blendMode,
+                                 float pixelHeight);
+    // The lines of a field; selectedFirst/selectedEnd -1 for none.
+    void DrawTextFieldContent(Gfx::CommandBuffer* commands, TextFieldObject* field, const Matrix4x4& matrix,
+                              const DrawColorTransform& transform, int32_t depth, StencilMode mode,
+                              uint8_t blendMode, int32_t selectedFirst, int32_t selectedEnd);
     bool ComputeRenderedBounds(DisplayObject* object, const Matrix4x4& matrix, RenderRect& out, bool includeFilters,
                                bool ignoreVisibility);
     bool ComputeObjectBounds(DisplayObject* object, const Matrix4x4& matrix, RenderRect& out)
@@ -186,7 +319,6 @@ public:
     uint8_t GetOwnBlendMode(const DisplayObject* object) const noexcept;
     void ReportUnsupportedBlend(int32_t mode, std::string_view reason);
 
-    int32_t GetDrawCount() const noexcept { return drawCount_; }
     const std::shared_ptr<Gfx::Shader>& GetVectorProgram() const noexcept { return vectorProgram_; }
     const std::shared_ptr<Gfx::Mesh>& GetUnitQuad() const noexcept { return unitQuad_; }
     Gfx::MaterialPropertyBlock& GetPropertyBlock() noexcept { return properties_; }
@@ -195,6 +327,26 @@ public:
 protected:
     // Offscreen effects need the filter material; made with the filter chain.
     bool HasFilterMaterial() const noexcept { return filterMaterial_ != nullptr; }
+
+    // ---- where the AVM2 renderer differs ----
+    // World matrix of an object drawn with its own transform. The AVM2 renderer applies
+    // 3D matrices and raises nesting3D while it does (entered3D tells the caller to lower it).
+    virtual Matrix4x4 OwnWorldMatrix(const Matrix4x4& parent, DisplayObject* object, bool& entered3D);
+    // AVM2: nothing is drawn while the blend-shader preparation captures.
+    virtual bool IsCapturingBlendShader() const { return false; }
+    // AVM2: the text field a TextLineObject shows is drawn ahead of its children.
+    virtual bool DrawTextLineField(const DrawContext& context, uint8_t blendMode) { (void)context, (void)blendMode; return false; }
+    // Button mask state falls back to the up state only when it has children (AVM1) or
+    // whenever it exists (AVM2).
+    virtual bool UpStateNeedsChildren() const { return true; }
+    // AVM2: the stage's extra top-level objects, its own matrix and the shader pre-pass.
+    virtual void DrawStageUnderlay(Gfx::CommandBuffer& commands, Stage& stage, const Matrix4x4& stageMatrix)
+    {
+        (void)commands, (void)stage, (void)stageMatrix;
+    }
+    virtual Matrix4x4 StageContentMatrix(Stage& stage, const Matrix4x4& stageMatrix) { (void)stage; return stageMatrix; }
+
+    IMovieAssets* LookUpAssets(int32_t movieId) const;
 
     // (x, y) of the raster scale, both 1 while effects are unavailable, each at least 0.0001.
     std::array<float, 2> DeviceScale() const noexcept;
@@ -206,14 +358,28 @@ protected:
     Gfx::MaterialPropertyBlock properties_;
     std::shared_ptr<Gfx::Shader> vectorProgram_;
     std::shared_ptr<Gfx::Mesh> unitQuad_;
+    MovieAssetsLookup movieAssets_;
+    HashSet<DisplayObject*> scriptMasks_;
+    HashSet<DisplayObject*> scriptMaskVisited_;
+    std::deque<std::shared_ptr<TimelineMaskList>> timelineMaskPool_;
+    DisplayObject* untransformedObject_ = nullptr;
     int32_t drawCount_ = 0;
+    int32_t objectCount_ = 0;
+    int32_t morphMisses_ = 0;
+    // AVM2: objects with a 3D matrix enclosing the one being drawn.
+    int32_t nesting3D_ = 0;
     uint8_t inheritedBlendMode_ = 0;
     DisplayObject* targetRoot_ = nullptr;
+    std::array<float, 2> targetPixelScale_{1, 1};
+    std::array<float, 2> nineSliceCellScale_{1, 1};
+    bool passCachesActive_ = false;
+    HashSet<DisplayObject*> surfaceWalk_;
     std::shared_ptr<Gfx::Material> filterMaterial_;
     bool drawingToTarget_ = false;
     bool advancedText_ = true;
     RenderTargetState target_;
     HashSet<DisplayObject*> boundsVisiting_;
+    int32_t msaaSamples_ = 1;
 };
 
 }  // namespace Rendering

@@ -37,30 +37,31 @@ TEST(NextPowerOfTwo, AnswersTheSmallestPowerNotBelow) {
 }
 
 // Answers fixed drawn bounds for any object.
-class BoundsRenderer : public ISwfVmRenderer {
+// Bounds as left, top, right, bottom.
+struct PixelBounds {
+    float left, top, right, bottom;
+};
+
+class BoundsRenderer : public PlayerTest::NullRenderer {
 public:
-    explicit BoundsRenderer(std::optional<SwfPixelBounds> answer) : answer_(answer) {}
-    void BeginFrame() override { ++frames; }
-    int32_t GetDrawCalls() const override { return 0; }
-    int32_t GetDrawnObjects() const override { return 0; }
-    bool QueryBounds(DisplayObject*, int32_t, int32_t, SwfPixelBounds& bounds) override {
+    explicit BoundsRenderer(std::optional<PixelBounds> answer) : answer_(answer) {}
+    bool QueryBounds(DisplayObject*, const Matrix4x4&, Rendering::FilterRect& bounds) override {
         if (!answer_) return false;
-        bounds = *answer_;
+        bounds = {answer_->left, answer_->top, answer_->right - answer_->left, answer_->bottom - answer_->top};
         return true;
     }
-    int frames = 0;
 
 private:
-    std::optional<SwfPixelBounds> answer_;
+    std::optional<PixelBounds> answer_;
 };
 
 class DrawRegionSearch : public PlayerTest::PlayerFixture {
 protected:
-    void Answer(std::optional<SwfPixelBounds> bounds) { player.renderer = std::make_unique<BoundsRenderer>(bounds); }
+    void Answer(std::optional<PixelBounds> bounds) { player.renderer = std::make_unique<BoundsRenderer>(bounds); }
 };
 
 TEST_F(DrawRegionSearch, CoversTheGrownBoundsWithPowerOfTwoEdges) {
-    Answer(SwfPixelBounds{10, 10, 30, 30});
+    Answer(PixelBounds{10, 10, 30, 30});
     DrawRegion region;
     ASSERT_TRUE(player.FindDrawRegion(256, 256, nullptr, region));
     EXPECT_EQ(region.x, 6);
@@ -70,7 +71,7 @@ TEST_F(DrawRegionSearch, CoversTheGrownBoundsWithPowerOfTwoEdges) {
 }
 
 TEST_F(DrawRegionSearch, KeepsTheRegionInsideTheSurface) {
-    Answer(SwfPixelBounds{990, 500, 1000, 520});
+    Answer(PixelBounds{990, 500, 1000, 520});
     DrawRegion region;
     ASSERT_TRUE(player.FindDrawRegion(1000, 600, nullptr, region));
     EXPECT_EQ(region.width, 64);
@@ -80,15 +81,15 @@ TEST_F(DrawRegionSearch, KeepsTheRegionInsideTheSurface) {
 
 TEST_F(DrawRegionSearch, DeclinesWhereDrawingWholeIsAsCheap) {
     DrawRegion region;
-    Answer(SwfPixelBounds{10, 10, 30, 30});
+    Answer(PixelBounds{10, 10, 30, 30});
     EXPECT_FALSE(player.FindDrawRegion(255, 257, nullptr, region));  // 65535 pixels
     Answer(std::nullopt);
     EXPECT_FALSE(player.FindDrawRegion(512, 512, nullptr, region));
-    Answer(SwfPixelBounds{0, 0, 300, 300});
+    Answer(PixelBounds{0, 0, 300, 300});
     EXPECT_FALSE(player.FindDrawRegion(512, 512, nullptr, region));  // 512 * 512 < 2 * 512 * 512
-    Answer(SwfPixelBounds{-100, -100, -50, -50});
+    Answer(PixelBounds{-100, -100, -50, -50});
     EXPECT_FALSE(player.FindDrawRegion(512, 512, nullptr, region));
-    Answer(SwfPixelBounds{NAN, 0, 10, 10});
+    Answer(PixelBounds{NAN, 0, 10, 10});
     EXPECT_FALSE(player.FindDrawRegion(512, 512, nullptr, region));
     player.renderer.reset();
     EXPECT_FALSE(player.FindDrawRegion(512, 512, nullptr, region));

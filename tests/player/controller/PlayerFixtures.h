@@ -18,6 +18,24 @@
 
 namespace PlayerTest {
 
+// A renderer that records nothing; fakes override what their test watches.
+class NullRenderer : public Rendering::ISwfVmRenderer {
+public:
+    void Dispose() override {}
+    int32_t GetDrawCount() const override { return 0; }
+    int32_t GetObjectCount() const override { return 0; }
+    int32_t GetMsaaSamples() const override { return 1; }
+    int32_t SetMsaaSamples(int32_t requested) override { return requested; }
+    bool GetAdvancedText() const override { return false; }
+    void SetAdvancedText(bool) override {}
+    float SetSupersampleScale(float scale) override { return scale; }
+    void RenderStage(Gfx::CommandBuffer*, Stage*, const Gfx::RenderTargetIdentifier&, int32_t, int32_t) override {}
+    void RenderToTarget(Gfx::CommandBuffer*, DisplayObject*, const Matrix4x4&, const ColorTransform&,
+                        const Gfx::RenderTargetIdentifier&, int32_t, int32_t) override {}
+    bool ReferencesSurface(DisplayObject*, SwfBitmapSurface*) override { return false; }
+    bool QueryBounds(DisplayObject*, const Matrix4x4&, Rendering::FilterRect&) override { return false; }
+};
+
 using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
 
 // A red square and a two-frame timeline; 550x400 pixels at 24 frames per second.

@@ -18,7 +18,7 @@ namespace {
 
 using namespace PresentationTest;
 
-class FakeRenderer : public ISwfVmRenderer {
+class FakeRenderer : public PlayerTest::NullRenderer {
 public:
     std::vector<std::string> calls;
     std::shared_ptr<Gfx::Texture2D> picture;
@@ -28,22 +28,24 @@ public:
     SwfMotionSmoothing seen;
     int32_t interpolate = 0;
 
-    void BeginFrame() override {}
-    int32_t GetDrawCalls() const override { return 0; }
-    int32_t GetDrawnObjects() const override { return 0; }
-    bool QueryBounds(DisplayObject*, int32_t, int32_t, SwfPixelBounds&) override { return false; }
-    void SetQuality(int32_t samples) override { calls.push_back("SetQuality " + std::to_string(samples)); }
-    void SetMinimumScale(float scale) override { calls.push_back("SetMinimumScale " + std::to_string(scale)); }
-    void SetHighQuality(bool on) override { calls.push_back(on ? "SetHighQuality on" : "SetHighQuality off"); }
-    void RenderToTarget(Gfx::CommandBuffer& cb, DisplayObject* drawn, const Gfx::RenderTargetIdentifier& where,
-                        int32_t width, int32_t height) override {
-        calls.push_back("RenderToTarget " + std::to_string(width) + "x" + std::to_string(height));
+    int32_t SetMsaaSamples(int32_t samples) override {
+        calls.push_back("SetMsaaSamples " + std::to_string(samples));
+        return samples;
+    }
+    float SetSupersampleScale(float scale) override {
+        calls.push_back("SetSupersampleScale " + std::to_string(scale));
+        return scale;
+    }
+    void SetAdvancedText(bool on) override { calls.push_back(on ? "SetAdvancedText on" : "SetAdvancedText off"); }
+    void RenderStage(Gfx::CommandBuffer* cb, Stage* drawn, const Gfx::RenderTargetIdentifier& where, int32_t width,
+                     int32_t height) override {
+        calls.push_back("RenderStage " + std::to_string(width) + "x" + std::to_string(height));
         object = drawn;
         target = where.texture;
         targetIsCamera = where.kind == 0 && where.type == 2;
         seen = SwfMotionSmoothing::Current();
         SwfMotionSmoothing::Current().interpolatedObjects = interpolate;
-        cb.Blit(picture, where);
+        cb->Blit(picture, where);
     }
 };
 
@@ -53,7 +55,7 @@ public:
     FakeRenderer* renderer = nullptr;
     bool smoothing = false;
 
-    std::unique_ptr<ISwfVmRenderer> CreateRenderer(Core::SwfRuntime&) override {
+    std::unique_ptr<Rendering::ISwfVmRenderer> CreateRenderer(Core::SwfRuntime&) override {
         auto made = std::make_unique<FakeRenderer>();
         made->picture = picture;
         renderer = made.get();
@@ -145,8 +147,8 @@ TEST_F(PlayerStage, TheCameraIsSetUpOnceWithThePlayersSettings) {
 
 TEST_F(PlayerStage, DrawStageSetsUpTheRendererAndDrawsTheStageIntoTheStageTarget) {
     player->camera->Render();
-    const std::vector<std::string> expected{"SetQuality 4", "SetMinimumScale 1.000000", "SetHighQuality on",
-                                            "RenderToTarget 40x30"};
+    const std::vector<std::string> expected{"SetMsaaSamples 4", "SetSupersampleScale 1.000000", "SetAdvancedText on",
+                                            "RenderStage 40x30"};
     EXPECT_EQ(shell.renderer->calls, expected);
     EXPECT_EQ(shell.renderer->object, player->GetStage());
     EXPECT_EQ(shell.renderer->target, player->presentation->retainedTarget.get());
@@ -170,9 +172,9 @@ TEST_F(PlayerStage, TheRenderScaleSetsTheDrawSizeMinimumScaleAndSamples) {
         const char* minimum;
         const char* draw;
     } cases[] = {
-        {0.5f, "SetQuality 4", "SetMinimumScale 1.000000", "RenderToTarget 20x15"},
-        {2.0f, "SetQuality 4", "SetMinimumScale 2.000000", "RenderToTarget 80x60"},  // 2 * 2 * 4 is not above 16
-        {3.0f, "SetQuality 1", "SetMinimumScale 3.000000", "RenderToTarget 120x90"},  // 4 and 2 samples are too many
+        {0.5f, "SetMsaaSamples 4", "SetSupersampleScale 1.000000", "RenderStage 20x15"},
+        {2.0f, "SetMsaaSamples 4", "SetSupersampleScale 2.000000", "RenderStage 80x60"},  // 2 * 2 * 4 is not above 16
+        {3.0f, "SetMsaaSamples 1", "SetSupersampleScale 3.000000", "RenderStage 120x90"},  // 4 and 2 samples are too many
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scale);
@@ -196,8 +198,8 @@ TEST_F(PlayerStage, DrawStageWithoutPresentationDrawsIntoTheCameraTargetAtTheCam
     player->presentation.reset();
     player->DrawStage(cb);
     ASSERT_EQ(shell.renderer->calls.size(), 4u);
-    EXPECT_EQ(shell.renderer->calls[1], "SetMinimumScale 1.000000");
-    EXPECT_EQ(shell.renderer->calls[3], "RenderToTarget 40x30");
+    EXPECT_EQ(shell.renderer->calls[1], "SetSupersampleScale 1.000000");
+    EXPECT_EQ(shell.renderer->calls[3], "RenderStage 40x30");
     EXPECT_TRUE(shell.renderer->targetIsCamera);
 
     // Without a camera the stage's own pixel size (550 x 400) is used.
@@ -205,7 +207,7 @@ TEST_F(PlayerStage, DrawStageWithoutPresentationDrawsIntoTheCameraTargetAtTheCam
     shell.renderer->calls.clear();
     player->DrawStage(cb);
     ASSERT_EQ(shell.renderer->calls.size(), 4u);
-    EXPECT_EQ(shell.renderer->calls[3], "RenderToTarget 550x400");
+    EXPECT_EQ(shell.renderer->calls[3], "RenderStage 550x400");
 }
 
 TEST_F(PlayerStage, MotionSmoothingValuesAreHandedOverOnlyDuringTheDraw) {

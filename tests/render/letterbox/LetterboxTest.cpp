@@ -28,10 +28,10 @@ const Color32 kClear{255, 255, 255, 255};
 class Letterbox : public GlVectorTest::VectorFixture {
 protected:
     // A 40 x 30 pixel movie frame in a 64 x 36 window under the scale-mode override.
-    Stage* MakeStage(int32_t mode, bool forced = true)
+    Stage* MakeStage(int32_t mode, bool forced = true, int32_t originX = 0)
     {
         auto* stage = GcNew<Stage>();
-        stage->frameRect = {0, 40 * 20, 0, 30 * 20};
+        stage->frameRect = {originX * 20, (originX + 40) * 20, 0, 30 * 20};
         stage->hasViewport = 1;
         stage->viewportWidth = kWindowWidth;
         stage->viewportHeight = kWindowHeight;
@@ -105,6 +105,16 @@ TEST_F(Letterbox, BarsAreLeftOutWhenSwitchedOffOrWithoutTheOverride)
     stage->overrideActive = 0;
     pixels = DrawStage(*stage);
     EXPECT_EQ(At(pixels, 2, 18), kClear);
+}
+
+TEST_F(Letterbox, BarsFollowTheFrameWhenItsOriginIsNotZero)
+{
+    // A frame from x = 5 to 45 pixels still shows at 8..56 under showAll.
+    const std::vector<Color32> pixels = DrawStage(*MakeStage(Stage::ScaleShowAll, true, 5));
+    for (int32_t x = 0; x < kWindowWidth; ++x) {
+        const Color32 want = x >= 8 && x < 56 ? kMovie : kBorder;
+        ASSERT_EQ(At(pixels, x, 18), want) << "at x " << x;
+    }
 }
 
 }  // namespace

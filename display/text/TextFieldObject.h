@@ -1,0 +1,76 @@
+#pragma once
+// The display object of a DefineEditText character or of a script-made TextField: a
+// rectangle with an optional background and border around laid-out lines of text.
+// Layout and the text-field content are built with the text-field subsystem; the frame
+// fields here are what the renderer needs to draw the field's frame.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "display/object/DisplayObject.h"
+
+class SwfFontCharacter;
+
+// The selection and caret a field shows, as the stage's text-selection provider answers
+// them. Rectangles are x, y, width, height in pixels of the field's own space.
+struct TextSelectionOverlay {
+    std::vector<std::array<float, 4>> selectionRects;
+    uint32_t selectionColor = 0xFF000000;  // red in the low byte
+    // Selected characters [first, end); -1, -1 for none.
+    int32_t selectedFirst = -1;
+    int32_t selectedEnd = -1;
+    bool caretVisible = false;
+    std::array<float, 4> caretRect{0, 0, 0, 0};
+    uint32_t caretColor = 0xFF000000;
+};
+
+class TextFieldObject : public DisplayObject {
+public:
+    const char* TypeName() const override { return "TextFieldObject"; }
+    DisplayRect GetBounds() override { return rect; }
+
+    // Lays the text out when it changed.
+    virtual void CommitLayout() {}
+    virtual void InvalidateLayout() {}
+    // Applies a pending auto-size rectangle.
+    virtual void ApplyPendingBounds() {}
+    // Whether any run of the text is underlined.
+    virtual bool HasUnderlines() const { return false; }
+    // One rectangle (x, y, width in pixels of the field's space; the fourth value is
+    // unused) and one packed colour per underlined run of the visible lines. Both
+    // vectors are cleared first.
+    virtual void GetUnderlineSegments(std::vector<std::array<float, 4>>& rects, std::vector<uint32_t>& colors)
+    {
+        rects.clear();
+        colors.clear();
+    }
+
+    // The shared empty reference of fields drawn with device fonts.
+    static const std::shared_ptr<SwfFontCharacter>& NoEmbeddedFont() noexcept;
+    // A font draws outlines only when it exists, has outlines and a positive em size.
+    static bool IsUsableFont(const SwfFontCharacter* font) noexcept;
+    // The embedded font when the field uses embedded fonts, else NoEmbeddedFont().
+    const std::shared_ptr<SwfFontCharacter>& GetFontReference() const noexcept
+    {
+        return useEmbeddedFonts != 0 ? embeddedFont : NoEmbeddedFont();
+    }
+    bool HasUnusableEmbeddedFont() const noexcept { return useEmbeddedFonts != 0 && !IsUsableFont(embeddedFont.get()); }
+
+    // Twips.
+    DisplayRect rect{0, 0, 0, 0};
+    uint8_t mirrorX = 0;
+    uint8_t mirrorY = 0;
+    uint8_t useEmbeddedFonts = 0;
+    std::shared_ptr<SwfFontCharacter> embeddedFont;
+    uint8_t border = 0;
+    uint32_t borderColor = 0xFF000000;  // red in the low byte
+    uint8_t background = 0;
+    uint32_t backgroundColor = 0xFFFFFFFF;
+    // AVM2: the layout is invalidated once before the first draw.
+    uint8_t drawnOnce = 0;
+    // Written by the renderer each draw: the field is set to embedded fonts but its font
+    // cannot draw, so its content shows no text while its frame is still drawn.
+    uint8_t embeddedFontUnusable = 0;
+};
