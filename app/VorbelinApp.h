@@ -1,15 +1,33 @@
 #pragma once
-// The application object the host drives. So far it wires the managed heap's probes
-// and per-frame pacing to the host; the player, interface and library arrive later.
+// The application object the host drives: start-up, events, frames, sound and
+// shut-down. It owns the player controller and the events received since the last
+// frame, and wires the host into the rest of the program (log, folders, graphics,
+// managed heap). Main thread only, except RenderAudio (the host's sound thread).
+//
+// Index: start-up, events, sound, shut-down (VorbelinApp.cpp); the frame and the work
+// after each present (AppFrame.cpp).
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/AppShell.h"
 #include "host/Application.h"
+#include "host/Event.h"
+
+class SWFPlayer;
 
 class VorbelinApp final : public Platform::Application {
 public:
+    static constexpr int IntervalCount = 30;
+
+    VorbelinApp();
+    ~VorbelinApp() override;
+    VorbelinApp(const VorbelinApp&) = delete;
+    VorbelinApp& operator=(const VorbelinApp&) = delete;
+
     bool Initialize(Platform::Host& host, const std::vector<std::string>& args) override;
     void HandleEvent(const Platform::Event& event) override;
     void Frame() override;
@@ -17,15 +35,42 @@ public:
     void RenderAudio(float* interleavedStereo, int frames) override;
     void Shutdown() override;
 
-    int32_t RootCallbackId() const { return rootCallbackId_; }
+    void UpdateScreenMetrics();
+
+    // ---- read by tests and tools ----
+    SWFPlayer* Player() const { return player.get(); }
+    const std::vector<Platform::Event>& PendingEvents() const { return pendingEvents; }
+    int32_t RootCallbackId() const { return rootCallbackId; }
+    bool DeferredStartDone() const { return deferredStartDone; }
+    float LastFrameRateCap() const { return lastFrameRateCap; }
+    // Whether the graphics layer runs on a GL context (none in a run without a window).
+    bool HasGraphics() const { return graphicsStarted; }
 
 private:
-    bool OpenMovie(const std::string& path);
+    // The deferred start: loads the movie named by "-swf" into the player.
+    void StartMovie();
+    void RenderGameView();
 
-    Platform::Host* host_ = nullptr;
-    std::shared_ptr<class SwfMovie> movie_;
-    int32_t rootCallbackId_ = -1;
-    uint64_t lastMovieFrames_ = 0;
+    Platform::Host* host = nullptr;
+    std::vector<std::string> arguments;
+    std::vector<Platform::Event> pendingEvents;
+    std::unique_ptr<AppShell> shell;
+    std::unique_ptr<SWFPlayer> player;
+    int32_t rootCallbackId = -1;
+    bool deferredStartDone = false;
+    bool windowFocused = true;
+    bool graphicsStarted = false;
+    double startTime = 0;
+    double lastFrameTime = 0;
+    int64_t lastMovieFramesTotal = 0;
+    int64_t frameStartNs = 0;
+    int64_t frameEndNs = 0;
+    std::array<int64_t, IntervalCount> frameIntervals{};
+    int32_t frameIntervalIndex = 0;
+    bool hadFrame = false;
+    float lastMovieFrameRate = -1.0f;
+    float lastFrameRateCap = 0.0f;
+    bool lastVSync = true;
 };
 
 // The process's private memory in bytes, 0 when it cannot be read.

@@ -341,6 +341,9 @@ void SWFPlayer::SetupCamera() {
     c.backgroundColor = Gfx::Color{surroundingsColour.r, surroundingsColour.g, surroundingsColour.b, surroundingsColour.a};
     c.nearClipPlane = 0.1f;
     c.farClipPlane = 100.0f;
+    // The stage is drawn in the plane z = 0; at the origin that plane would lie before
+    // the near plane and every shape would be clipped, so the camera stands back.
+    c.position = Gfx::Vector3{0, 0, -10};
     presentation = std::make_unique<SwfPresentation>(camera.get());
     c.firstPreRender = [this]() {
         if (presentation && presentation->hasProjection) camera->SetProjectionOverride(presentation->projection);

@@ -1,0 +1,79 @@
+#pragma once
+// Process-wide values the application publishes for the rest of the program, and the
+// frame-rate decisions of a frame kept apart from the application object so they can
+// be checked alone. Everything here is written on the main thread only.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// The window as the application last read it from the host.
+struct ScreenMetrics {
+    int32_t width = 1;  // physical pixels, at least 1
+    int32_t height = 1;
+    float dpi = 96.0f;
+    bool fullScreen = false;
+    int32_t resolutionWidth = 1;
+    int32_t resolutionHeight = 1;
+
+    static ScreenMetrics& Get() noexcept;
+};
+
+// Folders the host hands out, kept for parts that have no host at hand.
+struct HostFolderPaths {
+    std::string storageFolder;
+    std::string tempFolder;
+    std::string extraFolderA;
+    std::string extraFolderB;
+    std::string secondTempFolder;
+
+    static HostFolderPaths& Get();
+};
+
+// Last focus state the application passed on; the player reads it.
+extern bool WindowFocusedFlag;
+
+// The user's wishes for vertical sync and a frame-rate cap. The library's settings
+// own them once it exists; until then they hold their values before any load.
+extern bool VSyncSetting;
+extern bool BatterySaverSetting;
+// No query of the display's refresh rate on this platform.
+inline constexpr double DisplayRefreshRate = 60.0;
+
+// Time spent per zone of the frame since start, in seconds.
+struct FrameZoneTimes {
+    static constexpr int ZoneCount = 9;
+    static const std::array<const char*, ZoneCount>& Names() noexcept;
+
+    std::array<double, ZoneCount> seconds{};
+    double totalWorkSeconds = 0;
+    int64_t framesCounted = 0;
+
+    static FrameZoneTimes& Get() noexcept;
+};
+
+namespace Application {
+// Installed by the application; empty before start-up and after shut-down.
+extern std::function<void()> QuitHook;
+// Calls the quit hook when one is installed.
+void Quit();
+}  // namespace Application
+
+// What decides a frame-rate cap; the boot film fields only count while bootFilmPlaying.
+struct FrameRateCapInputs {
+    bool batterySaver = false;
+    bool hostWantsCap = false;
+    bool bootFilmPlaying = false;
+    int32_t bootFilmPictureCount = 0;
+    double bootFilmDurationSeconds = 0;
+    bool libraryShown = false;
+    float movieFrameRate = 0;
+};
+
+// Frames per second to cap at; 0 = no cap. A capped run never goes below 30.
+float ComputeFrameRateCap(const FrameRateCapInputs& inputs);
+
+// True when the input names a game link: its first 9 bytes, ASCII lower-cased, are
+// "vorbelin:".
+bool IsGameLink(const std::string& text);

@@ -1,0 +1,103 @@
+#include "host/linux/CommandLine.h"
+
+#include <cstdlib>
+
+namespace CommandLine {
+
+namespace {
+
+constexpr std::string_view CrashTestOption = "-vorbelin-crash-test";
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::string GetArgumentValue(const Arguments& args, std::string_view key) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != key) continue;
+        return i + 1 < args.size() ? args[i + 1] : std::string();
+    }
+    return {};
+}
+
+bool HasArgument(const Arguments& args, std::string_view key) {
+    for (const std::string& arg : args)
+        if (arg == key) return true;
+    return false;
+}
+
+bool IsGameLink(std::string_view text) {
+    if (text.size() < GameLinkScheme.size()) return false;
+    for (size_t i = 0; i < GameLinkScheme.size(); ++i)
+        if (LowerAscii(text[i]) != GameLinkScheme[i]) return false;
+    return true;
+}
+
+bool IsHandOverLink(std::string_view text) { return text.size() > GameLinkScheme.size() && IsGameLink(text); }
+
+bool ParseFrameLimit(std::string_view text, int32_t& limit) {
+    if (text.empty()) return false;
+    int32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+        if (value > MaxFrameLimit) return false;  // stops before the sum can overflow
+    }
+    if (value < 1 || value > MaxFrameLimit) return false;
+    limit = value;
+    return true;
+}
+
+TestShots ParseTestShots(const char* value) {
+    TestShots shots;
+    if (value == nullptr || *value == '\0') return shots;
+    std::string_view text(value);
+    size_t bar = text.rfind('|');
+    if (bar == std::string_view::npos) return shots;
+    shots.enabled = true;
+    shots.prefix = std::string(text.substr(0, bar));
+    std::string_view list = text.substr(bar + 1);
+    size_t start = 0;
+    while (true) {
+        size_t comma = list.find(',', start);
+        std::string piece(list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        shots.times.push_back(std::strtod(piece.c_str(), nullptr));
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    return shots;
+}
+
+std::string TestShotPath(const std::string& prefix, size_t index) {
+    return prefix + "-" + std::to_string(index) + ".png";
+}
+
+ApplicationOptions ReadApplicationOptions(const Arguments& args, bool noLinkHandlerVariable) {
+    ApplicationOptions options;
+    for (const std::string& arg : args) {
+        if (arg.compare(0, CrashTestOption.size(), CrashTestOption) != 0) continue;
+        size_t at = CrashTestOption.size();
+        bool hasKind = arg.size() > at + 1 && arg[at] == '=';
+        options.crashTests.push_back(hasKind ? arg.substr(at + 1) : std::string("fault"));
+    }
+    options.directGame = HasArgument(args, "-vorbelin-direct-game");
+    if (!options.directGame) {
+        std::string openGame = GetArgumentValue(args, "-vorbelin-open-game");
+        if (!openGame.empty()) options.openRequests.push_back(openGame);
+        for (const std::string& arg : args)
+            if (IsGameLink(arg)) options.openRequests.push_back(arg);
+    }
+    options.registerLinkHandler = !options.directGame && !HasArgument(args, "-swf") &&
+                                  !HasArgument(args, "-vorbelin-bench") && !noLinkHandlerVariable;
+    return options;
+}
+
+void PendingOpenRequests::Request(const std::string& text) {
+    if (text.empty()) return;
+    if (IsGameLink(text))
+        gameLink = text;
+    else
+        gamePath = text;
+}
+
+}  // namespace CommandLine

@@ -1,0 +1,90 @@
+#pragma once
+// A host that answers from its fields and records what the application asks of it,
+// and writer-made movies saved to temporary files for "-swf".
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "host/Host.h"
+#include "tests/support/swfwriter/SwfBuilder.h"
+
+namespace AppTest {
+
+class FakeHost : public Platform::Host {
+public:
+    int width = 64;
+    int height = 48;
+    float displayScale = 1.0f;
+    double time = 0;
+    bool quit = false;
+    bool wantsCap = false;
+    int linkHandlerRegistrations = 0;
+    std::vector<float> movieRates;
+    std::vector<float> caps;
+    std::vector<bool> vsyncs;
+    std::vector<std::function<void()>> posted;
+
+    int GetStoreKind() override { return 0; }
+    int GetWindowWidth() override { return width; }
+    int GetWindowHeight() override { return height; }
+    float GetDisplayScale() override { return displayScale; }
+    double GetTime() override { return time; }
+    void RequestQuit() override { quit = true; }
+    std::string GetStorageFolder() override { return "/fake/storage"; }
+    std::string GetTempFolder() override { return "/fake/temp"; }
+    std::string GetExtraFolderA() override { return "/fake/a"; }
+    std::string GetExtraFolderB() override { return "/fake/b"; }
+    void RegisterLinkHandler() override { ++linkHandlerRegistrations; }
+    void SetMovieFrameRate(float rate) override { movieRates.push_back(rate); }
+    double SetFrameRateCap(float rate) override {
+        caps.push_back(rate);
+        return rate > 0 ? 1.0 / rate : 0.0;
+    }
+    void SetVSync(bool on) override { vsyncs.push_back(on); }
+    bool WantsFrameRateCap() override { return wantsCap; }
+    void PostToMainThread(std::function<void()> work) override { posted.push_back(std::move(work)); }
+};
+
+// A movie of width x height pixels at `fps`: background (10, 20, 30) and a red
+// rectangle over its top-left quarter, on a two-frame timeline.
+inline std::vector<uint8_t> QuarterMovie(int32_t width = 640, int32_t height = 480, double fps = 24) {
+    TestSwf::SwfBuilder builder;
+    builder.Version(8).FrameSizePixels(width, height).FrameRate(fps);
+    TestSwf::TagStream& tags = builder.Tags();
+    tags.SetBackgroundColor(10, 20, 30);
+    tags.DefineShape(1, {0, width * 10, 0, height * 10}, {255, 0, 0, 255});
+    tags.PlaceObject2(TestSwf::Place{.depth = 1, .characterId = 1, .name = "square"});
+    tags.ShowFrame();
+    tags.ShowFrame();
+    tags.End();
+    return builder.Build();
+}
+
+// A file under the temporary folder, removed again with the object.
+class TempFile {
+public:
+    explicit TempFile(const std::vector<uint8_t>& bytes) {
+        char name[] = "/tmp/vorbelin-app-test-XXXXXX";
+        const int fd = mkstemp(name);
+        EXPECT_GE(fd, 0);
+        if (fd >= 0) close(fd);
+        path_ = name;
+        std::ofstream out(path_, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ~TempFile() { std::remove(path_.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace AppTest
