@@ -38,4 +38,19 @@ struct SwfColorTransform {
     float alphaOffset = 0.0f;
 
     bool operator==(const SwfColorTransform&) const = default;
+
+    // The inner transform seen through the outer one: multipliers multiply; the inner
+    // offsets are scaled by the outer multipliers before the outer offsets are added.
+    static SwfColorTransform Concatenate(const SwfColorTransform& outer, const SwfColorTransform& inner) noexcept {
+        SwfColorTransform r;
+        r.redMultiplier = outer.redMultiplier * inner.redMultiplier;
+        r.greenMultiplier = outer.greenMultiplier * inner.greenMultiplier;
+        r.blueMultiplier = outer.blueMultiplier * inner.blueMultiplier;
+        r.alphaMultiplier = outer.alphaMultiplier * inner.alphaMultiplier;
+        r.redOffset = outer.redMultiplier * inner.redOffset + outer.redOffset;
+        r.greenOffset = outer.greenMultiplier * inner.greenOffset + outer.greenOffset;
+        r.blueOffset = outer.blueMultiplier * inner.blueOffset + outer.blueOffset;
+        r.alphaOffset = outer.alphaMultiplier * inner.alphaOffset + outer.alphaOffset;
+        return r;
+    }
 };

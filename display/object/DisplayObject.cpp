@@ -438,17 +438,7 @@ void DisplayObject::RecomputeStageTransforms() {
     } else {
         const Matrix2D& outer = parent->contentMatrix;
         Compose(matrix, outer, concatenatedMatrix);
-        const ColorTransform& p = parent->concatenatedColorTransform;
-        const ColorTransform& o = colorTransform;
-        ColorTransform& r = concatenatedColorTransform;
-        r.redMultiplier = p.redMultiplier * o.redMultiplier;
-        r.greenMultiplier = p.greenMultiplier * o.greenMultiplier;
-        r.blueMultiplier = p.blueMultiplier * o.blueMultiplier;
-        r.alphaMultiplier = p.alphaMultiplier * o.alphaMultiplier;
-        r.redOffset = p.redMultiplier * o.redOffset + p.redOffset;
-        r.greenOffset = p.greenMultiplier * o.greenOffset + p.greenOffset;
-        r.blueOffset = p.blueMultiplier * o.blueOffset + p.blueOffset;
-        r.alphaOffset = p.alphaMultiplier * o.alphaOffset + p.alphaOffset;
+        concatenatedColorTransform = ColorTransform::Concatenate(parent->concatenatedColorTransform, colorTransform);
         transformsParentStamp = parent->transformsStamp;
     }
     contentMatrix = concatenatedMatrix;

@@ -39,22 +39,6 @@ private:
     T saved_;
 };
 
-// Parent first: multipliers multiply; the child's offsets are scaled by the parent's
-// multipliers before the parent's offsets are added.
-DrawColorTransform Concatenate(const DrawColorTransform& parent, const ColorTransform& own)
-{
-    DrawColorTransform result;
-    result.redMultiplier = parent.redMultiplier * own.redMultiplier;
-    result.greenMultiplier = parent.greenMultiplier * own.greenMultiplier;
-    result.blueMultiplier = parent.blueMultiplier * own.blueMultiplier;
-    result.alphaMultiplier = parent.alphaMultiplier * own.alphaMultiplier;
-    result.redOffset = parent.redMultiplier * own.redOffset + parent.redOffset;
-    result.greenOffset = parent.greenMultiplier * own.greenOffset + parent.greenOffset;
-    result.blueOffset = parent.blueMultiplier * own.blueOffset + parent.blueOffset;
-    result.alphaOffset = parent.alphaMultiplier * own.alphaOffset + parent.alphaOffset;
-    return result;
-}
-
 bool HasChildren(const DisplayObjectContainer* container)
 {
     return container != nullptr && !container->Children().empty();
@@ -206,7 +190,7 @@ void SwfRendererBase::DrawObject(const DrawContext& context)
     bool entered3D = false;
     if (context.ownTransform) {
         world.matrix = OwnWorldMatrix(context.matrix, object, entered3D);
-        world.colorTransform = Concatenate(context.colorTransform, object->colorTransform);
+        world.colorTransform = ColorTransform::Concatenate(context.colorTransform, object->colorTransform);
     }
     struct Leave3D {
         int32_t& nesting;

@@ -30,18 +30,6 @@ uint32_t PackColor(const std::array<uint8_t, 4>& rgba)
     return SwfPackRgba(rgba[0], rgba[1], rgba[2], rgba[3]);
 }
 
-Matrix4x4 TextMatrix(const SwfMatrix& m)
-{
-    Matrix4x4 result;
-    result[0] = m.a;
-    result[1] = m.b;
-    result[4] = m.c;
-    result[5] = m.d;
-    result[12] = m.tx / 20.0f;
-    result[13] = m.ty / 20.0f;
-    return result;
-}
-
 // Width in twips of the selection highlight behind one glyph entry.
 double HighlightWidth(const SwfGlyphEntry& entry, const SwfFontCharacter& font, double scale)
 {
@@ -95,7 +83,7 @@ void SwfRendererBase::DrawStaticText(Gfx::CommandBuffer* commands, Display::Stat
     IMovieAssets* assets = LookUpAssets(text->movieId);
     if (assets == nullptr) return;
     const SwfTextCharacter& character = *text->character;
-    const Matrix4x4 textMatrix = Matrix4x4::Multiply(matrix, TextMatrix(character.matrix));
+    const Matrix4x4 textMatrix = Matrix4x4::Multiply(matrix, DisplayMatrixToMatrix4x4(character.matrix));
     const uint32_t selectionColor = PackColor(text->selectionColor);
     const bool canHighlight = mode == StencilMode::Content && text->selection != nullptr;
 
