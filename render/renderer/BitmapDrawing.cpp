@@ -75,11 +75,7 @@ bool VideoFramePremultiplied(const VideoObject& video)
 // The program wraps repeating pictures itself and lets the sampler filter the others,
 // so a picture drawn clamped must not be sampled through a repeating sampler: its
 // smoothed edges would blend in the opposite edge.
-void ClampSampler(Gfx::Texture& texture)
-{
-    if (texture.GetWrapModeU() != Gfx::WrapMode::Clamp || texture.GetWrapModeV() != Gfx::WrapMode::Clamp)
-        texture.SetWrapMode(Gfx::WrapMode::Clamp);
-}
+void ClampSampler(Gfx::Texture& texture) { texture.SetWrapMode(Gfx::WrapMode::Clamp); }
 
 }  // namespace
 

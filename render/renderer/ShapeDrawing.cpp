@@ -21,15 +21,6 @@ constexpr int32_t kMaxSkewBucket = 7;
 // Skew bucket of a shape drawn into a surface scaled apart from the target.
 constexpr int32_t kSurfaceSkewBucket = 64;
 
-double RoundHalfEven(double value)
-{
-    const double floor = std::floor(value);
-    const double fraction = value - floor;
-    if (fraction > 0.5) return floor + 1.0;
-    if (fraction < 0.5) return floor;
-    return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
-}
-
 // Shared by drawing and prefetching: the buckets of a matrix once the extra scale
 // factors are divided out.
 bool ScaleBuckets(const SwfShapeData& shape, const Matrix4x4& matrix, std::array<double, 2> divisor,
@@ -48,7 +39,7 @@ bool ScaleBuckets(const SwfShapeData& shape, const Matrix4x4& matrix, std::array
         } else {
             const double j = sx * sy;
             if (j > 0 && !std::isinf(j)) {
-                const double cosine = RoundHalfEven(8.0 * (m10 * m11 + m00 * m01) / j);
+                const double cosine = std::nearbyint(8.0 * (m10 * m11 + m00 * m01) / j);
                 skewBucket = static_cast<int32_t>(std::clamp(cosine, double(-kMaxSkewBucket), double(kMaxSkewBucket)));
             }
         }
@@ -121,7 +112,7 @@ int32_t ScaleBucket(double scale)
     if (!(scale > 0) || std::isinf(scale)) return 0;
     const float log2 = static_cast<float>(std::log(scale) / std::log(2.0));
     const double twice = 2.0 * static_cast<double>(log2);
-    return static_cast<int32_t>(std::clamp(RoundHalfEven(twice), -16.0, 16.0));
+    return static_cast<int32_t>(std::clamp(std::nearbyint(twice), -16.0, 16.0));
 }
 
 void PrefetchShapeMeshes(DisplayObject* object, const MovieAssetsLookup& lookup, const Matrix4x4* matrix)
