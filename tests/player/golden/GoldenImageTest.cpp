@@ -39,6 +39,7 @@
 #include "gfx/gl/DrawCalls.h"  // GL::Clear, used by the blit fixture
 #include "player/controller/SWFPlayer.h"
 #include "player/runtime/SwfRuntime.h"
+#include "tests/support/player/FixedWindowShell.h"
 #include "tests/gfx/glblit/BlitFixture.h"
 #include "tests/support/golden/GoldenScene.h"
 
@@ -617,24 +618,6 @@ const GoldenCase kCases[] = {
 
 // ---- The player side ----
 
-class WindowShell : public SwfPlayerShell {
-public:
-    SWFPlayer* player = nullptr;
-
-    bool GetWindowSize(int32_t& width, int32_t& height) override {
-        width = kWidth;
-        height = kHeight;
-        return true;
-    }
-    void UpdateRenderResolution() override {
-        Stage* stage = player != nullptr ? player->GetStage() : nullptr;
-        if (stage == nullptr || !player->camera || !player->presentation) return;
-        if (stage->hasViewport == 0 || stage->viewportWidth != kWidth || stage->viewportHeight != kHeight)
-            stage->SetViewportSize(kWidth, kHeight);
-        player->presentation->SetViewportSize(kWidth, kHeight);
-    }
-};
-
 class GoldenImage : public GlBlitTest::GlBlitFixture, public ::testing::WithParamInterface<GoldenCase> {
 protected:
     void TearDown() override {
@@ -682,7 +665,7 @@ protected:
         return Picture{kWidth, kHeight, Flip(GlBlitTest::ReadAll(*window), kWidth, kHeight)};
     }
 
-    WindowShell shell;
+    FixedWindowShell shell{kWidth, kHeight};
     std::unique_ptr<SWFPlayer> player;
     std::shared_ptr<Gfx::RenderTexture> window;
     int32_t rootCallback = 0;

@@ -36,6 +36,7 @@
 #include "player/runtime/SwfRuntime.h"
 #include "render/renderer/SwfRenderers.h"
 #include "swf/shape/SwfShapeData.h"
+#include "tests/support/player/FixedWindowShell.h"
 #include "tests/gfx/glblit/BlitFixture.h"
 #include "tests/support/corpus/Corpus.h"
 
@@ -54,27 +55,6 @@ constexpr int32_t kBitmapHeight = 120;
 const Gfx::Color kSentinel{3 / 255.0f, 251 / 255.0f, 7 / 255.0f, 1.0f};
 // The renderer's own unit quad (backgrounds, stencil areas, layer composites).
 constexpr const char* kUnitQuadName = "VorbelinQuad";
-
-// A host window of a fixed size; everything else headless. The render-resolution
-// update is the application's; this one does what it does for an unchanging window:
-// the stage's view and the presentation's pixel projection.
-class WindowShell : public SwfPlayerShell {
-public:
-    SWFPlayer* player = nullptr;
-
-    bool GetWindowSize(int32_t& width, int32_t& height) override {
-        width = kWindowWidth;
-        height = kWindowHeight;
-        return true;
-    }
-    void UpdateRenderResolution() override {
-        Stage* stage = player != nullptr ? player->GetStage() : nullptr;
-        if (stage == nullptr || !player->camera || !player->presentation) return;
-        if (stage->hasViewport == 0 || stage->viewportWidth != kWindowWidth || stage->viewportHeight != kWindowHeight)
-            stage->SetViewportSize(kWindowWidth, kWindowHeight);
-        player->presentation->SetViewportSize(kWindowWidth, kWindowHeight);
-    }
-};
 
 // The alpha part of a concatenated colour transform.
 struct Alpha {
@@ -332,7 +312,7 @@ protected:
         }
     }
 
-    WindowShell shell;
+    FixedWindowShell shell{kWindowWidth, kWindowHeight};
     std::unique_ptr<SWFPlayer> player;
     std::shared_ptr<Gfx::RenderTexture> window;
     int32_t rootCallback = 0;
