@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "gfx/gl/DrawCalls.h"
 #include "gfx/gl/GlFunctions.h"
 #include "gfx/gl/GlStateCache.h"
 
@@ -19,7 +20,7 @@ constexpr GLenum kTextureFreeMemoryAti = 0x87FC;           // GL_ATI_meminfo
 constexpr GLuint kMaxFrameNanoseconds = 1000000000u;
 constexpr int kTimerQueries = 4;
 
-struct GpuTimer {
+struct GpuTimerState {
     bool enabled = false;
     bool queriesMade = false;
     std::array<GLuint, kTimerQueries> queries{};
@@ -31,7 +32,19 @@ struct GpuTimer {
     double intervalMilliseconds = 0;
 };
 
-GpuTimer g_timer;
+GpuTimerState g_timer;
+
+struct GpuTexts {
+    std::string renderer;
+    std::string vendor;
+    std::string version;
+};
+
+GpuTexts& Texts() noexcept
+{
+    static GpuTexts texts;
+    return texts;
+}
 
 std::string ReadString(GLenum name)
 {
@@ -59,6 +72,25 @@ GraphicsDeviceInfo& GraphicsDeviceInfo::Get()
 {
     static GraphicsDeviceInfo info;
     return info;
+}
+
+void GraphicsDeviceInfo::Initialize()
+{
+    Graphics::Initialize();
+}
+
+const std::string& GpuRendererText() noexcept { return Texts().renderer; }
+const std::string& GpuVendorText() noexcept { return Texts().vendor; }
+const std::string& GpuVersionText() noexcept { return Texts().version; }
+
+void GpuTimer::BeginFrameTiming()
+{
+    Graphics::BeginFrame();
+}
+
+void GpuTimer::EndFrameTiming()
+{
+    Graphics::EndFrame();
 }
 
 const char* GraphicsDeviceInfo::DeviceTypeName(GraphicsDeviceType type) noexcept
@@ -124,6 +156,11 @@ void Initialize()
     info.started = true;
     DrainErrors();
 
+    GpuTexts& texts = Texts();
+    texts.renderer = info.renderer;
+    texts.vendor = info.vendor;
+    texts.version = info.version;
+
     SystemGpuInfo& published = SystemGpuInfo::Get();
     published.deviceName = info.renderer;
     published.vendor = info.vendor;
@@ -183,6 +220,16 @@ void EndFrame()
     g_timer.running = false;
     g_timer.pending[static_cast<size_t>(g_timer.slot)] = true;
     g_timer.slot = (g_timer.slot + 1) % kTimerQueries;
+}
+
+void Clear(uint32_t flags, const Color& color, float depth, int32_t stencil)
+{
+    GL::Clear(flags, color, depth, stencil);
+}
+
+void ResetState()
+{
+    GL::InvalidateState();
 }
 
 void SetGpuTimingEnabled(bool enabled) noexcept

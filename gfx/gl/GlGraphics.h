@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "gfx/GfxTypes.h"
 #include "gfx/gl/RenderTargets.h"
 
 namespace Gfx::OpenGl {
@@ -21,6 +22,9 @@ public:
     // The process-wide record; the first call builds it (safe against
     // concurrent first use), every Graphics::Initialize rebuilds it.
     static GraphicsDeviceInfo& Get();
+    // Fills the record from the current context; the same start-up as
+    // Graphics::Initialize (which also sets the GPU texts below).
+    static void Initialize();
     static const char* DeviceTypeName(GraphicsDeviceType type) noexcept;
 
     GraphicsDeviceType GetDeviceType() const noexcept { return deviceType; }
@@ -71,6 +75,29 @@ struct SystemGpuInfo {
     int64_t VideoMemoryBytes() const noexcept { return static_cast<int64_t>(videoMemoryMegabytes) * 1024 * 1024; }
 };
 
+// The current context's GL_RENDERER, GL_VENDOR and GL_VERSION strings, empty
+// until Graphics::Initialize (a null answer stays empty). Written only by
+// start-up on the main thread; the crash report reads them.
+const std::string& GpuRendererText() noexcept;
+const std::string& GpuVendorText() noexcept;
+const std::string& GpuVersionText() noexcept;
+
+// The application frame's names for the GPU frame timer (Graphics::BeginFrame /
+// Graphics::EndFrame below). Both do nothing while timing is off.
+class GpuTimer {
+public:
+    // At the start of a frame: reads the finished GL_TIME_ELAPSED queries of
+    // the ring of 4 into the totals (never waits), then starts this frame's
+    // query when its ring slot is free.
+    static void CollectResults() { BeginFrameTiming(); }
+    // At the end of a frame: ends the frame's query and advances the ring.
+    static void EndFrame() { EndFrameTiming(); }
+
+private:
+    static void BeginFrameTiming();
+    static void EndFrameTiming();
+};
+
 // Samples a render texture gets: 1 for a cube map (dimension 4); otherwise the
 // largest power of two c with 2 <= c <= requested and c <= the device's
 // maximum, or 1 when there is none.
@@ -97,6 +124,14 @@ double GpuMillisecondsTotal() noexcept;
 uint64_t GpuFramesMeasured() noexcept;
 // GPU milliseconds since the previous call.
 double TakeGpuMilliseconds() noexcept;
+
+// Clears the current target inside the viewport. flags: 1 colour, 2 depth,
+// 4 stencil (GL::Clear in gfx/gl/DrawCalls.h).
+void Clear(uint32_t flags, const Color& color, float depth, int32_t stencil);
+// Returns GL to the layer's defaults and forgets the cached state (sampler 0,
+// clockwise front faces, no scissor, vertex array 0, the current target bound
+// again with its viewport). Called after code that drew behind the layer.
+void ResetState();
 
 // SetScreenSize, GetScreenWidth and GetScreenHeight are declared with the
 // render targets (gfx/gl/RenderTargets.h, included above).

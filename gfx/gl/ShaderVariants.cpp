@@ -147,54 +147,76 @@ std::string ShaderList::FormatLine(std::string_view shaderName, int32_t passInde
     return line;
 }
 
-void ShaderList::Load(const std::string& path)
+bool ShaderList::Load(const std::string& path)
 {
     path_ = path;
     entries_.clear();
     known_.clear();
     position_ = 0;
     FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return;
-    std::string line;
-    bool ended = false;
-    while (!ended && entries_.size() < kMaxLines) {
-        line.clear();
-        bool tooLong = false;
-        int c;
-        while ((c = std::fgetc(file)) != EOF && c != '\n') {
-            // A line no list writer makes is skipped without holding it in memory.
-            if (line.size() < kMaxLineLength) line += static_cast<char>(c);
-            else tooLong = true;
+    if (file == nullptr) return false;
+    // Bounded: a list no writer makes (a device, a runaway file) is cut off.
+    std::string text;
+    char chunk[16384];
+    bool truncated = false;
+    for (;;) {
+        const size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        if (got == 0) break;
+        if (text.size() + got > kMaxFileBytes) {
+            text.append(chunk, kMaxFileBytes - text.size());
+            truncated = true;
+            break;
         }
-        if (c == EOF) {
-            ended = true;
-            if (line.empty()) break;
-        }
-        if (tooLong) continue;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        text.append(chunk, got);
+    }
+    std::fclose(file);
+    // The line cut at the limit is incomplete.
+    if (truncated) text.erase(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    ParseLines(text);
+    return true;
+}
+
+void ShaderList::ParseText(std::string_view text)
+{
+    entries_.clear();
+    known_.clear();
+    position_ = 0;
+    ParseLines(text);
+}
+
+void ShaderList::ParseLines(std::string_view text)
+{
+    size_t at = 0;
+    while (at < text.size() && entries_.size() < kMaxLines) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        // A line no list writer makes is skipped.
+        if (line.size() > kMaxLineLength) continue;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty()) continue;
         const size_t first = line.find('\t');
-        if (first == std::string::npos || first + 1 == line.size()) continue;
+        if (first == std::string_view::npos || first + 1 == line.size()) continue;
         const size_t second = line.find('\t', first + 1);
-        if (second == std::string::npos) continue;
-        if (!known_.insert(line).second) continue;
+        if (second == std::string_view::npos) continue;
+        if (!known_.insert(std::string(line)).second) continue;
         Entry entry;
-        entry.shaderName = line.substr(0, first);
-        const std::string index = line.substr(first + 1, second - first - 1);
+        entry.shaderName = std::string(line.substr(0, first));
+        const std::string index(line.substr(first + 1, second - first - 1));
         // Read as atol does, but an out-of-range number saturates instead of
         // being undefined; such a pass index is then simply not found.
         const long long value = std::strtoll(index.c_str(), nullptr, 10);
         entry.passIndex = static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
-        size_t at = second + 1;
-        while (at < line.size()) {
-            size_t blank = line.find(' ', at);
-            if (blank == std::string::npos) blank = line.size();
-            if (blank > at) entry.keywords.push_back(line.substr(at, blank - at));
-            at = blank + 1;
+        size_t word = second + 1;
+        while (word < line.size()) {
+            size_t blank = line.find(' ', word);
+            if (blank == std::string_view::npos) blank = line.size();
+            if (blank > word) entry.keywords.emplace_back(line.substr(word, blank - word));
+            word = blank + 1;
         }
         entries_.push_back(std::move(entry));
     }
-    std::fclose(file);
 }
 
 void ShaderList::Record(const ShaderDefinition& shader, int32_t passIndex, const std::vector<std::string>& keywords)
@@ -209,13 +231,17 @@ void ShaderList::Record(const ShaderDefinition& shader, int32_t passIndex, const
     std::fclose(file);
 }
 
+void ShaderList::Prepare()
+{
+    if (warmedPools_) return;
+    warmedPools_ = true;
+    WarmBufferNamePool();
+    WarmVertexArrayPool();
+}
+
 void ShaderList::WarmUp(double budgetMilliseconds)
 {
-    if (!warmedPools_) {
-        warmedPools_ = true;
-        WarmBufferNamePool();
-        WarmVertexArrayPool();
-    }
+    Prepare();
     if (position_ >= entries_.size()) return;
     const auto started = std::chrono::steady_clock::now();
     do {

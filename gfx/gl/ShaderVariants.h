@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -66,6 +67,8 @@ public:
     static constexpr size_t kMaxLines = 512;
     // Longer lines are skipped when loading.
     static constexpr size_t kMaxLineLength = 64 * 1024;
+    // Reading stops here; a line cut by the limit is dropped.
+    static constexpr size_t kMaxFileBytes = 4 * 1024 * 1024;
 
     struct Entry {
         std::string shaderName;
@@ -78,8 +81,12 @@ public:
 
     // Remembers the path and reads up to 512 distinct well-formed lines
     // ("name TAB pass TAB keywords"); malformed lines are skipped silently and
-    // an unreadable file leaves the list empty.
-    void Load(const std::string& path);
+    // an unreadable file leaves the list empty. False when the file could not
+    // be opened.
+    bool Load(const std::string& path);
+    // Replaces the entries with those of the text, as Load does with the
+    // file's content (the path is kept).
+    void ParseText(std::string_view text);
     // Appends the variant's line to the file when a path is set, fewer than
     // 512 lines are known and the line is new.
     void Record(const ShaderDefinition& shader, int32_t passIndex, const std::vector<std::string>& keywords);
@@ -89,6 +96,8 @@ public:
     // one entry per call while any remain. The first call ever also fills the
     // GL name pools.
     void WarmUp(double budgetMilliseconds);
+    // The first-call step of WarmUp alone: fills the GL name pools once.
+    void Prepare();
 
     const std::string& GetPath() const noexcept { return path_; }
     const std::vector<Entry>& GetEntries() const noexcept { return entries_; }
@@ -98,6 +107,8 @@ public:
     void Reset();
 
 private:
+    void ParseLines(std::string_view text);
+
     std::string path_;
     std::vector<Entry> entries_;
     std::unordered_set<std::string> known_;
