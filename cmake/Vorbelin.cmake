@@ -14,10 +14,15 @@ function(vorbelin_area)
   target_link_libraries(vorbelin_${A_NAME} ${scope} ${A_DEPS} Threads::Threads)
 endfunction()
 
-# vorbelin_test(NAME <name> SOURCES ... DEPS ...)
-# A GoogleTest program; its cases are listed to ctest when the tests run.
+# vorbelin_test(NAME <name> SOURCES ... DEPS ... [TIMEOUT <seconds>])
+# A GoogleTest program; its cases are listed to ctest when the tests run. TIMEOUT bounds
+# each case, so a case that never returns fails the run instead of stalling it.
 function(vorbelin_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  set(limit)
+  if(T_TIMEOUT)
+    set(limit TIMEOUT ${T_TIMEOUT})
+  endif()
   add_executable(test_${T_NAME} ${T_SOURCES})
   target_link_libraries(test_${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(test_${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -26,7 +31,7 @@ function(vorbelin_test)
   target_compile_options(test_${T_NAME} PRIVATE $<$<CONFIG:Debug>:-O0>)
   gtest_discover_tests(test_${T_NAME}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "VORBELIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "VORBELIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${limit})
 endfunction()
 
 # vorbelin_bench(NAME <name> SOURCES ... DEPS ...)
