@@ -1,8 +1,9 @@
 #pragma once
 // The application's side of the player shell: the window the host gives, the focus and
-// minimised state the application passes on, the stage laid out to the window, and the
-// movie-frame total the frame pacing compares. Areas without an implementation yet
-// (library, overlays, tools, storage, session records) keep the shell's defaults.
+// minimised state the application passes on, and the movie-frame total the frame pacing
+// compares. The player lays the stage out to the window itself. Areas without an
+// implementation yet (library, overlays, tools, storage, session records) keep the
+// shell's defaults.
 
 #include <atomic>
 #include <cstdint>
@@ -10,7 +11,6 @@
 #include "player/controller/SwfPlayerShell.h"
 
 class SWFPlayer;
-class Stage;
 
 namespace Platform {
 class Host;
@@ -20,15 +20,13 @@ class AppShell final : public SwfPlayerShell {
 public:
     AppShell(Platform::Host* host, SWFPlayer* player) : host_(host), player_(player) {}
 
+    SWFPlayer* Player() const { return player_; }
     void SetFocused(bool focused) { focused_ = focused; }
     void SetMinimized(bool minimized) { minimized_ = minimized; }
 
     bool GetWindowSize(int32_t& width, int32_t& height) override;
     bool HasApplicationFocus() override { return focused_; }
     bool IsMinimized() override { return minimized_; }
-    // Lays the stage and the presentation out at the camera's pixel size when either
-    // changed (a new movie or a resized window).
-    void UpdateRenderResolution() override;
     void AddPerformanceUpdate(double seconds, int32_t frames) override;
     int64_t PrivateBytes() override;
 
@@ -37,6 +35,4 @@ private:
     SWFPlayer* player_;
     bool focused_ = true;
     bool minimized_ = false;
-    int32_t laidOutWidth_ = 0;
-    int32_t laidOutHeight_ = 0;
 };

@@ -213,15 +213,19 @@ public:
             error = "the root clip does not hold the placed shapes";
             return false;
         }
-        // What the application's render-resolution update does for a window of the
-        // stage's size: the stage's view and the presentation's pixel projection.
+        // A screen of the stage's size: the player lays out the stage's view, its camera
+        // and the presentation's pixel projection for it.
         stage = player->GetStage();
-        stage->SetViewportSize(kStageWidth, kStageHeight);
         if (!player->camera || !player->presentation) {
             error = "the player made no camera";
             return false;
         }
-        player->presentation->SetViewportSize(kStageWidth, kStageHeight);
+        Gfx::OpenGl::Graphics::SetScreenSize(kStageWidth, kStageHeight);
+        player->UpdateRenderResolution();
+        if (!stage->hasViewport || stage->viewportWidth != kStageWidth || stage->viewportHeight != kStageHeight) {
+            error = "the player did not lay the stage out to the screen";
+            return false;
+        }
         view = player->camera->GetWorldToCameraMatrix();
         projection = player->presentation->projection;
 

@@ -64,6 +64,13 @@ void SWFPlayer::Start() {
     for (const std::string& argument : arguments) {
         if (argument == "-vorbelin-direct-game") showLibrary = false;
     }
+    int32_t percent = resolutionPercent, automaticPercent = autoResolutionPercent;
+    bool automatic = resolutionAuto;
+    if (shell->GetPictureSettings(percent, automatic, automaticPercent)) {
+        resolutionPercent = percent;
+        resolutionAuto = automatic;
+        autoResolutionPercent = automaticPercent;
+    }
     resolutionPercent = NormalizeResolutionPercent(resolutionPercent);
     diagnostics = std::make_shared<SwfDiagnostics>();
     diagnostics->verbosity = diagnosticsLevel;
@@ -114,6 +121,7 @@ void SWFPlayer::Update(float dt) {
     // 10. (9., the soft keyboard, runs inside the runtime's own update until it is wired.)
     if (shell->LibraryOpensOverGame() || paused) return;
     // 11.
+    UpdateRenderResolution();
     shell->UpdateRenderResolution();
     // 12. The first update of an AS3 movie waits until its stage was drawn once.
     bool zeroStep = false;

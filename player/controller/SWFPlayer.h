@@ -15,7 +15,9 @@
 // movie-hash job of a load.
 //
 // Index: construction and start; per-frame update; loading from bytes (SWFPlayerLoad.cpp);
-// unloading, shut-down and small operations (SWFPlayerUnload.cpp); fields.
+// unloading, shut-down and small operations (SWFPlayerUnload.cpp); render resolution and
+// the stage layout report (SWFPlayerResolution.cpp); opening movie files, the start-up
+// choice and pending tasks (SWFPlayerOpen.cpp); fields.
 
 #include <atomic>
 #include <cmath>
@@ -195,11 +197,38 @@ public:
     void SetPaused(bool value);
 
     // ---- resolution ----
+    // Keeps the stage viewport, the camera and the presentation in step with the output
+    // size and the resolution setting; runs every update and at the end of every load.
+    void UpdateRenderResolution();
+    // Renews the layout snapshot from the stage and reports its line when it changed.
+    void ReportStageLayout(Stage* stage);
+    // The render scale UpdateRenderResolution wants for the current settings and stage.
+    float ComputeRenderScale() const;
     void SetResolutionPercent(int32_t p);
     void SetResolutionAuto(bool on);
     // The rule of Start and SetResolutionPercent: below 50 gives 50; up to 100 kept;
     // above, capped at 400 and rounded to a multiple of 5 (3 and 4 up, 1 and 2 down).
     static int32_t NormalizeResolutionPercent(int32_t p);
+
+    // ---- opening movie files and the start-up choice ----
+    // Called once by the application after start: runs StartFromOptions now, or once the
+    // opening sequence has finished.
+    void StartAfterOpening();
+    // The start-up choice made from the command-line arguments.
+    void StartFromOptions();
+    // Opens a SWF file, or the movie inside a projector or packaged executable. Every
+    // failure is reported through the diagnostics, never thrown.
+    void OpenMovieFile(const std::string& path, const std::optional<std::string>& saveIdValue = std::nullopt);
+    // Loads bytes read from a file under the file's address.
+    void LoadUrl(Bytes bytes, const std::string& path, const std::optional<std::string>& saveIdValue = std::nullopt);
+    // Runs the task once; keeps it for RunPendingTasks while it answers true.
+    void AddPendingTask(std::function<bool()> task);
+    // Once per application frame: polls each kept task in order, drops those that answer false.
+    void RunPendingTasks();
+    void EnsureLibrary();
+    // The value of a command-line option (the argument after the one equal to `option`,
+    // compared without regard to ASCII case); nullopt when absent or last.
+    static std::optional<std::string> FindOption(const std::vector<std::string>& args, const std::string& option);
 
     // ---- printing and BitmapData.draw support ----
     std::shared_ptr<ISwfPrinter> CreatePrinter();
@@ -316,12 +345,27 @@ public:
     uint64_t drawCallTotal = 0;
     int32_t emptyDrawCount = 0;
     Stage* resolutionStage = nullptr;
+    // The output size last applied to the stage and the presentation.
+    int32_t resolutionWidth = -1;
+    int32_t resolutionHeight = -1;
     int32_t recordedWidth = -1;
     int32_t recordedHeight = -1;
     float renderScale = std::numeric_limits<float>::quiet_NaN();
     Stage* layoutStage = nullptr;
     bool layoutValid = false;
     std::string lastLayoutLine;
+    // The rest of the layout snapshot (pixels; scale mode and alignment as the stage
+    // numbers them).
+    float layoutStageWidth = 0;
+    float layoutStageHeight = 0;
+    float layoutViewportWidth = 0;
+    float layoutViewportHeight = 0;
+    int32_t layoutScaleMode = 0;
+    int32_t layoutAlign = 0;
+    float layoutScaleX = 0;
+    float layoutScaleY = 0;
+    float layoutOffsetX = 0;
+    float layoutOffsetY = 0;
     bool reproducible = false;
     std::unique_ptr<Gfx::Camera> camera;
     std::unique_ptr<SwfPresentation> presentation;

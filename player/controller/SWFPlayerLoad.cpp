@@ -319,7 +319,7 @@ void SWFPlayer::LoadBytesInternal(Bytes bytes, const std::string& movieName, con
         ConnectPresentation();
         avm2Hold = current->rootMovie && current->rootMovie->isActionScript3;
         InvalidatePresentation();
-        shell->UpdateRenderResolution();
+        UpdateRenderResolution();
         ApplyBackgroundColor();
         SetCameraEnabled(active);
         LogLoadPhase(stopwatch, "viewport");

@@ -262,13 +262,13 @@ int32_t StepResolutionPercent(int32_t value, int32_t direction) {
 void SWFPlayer::SetResolutionPercent(int32_t p) {
     resolutionPercent = NormalizeResolutionPercent(p);
     renderScale = std::numeric_limits<float>::quiet_NaN();
-    shell->UpdateRenderResolution();
+    UpdateRenderResolution();
 }
 
 void SWFPlayer::SetResolutionAuto(bool on) {
     resolutionAuto = on;
     renderScale = std::numeric_limits<float>::quiet_NaN();
-    shell->UpdateRenderResolution();
+    UpdateRenderResolution();
 }
 
 // ---- printing and BitmapData.draw support ----

@@ -86,6 +86,12 @@ public:
     virtual void RunReplayStep() {}
     // The replay's fixed output size; false when none is set.
     virtual bool GetReplayOutputSize(int32_t& width, int32_t& height) { (void)width, (void)height; return false; }
+    // While a replay runs, before its output size is read: fits that size into the window.
+    virtual void FitReplayToWindow() {}
+    // Whether a session record is being made; while it is, the player records every new
+    // viewport size through RecordViewportSize (width and height, each at least 0).
+    virtual bool IsSessionRecording() { return false; }
+    virtual void RecordViewportSize(int32_t width, int32_t height) { (void)width, (void)height; }
 
     // ---- storage ----
     // The save identity of a movie known by `key` (falls back to "Game").
@@ -122,6 +128,12 @@ public:
     virtual void HideArrowCursor() {}
     virtual void ResetRumble() {}
     virtual void ShowLibraryAfterStart() {}
+    // The game-picture settings the library keeps (resolution percent of the game, whether
+    // the picture follows the screen's size, and that percentage); false when none are kept.
+    virtual bool GetPictureSettings(int32_t& resolutionPercent, bool& automatic, int32_t& automaticPercent) {
+        (void)resolutionPercent, (void)automatic, (void)automaticPercent;
+        return false;
+    }
 
     // ---- per-frame steps of SWFPlayer::Update that belong to those areas ----
     virtual void RefreshCursorScale(int32_t windowHeight) { (void)windowHeight; }
@@ -134,6 +146,8 @@ public:
     virtual bool IsDebugOverlayOpen() { return false; }
     virtual bool IsSettingsPanelOpen() { return false; }
     virtual bool IsOverlayMenuOpen() { return false; }
+    // Told after the player's own render-resolution upkeep of each update (the player
+    // lays out the stage, camera and presentation itself).
     virtual void UpdateRenderResolution() {}
     virtual void AnimateScriptCursor(float dt) { (void)dt; }
     virtual void TimelineBarStep() {}
