@@ -1,6 +1,9 @@
 #include "app/AppGlobals.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "base/prefs/PlayerPrefs.h"
 
 ScreenMetrics& ScreenMetrics::Get() noexcept {
     static ScreenMetrics metrics;
@@ -58,13 +61,51 @@ float ComputeFrameRateCap(const FrameRateCapInputs& in) {
     return MinimumCappedRate;
 }
 
-bool IsGameLink(const std::string& text) {
-    static constexpr char scheme[] = "vorbelin:";
-    if (text.size() < 9) return false;
-    for (size_t i = 0; i < 9; ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != scheme[i]) return false;
+void LoadLibraryDisplaySettings() {
+    VSyncSetting = PlayerPrefs::GetInt(VSyncSettingKey, 1) != 0;
+    BatterySaverSetting = PlayerPrefs::GetInt(BatterySaverSettingKey, 0) != 0;
+}
+
+std::vector<std::string> CrashTestKinds(const std::vector<std::string>& args) {
+    static constexpr char option[] = "-vorbelin-crash-test";
+    constexpr size_t length = sizeof option - 1;
+    std::vector<std::string> kinds;
+    for (const std::string& arg : args) {
+        if (arg.size() < length || arg.compare(0, length, option) != 0) continue;
+        if (arg.size() > length + 1 && arg[length] == '=')
+            kinds.push_back(arg.substr(length + 1));
+        else
+            kinds.emplace_back("fault");
     }
-    return true;
+    return kinds;
+}
+
+int64_t ComputeIdleWorkSpare(const IdleWorkInputs& in) {
+    // Below this a frame rate above 240 leaves nothing worth lending.
+    constexpr int64_t ShortestBudgetNs = 4'166'666;
+    constexpr int64_t LongestBudgetNs = 50'000'000;
+    constexpr int64_t ReserveNs = 3'000'000;
+    constexpr int64_t SmallestSpareNs = 1'000'000;
+
+    int64_t shortest = 0;
+    if (in.frameIntervals != nullptr && in.intervalCount > 0) {
+        shortest = in.frameIntervals[0];
+        for (int i = 0; i < in.intervalCount; ++i) {
+            const int64_t each = in.frameIntervals[i];
+            if (each <= 0) {
+                shortest = 0;
+                break;
+            }
+            shortest = std::min(shortest, each);
+        }
+    }
+    double rate = in.refreshRate >= 1 ? in.refreshRate : 60.0;
+    if (in.frameRateCap > 0) rate = std::min(rate, static_cast<double>(in.frameRateCap));
+    const int64_t period = static_cast<int64_t>(1e9 / rate);
+    int64_t budget = std::min(shortest, period);
+
+    if (!in.hasPlayer || in.collected || budget < ShortestBudgetNs || in.frameEndNs <= in.frameStartNs) return 0;
+    budget = std::min(budget, LongestBudgetNs);
+    const int64_t spare = budget - (in.frameEndNs - in.frameStartNs) - ReserveNs;
+    return spare >= SmallestSpareNs ? spare : 0;
 }

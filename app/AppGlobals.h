@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The window as the application last read it from the host.
 struct ScreenMetrics {
@@ -35,9 +36,15 @@ struct HostFolderPaths {
 extern bool WindowFocusedFlag;
 
 // The user's wishes for vertical sync and a frame-rate cap. The library's settings
-// own them once it exists; until then they hold their values before any load.
+// own them once it exists; until then the application loads them once at start-up
+// (LoadLibraryDisplaySettings) and they hold their values before any load.
 extern bool VSyncSetting;
 extern bool BatterySaverSetting;
+inline constexpr const char* VSyncSettingKey = "Vorbelin.Library.VSync";
+inline constexpr const char* BatterySaverSettingKey = "Vorbelin.Library.BatterySaver";
+// Reads both from the settings store: VSync default 1, battery saver default 0; any
+// value but 0 is on.
+void LoadLibraryDisplaySettings();
 // No query of the display's refresh rate on this platform.
 inline constexpr double DisplayRefreshRate = 60.0;
 
@@ -74,6 +81,26 @@ struct FrameRateCapInputs {
 // Frames per second to cap at; 0 = no cap. A capped run never goes below 30.
 float ComputeFrameRateCap(const FrameRateCapInputs& inputs);
 
-// True when the input names a game link: its first 9 bytes, ASCII lower-cased, are
-// "vorbelin:".
-bool IsGameLink(const std::string& text);
+// The kind of every crash-test argument, in order: an argument whose first 20 bytes
+// are "-vorbelin-crash-test" asks for the text after byte 20 when that byte is "=" and
+// something follows it, else for "fault".
+std::vector<std::string> CrashTestKinds(const std::vector<std::string>& args);
+
+// What decides how much of a frame's spare time the running movie may use for idle
+// work after a present. Times in ns of the steady clock.
+struct IdleWorkInputs {
+    bool hasPlayer = false;
+    bool collected = false;  // the collection step collected in this frame
+    const int64_t* frameIntervals = nullptr;  // the last `intervalCount` frame intervals
+    int intervalCount = 0;
+    double refreshRate = DisplayRefreshRate;
+    float frameRateCap = 0;  // 0 = none
+    int64_t frameStartNs = 0;
+    int64_t frameEndNs = 0;
+};
+
+// Nanoseconds the movie may work after now; 0 = no idle work. The budget is the
+// shortest of the measured frame intervals (none until all are measured), at most one
+// period of the refresh rate or cap and at most 50 ms; the frame's own work and 3 ms of
+// reserve come off it, and less than 1 ms is not given. Frame rates above 240 give none.
+int64_t ComputeIdleWorkSpare(const IdleWorkInputs& inputs);

@@ -7,15 +7,26 @@
 #include <cstring>
 
 #include "app/AppGlobals.h"
+#include "audio/mixer/AudioMixer.h"
 #include "base/core/ProcessCounters.h"
 #include "base/gc/GcHeap.h"
+#include "base/prefs/PlayerPrefs.h"
 #include "gfx/gl/GlFunctions.h"
 #include "gfx/gl/GlGraphics.h"
+#include "gfx/gl/ShaderWarmup.h"
 #include "host/Event.h"
 #include "host/Host.h"
 #include "host/log/Log.h"
+#include "input/HostKeyState.h"
 #include "input/SwfInputManager.h"
+#include "input/system/InputSystem.h"
+#include "library/discord/DiscordPresence.h"
+#include "library/links/GameLinks.h"
+#include "library/localization/Localization.h"
+#include "library/overlay/StatsOverlay.h"
 #include "player/controller/SWFPlayer.h"
+#include "storage/SharedObjectStore.h"
+#include "ui/UiToolkit.h"
 
 namespace Platform {
 std::unique_ptr<Application> CreateApplication() { return std::make_unique<VorbelinApp>(); }
@@ -34,11 +45,6 @@ std::string ArgumentValue(const std::vector<std::string>& args, const char* name
     for (size_t i = 0; i < args.size(); ++i)
         if (args[i] == name) return i + 1 < args.size() ? args[i + 1] : std::string();
     return std::string();
-}
-
-std::string FileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool IsPointerKind(uint8_t kind) {
@@ -77,23 +83,41 @@ VorbelinApp::~VorbelinApp() {
         GcHeap::Instance().SetInteractionProbe({});
         rootCallbackId = -1;
     }
-    if (player) {
-        player->Deactivate();
-        player->Teardown();
-        player.reset();
+    if (statsOverlay) {
+        statsOverlay->Shutdown();
+        statsOverlay.reset();
     }
+    ShutDownPlayer();
     pendingEvents.clear();
+    keyState.reset();
+    arguments.clear();
+    // Without a Shutdown (a failed start-up the entry did not finish) nothing may call
+    // back into this object.
+    if (handedOut) {
+        ::Application::QuitHook = nullptr;
+        ReleaseHandedOutFunctions();
+    }
+}
+
+void VorbelinApp::ShutDownPlayer() {
+    if (!player) return;
+    player->Deactivate();
+    player->Teardown();
+    player.reset();
 }
 
 // ---- start-up ----
 
 bool VorbelinApp::Initialize(Platform::Host& hostArgument, const std::vector<std::string>& args) {
     host = &hostArgument;
+    audioHost.store(host, std::memory_order_release);
     arguments = args;
     LogInfo("%s %s starting", Platform::ProductName, Platform::ProductVersion);
-    // The sound mixer does not exist yet: RenderAudio gives silence at any rate.
+    if (host->GetAudioSampleRate() > 0) AudioMixer::Instance().SetOutputRate(host->GetAudioSampleRate());
 
     Platform::CurrentHost = host;
+    UI::UiToolkit::SetResourceHost(host);
+    handedOut = true;
     ::Application::QuitHook = [this]() {
         if (host) host->RequestQuit();
     };
@@ -103,33 +127,62 @@ bool VorbelinApp::Initialize(Platform::Host& hostArgument, const std::vector<std
     folders.extraFolderA = host->GetExtraFolderA();
     folders.extraFolderB = host->GetExtraFolderB();
     folders.secondTempFolder = host->GetTempFolder();
+    // The settings live in the storage folder, and shared objects are written through
+    // the host like every other stored file.
+    PlayerPrefs::SetFolder(folders.storageFolder);
+    SharedObjectStore::Instance().SetWriter(
+        [target = host](const std::string& path, const std::vector<uint8_t>& bytes) {
+            return target->WriteFileAtomic(path, bytes.data(), bytes.size());
+        });
+    // The game library would load these with its settings; it is not built, so the
+    // application loads them once, as soon as the settings store has its folder.
+    LoadLibraryDisplaySettings();
     startTime = host->GetTime();
     UpdateScreenMetrics();
 
     // The host loads the GL entry points once its context is current; a run without a
     // window has none, and then nothing is drawn.
     if (Gfx::OpenGl::glGetString != nullptr) {
-        Gfx::OpenGl::Graphics::Initialize();
+        Gfx::OpenGl::GraphicsDeviceInfo::Initialize();
         graphicsStarted = true;
     }
-    // Not built yet, skipped: crash reporter graphics record, interface language, crash
-    // tests, shader warm-up list, interface toolkit, input system and key state.
+    // Not built yet, skipped: the crash reporter's graphics record (no crash reporter
+    // is installed in this build).
+    Localization::ApplyLanguageSetting([target = host]() { return target->GetLocaleName(); });
+    // Not built yet, skipped: running crash tests (CrashReporter::RunCrashTest). The
+    // request is still noticed, so a test run that expects a crash says why none came.
+    for (const std::string& kind : CrashTestKinds(arguments))
+        LogWarning("Crash test \"%s\" skipped: this build has no crash reporter.", kind.c_str());
+    if (const char* shaderList = std::getenv("VORBELIN_SHADER_LIST"))
+        Gfx::OpenGl::ShaderWarmup::LoadList(shaderList);
+    UI::UiToolkit::Initialize(*host);
+
+    InputSystem::SetHasTouchscreen(host->HasTouchscreen());
+    InputSystem::SetGamepadProviders([this]() { return host ? host->GetGamepadCount() : 0; },
+                                     [this](int32_t index, Platform::GamepadState& state) {
+                                         return host != nullptr && host->GetGamepadState(index, state);
+                                     });
+    InputSystem::SetTextEntryCallback([this](bool active) {
+        if (host) host->SetTextEntryActive(active);
+    });
+    // Touch positions are turned bottom-up with the window's height.
+    InputSystem::SetWindowHeightProvider([this]() { return ScreenMetrics::Get().height; });
+    keyState = std::make_unique<HostKeyState>(host->GetStoreKind());
 
     const bool directGame = HasArgument(arguments, "-vorbelin-direct-game");
     if (!directGame) {
-        // Open requests and game links wait for the game library, which is not built yet.
+        if (HasArgument(arguments, "-vorbelin-open-game"))
+            LibraryOpenRequest(ArgumentValue(arguments, "-vorbelin-open-game"));
+        for (const std::string& each : arguments)
+            if (IsGameLink(each)) LibraryOpenRequest(each);
         if (!HasArgument(arguments, "-swf") && !HasArgument(arguments, "-vorbelin-bench") &&
             std::getenv("VORBELIN_NO_LINK_HANDLER") == nullptr)
             host->RegisterLinkHandler();
-        // The boot sequence is not built yet.
+        // Not built yet, skipped: the boot sequence.
     }
 
-    if (player) {
-        player->Deactivate();
-        player->Teardown();
-        player.reset();
-    }
-    player = std::make_unique<SWFPlayer>(host, nullptr, arguments);
+    ShutDownPlayer();
+    player = std::make_unique<SWFPlayer>(host, keyState.get(), arguments);
     shell = std::make_unique<AppShell>(host, player.get());
     shell->SetFocused(windowFocused);
     player->SetShell(shell.get());
@@ -148,35 +201,18 @@ bool VorbelinApp::Initialize(Platform::Host& hostArgument, const std::vector<std
     lastMovieFramesTotal = static_cast<int64_t>(MovieFramesRun.load(std::memory_order_relaxed));
 
     player->Start();
-    // Activation carries the focus state into the player and lets its camera render
-    // once a movie is loaded.
+    // Activation applies the focus state to the player and lets its camera render once
+    // a movie is loaded.
     player->Activate();
 
     if (directGame) {
-        StartMovie();
+        player->StartAfterOpening();
         deferredStartDone = true;
         if (!player->HasMovie()) return false;
         LogInfo("VORBELIN_GAME_READY %s %.2f fps", player->IsAvm2Movie() ? "AVM2" : "AVM1",
                 static_cast<double>(player->GetFrameRate()));
     }
     return true;
-}
-
-void VorbelinApp::StartMovie() {
-    const std::string path = ArgumentValue(arguments, "-swf");
-    if (path.empty() || !player || !host) return;
-    auto bytes = std::make_shared<std::vector<uint8_t>>();
-    if (!host->ReadFile(path, *bytes)) {
-        LogError("Could not open %s", path.c_str());
-        return;
-    }
-    if (bytes->empty()) {
-        LogError("Could not read %s: the file is empty.", path.c_str());
-        return;
-    }
-    // The player reports a movie it cannot load through its diagnostics.
-    player->LoadBytes(std::move(bytes), FileNameOf(path), path);
-    if (!player->HasMovie()) LogError("Could not load %s", path.c_str());
 }
 
 // ---- events ----
@@ -202,23 +238,27 @@ void VorbelinApp::HandleEvent(const Platform::Event& event) {
         break;
     }
     case Minimized:
-    case Restored: {
-        const bool minimized = event.kind == Minimized;
-        if (shell) shell->SetMinimized(minimized);
-        if (player) player->OnMinimized(minimized);
+        if (shell) shell->SetMinimized(true);
+        if (player) player->OnMinimized(true);
+        SharedObjectStore::Instance().WaitForPendingWrites();
+        // Not built yet, skipped: the game library's work on minimising.
         break;
-    }
+    case Restored:
+        if (shell) shell->SetMinimized(false);
+        if (player) player->OnMinimized(false);
+        break;
     case OpenRequest:
-        // Handed to the game library, which is not built yet.
+        LibraryOpenRequest(event.path);
         return;
     default:
-        // A dropped file goes to the interface like other events; the wallpaper player's
-        // drop target is not built yet.
+        // Not built yet, skipped: the wallpaper player's drop target
+        // (SWFPlayer::OpenDroppedFile); a dropped file goes to the interface like other
+        // events.
         break;
     }
 
-    // The input system and the key state are not built yet: events reach the
-    // interface queue only.
+    InputSystem::QueueEvent(event, (host ? host->GetTime() : 0.0) - startTime);
+    if (keyState) keyState->AddEvent(event);
     if (event.kind == PointerMove) {
         for (size_t i = pendingEvents.size(); i-- > 0;) {
             Platform::Event& earlier = pendingEvents[i];
@@ -237,26 +277,46 @@ void VorbelinApp::HandleEvent(const Platform::Event& event) {
 // ---- sound ----
 
 void VorbelinApp::RenderAudio(float* interleavedStereo, int frames) {
-    // No mixer yet: every frame asked for is silence, so the device never underruns.
-    if (interleavedStereo && frames > 0)
-        std::memset(interleavedStereo, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
+    Platform::Host* current = audioHost.load(std::memory_order_acquire);
+    AudioMixer::Instance().Render(current ? current->GetAudioSampleRate() : 0, interleavedStereo, frames);
 }
 
 // ---- shut-down ----
 
 void VorbelinApp::Shutdown() {
-    // The chat-app presence and the shared-object store are not built yet.
-    if (player) player->UnloadMovie();
+    DiscordPresence::Stop();
+    if (player) {
+        // Not built yet, skipped: the player's release of pointer lock and capture
+        // (SWFPlayer::ReleaseInput); Deactivate at step 7 lets the input go.
+        player->UnloadMovie();
+    }
+    SharedObjectStore::Instance().WaitForPendingWrites();
     GcHeap& heap = GcHeap::Instance();
     if (rootCallbackId >= 0) heap.RemoveRootCallback(rootCallbackId);
     rootCallbackId = -1;
     heap.SetInteractionProbe({});
-    if (player) {
-        player->Deactivate();
-        player->Teardown();
-        player.reset();
+    if (statsOverlay) {
+        statsOverlay->Shutdown();
+        statsOverlay.reset();
     }
-    // No interface toolkit to shut down yet.
+    ShutDownPlayer();
+    shell.reset();
+    keyState.reset();
+    UI::UiToolkit::Shutdown();
     ::Application::QuitHook = nullptr;
     Platform::CurrentHost = nullptr;
+    ReleaseHandedOutFunctions();
+}
+
+void VorbelinApp::ReleaseHandedOutFunctions() {
+    if (!handedOut) return;
+    handedOut = false;
+    // The asset loader keeps its own host pointer, and the input system's providers
+    // and the shared-object writer call into this object or its host: none of them
+    // may outlive either.
+    UI::UiToolkit::SetResourceHost(nullptr);
+    InputSystem::SetGamepadProviders({}, {});
+    InputSystem::SetTextEntryCallback({});
+    InputSystem::SetWindowHeightProvider({});
+    SharedObjectStore::Instance().SetWriter({});
 }

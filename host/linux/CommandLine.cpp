@@ -8,8 +8,6 @@ namespace {
 
 constexpr std::string_view CrashTestOption = "-vorbelin-crash-test";
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 std::string GetArgumentValue(const Arguments& args, std::string_view key) {
@@ -24,13 +22,6 @@ bool HasArgument(const Arguments& args, std::string_view key) {
     for (const std::string& arg : args)
         if (arg == key) return true;
     return false;
-}
-
-bool IsGameLink(std::string_view text) {
-    if (text.size() < GameLinkScheme.size()) return false;
-    for (size_t i = 0; i < GameLinkScheme.size(); ++i)
-        if (LowerAscii(text[i]) != GameLinkScheme[i]) return false;
-    return true;
 }
 
 bool IsHandOverLink(std::string_view text) { return text.size() > GameLinkScheme.size() && IsGameLink(text); }

@@ -11,11 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "library/links/GameLinks.h"
+
 namespace CommandLine {
 
 using Arguments = std::vector<std::string>;
 
-inline constexpr std::string_view GameLinkScheme = "vorbelin:";
+using ::GameLinkScheme;
 inline constexpr int32_t DefaultFrameLimit = 120;
 inline constexpr int32_t MaxFrameLimit = 3600;
 
@@ -24,8 +26,9 @@ inline constexpr int32_t MaxFrameLimit = 3600;
 std::string GetArgumentValue(const Arguments& args, std::string_view key);
 bool HasArgument(const Arguments& args, std::string_view key);
 
-// At least 9 bytes whose first 9 equal "vorbelin:" ignoring ASCII case.
-bool IsGameLink(std::string_view text);
+// The game library's test: at least 9 bytes whose first 9 equal "vorbelin:" ignoring
+// ASCII case.
+using ::IsGameLink;
 // What a second start offers to a running library: a game link with something after
 // the scheme (longer than 9 bytes).
 bool IsHandOverLink(std::string_view text);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -29,6 +31,14 @@ public:
     std::vector<float> caps;
     std::vector<bool> vsyncs;
     std::vector<std::function<void()>> posted;
+    std::string storageFolder = "/fake/storage";
+    std::string localeName = "en-US";
+    int localeQueries = 0;
+    int audioRate = 0;
+    // Paths given to WriteFileAtomic, in order; the files are not written.
+    std::vector<std::string> writes;
+    // Called inside WriteFileAtomic, on the caller's thread.
+    std::function<void(const std::string&)> onWrite;
 
     int GetStoreKind() override { return 0; }
     int GetWindowWidth() override { return width; }
@@ -36,7 +46,17 @@ public:
     float GetDisplayScale() override { return displayScale; }
     double GetTime() override { return time; }
     void RequestQuit() override { quit = true; }
-    std::string GetStorageFolder() override { return "/fake/storage"; }
+    std::string GetStorageFolder() override { return storageFolder; }
+    std::string GetLocaleName() override {
+        ++localeQueries;
+        return localeName;
+    }
+    int GetAudioSampleRate() override { return audioRate; }
+    bool WriteFileAtomic(const std::string& path, const uint8_t*, size_t) override {
+        if (onWrite) onWrite(path);
+        writes.push_back(path);
+        return true;
+    }
     std::string GetTempFolder() override { return "/fake/temp"; }
     std::string GetExtraFolderA() override { return "/fake/a"; }
     std::string GetExtraFolderB() override { return "/fake/b"; }
@@ -82,6 +102,35 @@ public:
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// A fresh folder under the temporary folder, removed again with everything in it.
+class TempDir {
+public:
+    TempDir() {
+        char name[] = "/tmp/vorbelin-app-dir-XXXXXX";
+        const char* made = mkdtemp(name);
+        EXPECT_NE(made, nullptr);
+        path_ = made ? made : "";
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path_; }
+    // Names of the entries below the folder, relative to it, sorted.
+    std::vector<std::string> Contents() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path_))
+            names.push_back(std::filesystem::relative(entry.path(), path_).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
 private:
     std::string path_;

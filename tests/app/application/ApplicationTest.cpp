@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <filesystem>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -12,10 +16,19 @@
 
 #include "app/AppGlobals.h"
 #include "app/VorbelinApp.h"
+#include "audio/mixer/AudioMixer.h"
 #include "base/core/ProcessCounters.h"
+#include "base/gc/GcHeap.h"
+#include "base/prefs/PlayerPrefs.h"
 #include "gfx/FrameClock.h"
 #include "host/Event.h"
+#include "input/HostKeyState.h"
+#include "input/system/InputSystem.h"
+#include "library/links/GameLinks.h"
+#include "library/localization/Localization.h"
+#include "library/overlay/StatsOverlay.h"
 #include "player/controller/SWFPlayer.h"
+#include "storage/SharedObjectStore.h"
 #include "tests/app/application/AppFixtures.h"
 #include "tests/support/fixtures/CollectAtExit.h"
 
@@ -58,13 +71,67 @@ TEST(FrameRateCap, FollowsTheFirstConditionThatHolds) {
     for (const Case& c : cases) EXPECT_EQ(ComputeFrameRateCap(c.in), c.cap) << c.what;
 }
 
-TEST(GameLinks, AreRecognisedByTheirSchemeInAnyCase) {
+TEST(CrashTests, TakeTheKindAfterTheEqualsSignElseFault) {
     const struct {
-        const char* text;
-        bool link;
-    } cases[] = {{"vorbelin:abc", true}, {"VORBELIN:", true}, {"VorBelin:game/1", true},
-                 {"vorbelin", false},    {"vorbelin-open", false}, {"xvorbelin:", false}, {"", false}};
-    for (const auto& c : cases) EXPECT_EQ(IsGameLink(c.text), c.link) << c.text;
+        std::vector<std::string> args;
+        std::vector<std::string> kinds;
+    } cases[] = {
+        {{"-vorbelin-crash-test"}, {"fault"}},
+        {{"-vorbelin-crash-test="}, {"fault"}},
+        {{"-vorbelin-crash-testX"}, {"fault"}},
+        {{"-vorbelin-crash-test:abort"}, {"fault"}},
+        {{"-vorbelin-crash-test=abort"}, {"abort"}},
+        {{"-vorbelin-crash-test=a=b"}, {"a=b"}},
+        {{"x", "-vorbelin-crash-test=throw", "-swf", "-vorbelin-crash-test"}, {"throw", "fault"}},
+        {{"-vorbelin-crash-tes", "-Vorbelin-crash-test", "--vorbelin-crash-test"}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CrashTestKinds(c.args), c.kinds) << ::testing::PrintToString(c.args);
+}
+
+TEST(IdleWork, LendsTheShortestIntervalLessTheFrameAndAReserve) {
+    constexpr int64_t ms = 1'000'000;
+    std::array<int64_t, 30> steady{};
+    steady.fill(20 * ms);
+    std::array<int64_t, 30> oneFast = steady;
+    oneFast[7] = 12 * ms;
+    std::array<int64_t, 30> unmeasured = steady;
+    unmeasured[29] = 0;
+    std::array<int64_t, 30> slow{};
+    slow.fill(100 * ms);
+    std::array<int64_t, 30> veryFast{};
+    veryFast.fill(4 * ms);
+    struct Case {
+        const char* what;
+        const std::array<int64_t, 30>* intervals;
+        bool player, collected;
+        float cap;
+        int64_t work;  // frameEnd - frameStart
+        int64_t spare;
+    } cases[] = {
+        // min(20 ms, 16.666666 ms) - 5 ms - 3 ms
+        {"60 Hz display, 20 ms frames", &steady, true, false, 0, 5 * ms, 16'666'666 - 8 * ms},
+        {"the shortest interval counts", &oneFast, true, false, 0, 5 * ms, 4 * ms},
+        {"fewer than 30 intervals measured", &unmeasured, true, false, 0, 5 * ms, 0},
+        {"a 30 fps cap lengthens the period", &slow, true, false, 30, 5 * ms, 33'333'333 - 8 * ms},
+        {"a 10 fps cap is held to 50 ms", &slow, true, false, 10, 5 * ms, 42 * ms},
+        {"less than 1 ms left", &steady, true, false, 0, 13 * ms, 0},
+        {"exactly 1 ms left", &steady, true, false, 0, 16'666'666 - 4 * ms, ms},
+        {"above 240 fps", &veryFast, true, false, 0, ms / 2, 0},
+        {"the collection step collected", &steady, true, true, 0, 5 * ms, 0},
+        {"no player", &steady, false, false, 0, 5 * ms, 0},
+        {"no frame work measured", &steady, true, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        IdleWorkInputs in;
+        in.hasPlayer = c.player;
+        in.collected = c.collected;
+        in.frameIntervals = c.intervals->data();
+        in.intervalCount = 30;
+        in.frameRateCap = c.cap;
+        in.frameStartNs = 1000 * ms;
+        in.frameEndNs = 1000 * ms + c.work;
+        EXPECT_EQ(ComputeIdleWorkSpare(in), c.spare) << c.what;
+    }
 }
 
 Event Pointer(uint8_t kind, float x, int32_t id = 0, uint8_t type = Platform::PointerType::Mouse,
@@ -85,6 +152,8 @@ protected:
         app.reset();
     }
     void Start(std::vector<std::string> args = {}) {
+        // The input devices are process-wide: no key may still be held from another test.
+        InputSystem::ResetLiveSet();
         app = std::make_unique<VorbelinApp>();
         ASSERT_TRUE(app->Initialize(host, args));
     }
@@ -366,6 +435,262 @@ TEST(AppAudio, FillsEveryFrameAskedForWithSilenceEvenBeforeStartUp) {
     EXPECT_EQ(buffer[961], 7.0f);
     app.RenderAudio(nullptr, 10);
     app.RenderAudio(buffer.data(), -1);
+}
+
+TEST(AppOptions, OpenRequestsAndGameLinksReachTheLibraryInOrder) {
+    unsetenv("VORBELIN_NO_LINK_HANDLER");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* link;
+        const char* path;
+    } cases[] = {
+        {"open-game value", {"-vorbelin-open-game", "/games/a.swf"}, "", "/games/a.swf"},
+        {"open-game as the last argument", {"x", "-vorbelin-open-game"}, "", ""},
+        {"open-game with an empty value", {"-vorbelin-open-game", ""}, "", ""},
+        {"only the first open-game counts",
+         {"-vorbelin-open-game", "/a.swf", "-vorbelin-open-game", "/b.swf"}, "", "/a.swf"},
+        {"a link as the open-game value", {"-vorbelin-open-game", "vorbelin:one"}, "vorbelin:one", ""},
+        {"a later link replaces it", {"-vorbelin-open-game", "vorbelin:one", "VORBELIN:two"}, "VORBELIN:two", ""},
+        {"two links: the second wins", {"vorbelin:first", "x", "Vorbelin:second"}, "Vorbelin:second", ""},
+        {"path and link side by side", {"vorbelin:g", "-vorbelin-open-game", "/p.swf"}, "vorbelin:g", "/p.swf"},
+        {"the word without the colon", {"vorbelin"}, "", ""},
+        {"a direct game ignores both",
+         {"-vorbelin-direct-game", "vorbelin:x", "-vorbelin-open-game", "/a.swf"}, "", ""},
+        {"a capitalised direct-game option is no option", {"-Vorbelin-direct-game", "vorbelin:x"}, "vorbelin:x", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameLibrary::PendingOpenRequests::Get() = {};
+        FakeHost fresh;
+        VorbelinApp each;
+        each.Initialize(fresh, c.args);
+        EXPECT_EQ(GameLibrary::PendingOpenRequests::Get().gameLink, c.link);
+        EXPECT_EQ(GameLibrary::PendingOpenRequests::Get().gamePath, c.path);
+        each.Shutdown();
+    }
+    GameLibrary::PendingOpenRequests::Get() = {};
+}
+
+TEST_F(App, AnOpenRequestEventGoesToTheLibrary) {
+    Start();
+    GameLibrary::PendingOpenRequests::Get() = {};
+    Event open;
+    open.kind = Kind::OpenRequest;
+    open.path = "vorbelin:game/7";
+    app->HandleEvent(open);
+    open.path = "/games/b.swf";
+    app->HandleEvent(open);
+    EXPECT_EQ(GameLibrary::PendingOpenRequests::Get().gameLink, "vorbelin:game/7");
+    EXPECT_EQ(GameLibrary::PendingOpenRequests::Get().gamePath, "/games/b.swf");
+    GameLibrary::PendingOpenRequests::Get() = {};
+}
+
+Event Key(uint8_t kind, const char* name) {
+    Event e;
+    e.kind = kind;
+    e.keyName = name;
+    return e;
+}
+
+TEST_F(App, F3CyclesTheStatisticsOverlayAndStoresItsMode) {
+    TempDir storage;
+    host.storageFolder = storage.Path();
+    Start();
+    app->Frame();
+    ASSERT_NE(app->Overlay(), nullptr);
+    EXPECT_FALSE(app->Overlay()->enabled);
+
+    struct Step {
+        bool enabled, framerate, cpu, gpu;
+    } steps[] = {{true, true, false, false}, {true, true, true, false}, {true, true, true, true},
+                 {false, true, true, true}};
+    for (const Step& step : steps) {
+        app->HandleEvent(Key(Kind::KeyDown, "F3"));
+        app->Frame();
+        app->HandleEvent(Key(Kind::KeyUp, "F3"));
+        app->Frame();  // a held key does not cycle again
+        const StatsOverlay& overlay = *app->Overlay();
+        EXPECT_EQ(overlay.enabled, step.enabled);
+        EXPECT_EQ(overlay.showFramerate, step.framerate);
+        EXPECT_EQ(overlay.showCpu, step.cpu);
+        EXPECT_EQ(overlay.showGpu, step.gpu);
+    }
+    // Another key leaves it alone.
+    app->HandleEvent(Key(Kind::KeyDown, "F2"));
+    app->Frame();
+    EXPECT_FALSE(app->Overlay()->enabled);
+
+    // The mode went to the settings file in the storage folder; a new start reads it.
+    PlayerPrefsStore stored(storage.Path());
+    EXPECT_EQ(stored.GetInt(StatsOverlay::EnabledKey, -1), 0);
+    EXPECT_EQ(stored.GetInt(StatsOverlay::GpuKey, -1), 1);
+}
+
+TEST_F(App, PointerEventsReachTheInputDevicesBottomUpInTheFrame) {
+    host.height = 48;
+    Start();
+    Event move = Pointer(Kind::PointerMove, 10);
+    move.y = 8;
+    app->HandleEvent(move);
+    const InputSystem::Mouse& mouse = *InputSystem::Mouse::Current();
+    EXPECT_EQ(InputSystem::QueuedEventCount(), 1u);
+    app->Frame();
+    EXPECT_EQ(InputSystem::QueuedEventCount(), 0u);
+    EXPECT_EQ(mouse.position, (InputSystem::Vector2{10, 40}));
+}
+
+TEST_F(App, TheKeyStateSeesTheFramesEventsAfterBeginFrame) {
+    Start();
+    ASSERT_NE(app->KeyState(), nullptr);
+    app->HandleEvent(Key(Kind::KeyDown, "KeyA"));
+    EXPECT_FALSE(app->KeyState()->Find("KeyA").held);
+    app->Frame();
+    EXPECT_TRUE(app->KeyState()->Find("KeyA").held);
+    EXPECT_TRUE(app->KeyState()->Find("KeyA").pressed);
+    app->Frame();
+    EXPECT_TRUE(app->KeyState()->Find("KeyA").held);
+    EXPECT_FALSE(app->KeyState()->Find("KeyA").pressed);
+}
+
+TEST_F(App, SettingsComeFromTheSettingsFileInTheStorageFolder) {
+    TempDir storage;
+    {
+        PlayerPrefsStore prefs(storage.Path());
+        prefs.SetInt("Vorbelin.Library.VSync", 0);
+        prefs.SetInt("Vorbelin.Library.BatterySaver", 1);
+        prefs.SetString("Vorbelin.Library.Language", "de");
+        ASSERT_TRUE(prefs.Save());
+    }
+    host.storageFolder = storage.Path();
+    host.localeName = "fr-FR";
+    Start();
+    EXPECT_EQ(Localization::CurrentLanguageCode(), "de");
+    EXPECT_EQ(host.localeQueries, 0);  // a stored language needs no locale
+    app->Frame();
+    app->Frame();
+    // Battery saver on, no movie: capped at 30; vertical sync off.
+    EXPECT_EQ(host.caps, std::vector<float>{30.0f});
+    EXPECT_EQ(host.vsyncs, std::vector<bool>{false});
+}
+
+TEST(AppLanguage, WithoutAStoredLanguageTheHostLocaleDecides) {
+    const struct {
+        const char* locale;
+        const char* code;
+    } cases[] = {{"de-AT", "de"}, {"PT_br", "pt"}, {"sr_Latn_RS", "bs"}, {"hr-HR", "bs"}, {"cnr", "bs"},
+                 {"ja-JP", "en"}, {"", "en"}, {"es", "es"}};
+    TempDir storage;  // an empty settings store
+    for (const auto& c : cases) {
+        FakeHost fresh;
+        fresh.storageFolder = storage.Path();
+        fresh.localeName = c.locale;
+        VorbelinApp each;
+        each.Initialize(fresh, {});
+        EXPECT_EQ(Localization::CurrentLanguageCode(), c.code) << c.locale;
+        EXPECT_EQ(fresh.localeQueries, 1);
+        each.Shutdown();
+    }
+}
+
+TEST_F(App, NothingIsWrittenOutsideTheStorageFolder) {
+    TempDir storage;
+    TempDir work;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(work.Path());
+    host.storageFolder = storage.Path();
+    TempFile movie(QuarterMovie(320, 240, 30));
+    Start({"-swf", movie.Path()});
+    for (int i = 0; i < 5; ++i) {
+        host.time += 0.05;
+        app->HandleEvent(Key(i % 2 ? Kind::KeyUp : Kind::KeyDown, "F3"));
+        app->Frame();
+        app->AfterPresent();
+    }
+    app->Shutdown();
+    app.reset();
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(work.Contents().empty()) << ::testing::PrintToString(work.Contents());
+    EXPECT_EQ(storage.Contents(), std::vector<std::string>{"PlayerPrefs.txt"});
+    EXPECT_TRUE(host.writes.empty());
+}
+
+TEST_F(App, ShutDownWritesQueuedSharedObjectsBeforeTheHostAndPlayerGo) {
+    Start();
+    bool hostPublished = false;
+    bool playerAlive = false;
+    host.onWrite = [&](const std::string&) {
+        hostPublished = Platform::CurrentHost == &host;
+        playerAlive = app->Player() != nullptr;
+    };
+    SharedObjectStore::Instance().QueueWrite("/saves/game/slot.sol", {1, 2, 3});
+    app->Shutdown();
+    EXPECT_EQ(host.writes, std::vector<std::string>{"/saves/game/slot.sol"});
+    EXPECT_TRUE(hostPublished);
+    EXPECT_TRUE(playerAlive);
+
+    // Everything the application handed out is taken back.
+    EXPECT_EQ(Platform::CurrentHost, nullptr);
+    EXPECT_EQ(app->Player(), nullptr);
+    EXPECT_EQ(app->KeyState(), nullptr);
+    EXPECT_EQ(app->Overlay(), nullptr);
+    EXPECT_EQ(app->RootCallbackId(), -1);
+    EXPECT_FALSE(static_cast<bool>(Application::QuitHook));
+    // A write queued after shut-down no longer reaches the host.
+    SharedObjectStore::Instance().QueueWrite("/saves/late.sol", {4});
+    SharedObjectStore::Instance().WaitForPendingWrites();
+    EXPECT_EQ(host.writes.size(), 1u);
+    app.reset();
+}
+
+TEST_F(App, MinimisingWaitsForQueuedSharedObjects) {
+    Start();
+    std::atomic<int> written{0};
+    host.onWrite = [&](const std::string&) { ++written; };
+    for (int i = 0; i < 5; ++i) SharedObjectStore::Instance().QueueWrite("/saves/" + std::to_string(i) + ".sol", {1});
+    Event minimized;
+    minimized.kind = Kind::Minimized;
+    app->HandleEvent(minimized);
+    EXPECT_EQ(written.load(), 5);
+    EXPECT_EQ(SharedObjectStore::Instance().PendingCount(), 0u);
+}
+
+TEST(AppAudio, RenderAudioMixesThePlayingSourcesAtTheHostRate) {
+    FakeHost host;
+    host.audioRate = 44100;
+    VorbelinApp app;
+    app.Initialize(host, {});
+    EXPECT_EQ(AudioMixer::Instance().GetOutputSampleRate(), 44100);
+
+    std::vector<float> samples(2 * 4410, 0.5f);
+    auto clip = AudioClip::CreateFromFloat("tone", samples, 2, 44100);
+    auto object = GameObject::Create("speaker");
+    auto source = GameObject::AddAudioSource(object);
+    source->SetClip(clip);
+    source->Play();
+    std::vector<float> buffer(2 * 256 + 2, 7.0f);
+    app.RenderAudio(buffer.data(), 256);
+    float loudest = 0;
+    for (size_t i = 0; i < 2 * 256; ++i) loudest = std::max(loudest, std::fabs(buffer[i]));
+    EXPECT_GT(loudest, 0.1f);
+    EXPECT_EQ(buffer[512], 7.0f);  // nothing beyond the frames asked for
+    EXPECT_EQ(buffer[513], 7.0f);
+
+    source->Stop();
+    app.RenderAudio(buffer.data(), 256);
+    for (size_t i = 0; i < 2 * 256; ++i) ASSERT_EQ(buffer[i], 0.0f) << i;
+    object->Destroy();
+    app.Shutdown();
+}
+
+TEST_F(App, IdleWorkIsOfferedOnlyOnceThirtyIntervalsAreMeasured) {
+    Start();
+    for (int i = 0; i < 30; ++i) {
+        app->Frame();
+        app->AfterPresent();
+        // The 30th frame records the 29th interval: one slot is still unmeasured.
+        EXPECT_EQ(app->LastIdleWorkSpareNs(), 0) << i;
+    }
 }
 
 }  // namespace

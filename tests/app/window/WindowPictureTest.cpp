@@ -13,7 +13,9 @@
 #include "gfx/RenderTexture.h"
 #include "gfx/gl/GlFunctions.h"
 #include "gfx/gl/GlStateCache.h"
+#include "base/prefs/PlayerPrefs.h"
 #include "host/Event.h"
+#include "library/overlay/StatsOverlay.h"
 #include "player/controller/SWFPlayer.h"
 #include "tests/app/application/AppFixtures.h"
 #include "tests/support/fixtures/CollectAtExit.h"
@@ -204,6 +206,38 @@ TEST_F(WindowPicture, WithoutAMovieTheWindowIsClearedToBlack) {
     for (const Color32& p : pixels)
         if (!Near(p, Rgb{0, 0, 0}, 0) && ++misses <= 3) ADD_FAILURE() << Text(p);
     EXPECT_EQ(misses, 0);
+}
+
+TEST_F(WindowPicture, TheStatisticsOverlayIsDrawnOverTheMovie) {
+    // The overlay is on in the stored settings, so it draws from the first frame.
+    TempDir storage;
+    {
+        PlayerPrefsStore prefs(storage.Path());
+        prefs.SetInt(StatsOverlay::EnabledKey, 1);
+        ASSERT_TRUE(prefs.Save());
+    }
+    host.storageFolder = storage.Path();
+    TempFile movie(QuarterMovie(640, 480, 24));
+    app = std::make_unique<VorbelinApp>();
+    ASSERT_TRUE(app->Initialize(host, {"-swf", movie.Path()}));
+    RunFrames(3);
+    ASSERT_NE(app->Overlay(), nullptr);
+    const StatsOverlay::Layout& box = app->Overlay()->LastLayout();
+    ASSERT_GT(box.boxWidth, 2.0f);
+    ASSERT_GT(box.boxHeight, 2.0f);
+    const int32_t insideX = static_cast<int32_t>(box.boxX + 1);
+    const int32_t insideY = static_cast<int32_t>(box.boxY + 1);
+    ASSERT_LT(insideX, kWidth);
+    ASSERT_LT(insideY, kHeight);
+    ASSERT_GE(box.boxX, 2.0f);
+
+    const std::vector<Color32> pixels = ReadWindow();
+    // Beside the box the movie shows as before; inside it the box's tint changes it.
+    const Color32 beside = At(pixels, 0, 0);
+    EXPECT_TRUE(Near(beside, Rgb{255, 0, 0})) << Text(beside);
+    const Color32 inside = At(pixels, insideX, insideY);
+    const Rgb movieThere = insideX < 32 && insideY < 24 ? Rgb{255, 0, 0} : Rgb{10, 20, 30};
+    EXPECT_FALSE(Near(inside, movieThere, 8)) << Text(inside);
 }
 
 }  // namespace
