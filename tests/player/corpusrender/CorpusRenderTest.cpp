@@ -1,4 +1,4 @@
-// Every corpus movie plays 60 frames in a headless player whose presentation draws each
+// Every corpus movie plays 300 frames in a headless player whose presentation draws each
 // frame through the movie's display renderer into an offscreen window on a real GL
 // context. A frame must leave no GL error and throw nothing; the stage must reach the
 // window (its opaque background covers the middle); the renderer must have gone over
@@ -8,20 +8,31 @@
 // legitimately come to nothing (masks, layers, scroll rectangles, transparent subtrees,
 // morphs). After the frames, the root clip is drawn into a bitmap-sized target through
 // the renderer's drawing into a target, under the same rules.
+//
+// The first drawn frame of every movie is saved as a PNG in the build tree (the folder
+// is named in every failure). Each movie has a wall-clock allowance: past it between
+// frames, the movie fails and the next one starts; a frame that never returns ends the
+// program with the movie's name. Leaks are left to the leak checker at exit.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/core/Exception.h"
 #include "base/gc/GcHeap.h"
 #include "display/button/ButtonObject.h"
+#include "display/codecs/PngEncoder.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/object/DisplayObjectContainer.h"
 #include "display/shape/ShapeObject.h"
@@ -42,9 +53,9 @@
 
 namespace {
 
-constexpr int32_t kFramesToDraw = 60;
+constexpr int32_t kFramesToDraw = 300;
 // Small: llvmpipe fills every sample of the multisampled stage target on the CPU, and
-// the whole corpus has to stay well within a minute in a sanitizer build on two cores.
+// the whole corpus has to stay well within three minutes in a sanitizer build on two cores.
 constexpr int32_t kWindowWidth = 160;
 constexpr int32_t kWindowHeight = 120;
 // The bitmap the root clip is drawn into after the frames (as BitmapData.draw would).
@@ -55,6 +66,88 @@ constexpr int32_t kBitmapHeight = 120;
 const Gfx::Color kSentinel{3 / 255.0f, 251 / 255.0f, 7 / 255.0f, 1.0f};
 // The renderer's own unit quad (backgrounds, stencil areas, layer composites).
 constexpr const char* kUnitQuadName = "VorbelinQuad";
+// Per movie, far above what any corpus movie needs in a sanitizer build. Past the soft
+// limit between frames the movie fails; past the hard one inside a frame, the program ends.
+constexpr auto kMovieSoftLimit = std::chrono::seconds(60);
+constexpr auto kMovieHardLimit = std::chrono::seconds(90);
+
+const std::filesystem::path kFrameFolder{VORBELIN_CORPUS_FRAME_FOLDER};
+
+// Ends the program, naming the movie, when a movie is still running at its hard limit:
+// a frame that never returns would otherwise stall the run until the test's timeout,
+// which names nothing.
+class MovieWatchdog {
+public:
+    MovieWatchdog() : thread_([this] { Watch(); }) {}
+    ~MovieWatchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    void Start(std::string movie) {
+        {
+            std::lock_guard lock(mutex_);
+            movie_ = std::move(movie);
+            deadline_ = std::chrono::steady_clock::now() + kMovieHardLimit;
+            armed_ = true;
+        }
+        changed_.notify_all();
+    }
+    void Stop() {
+        std::lock_guard lock(mutex_);
+        armed_ = false;
+    }
+
+private:
+    void Watch() {
+        std::unique_lock lock(mutex_);
+        while (!quit_) {
+            if (!armed_) {
+                changed_.wait(lock);
+                continue;
+            }
+            if (changed_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_ && !quit_ &&
+                std::chrono::steady_clock::now() >= deadline_) {
+                std::fprintf(stderr, "FAILED: %s did not finish its frames within %lld s; stopping the run.\n",
+                             movie_.c_str(), static_cast<long long>(kMovieHardLimit.count()));
+                std::fflush(stderr);
+                std::_Exit(EXIT_FAILURE);
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string movie_;
+    std::chrono::steady_clock::time_point deadline_{};
+    bool armed_ = false;
+    bool quit_ = false;
+    std::thread thread_;
+};
+
+// The corpus-relative path as one file name: "a/b/c.swf" -> "a-b-c.png".
+std::filesystem::path FramePicturePath(const std::filesystem::path& movie) {
+    std::string name = std::filesystem::relative(movie, TestCorpus::Root()).replace_extension(".png").generic_string();
+    std::replace(name.begin(), name.end(), '/', '-');
+    return kFrameFolder / name;
+}
+
+// The window's pixels as a PNG (an empty string when that worked, else why not).
+std::string SavePicture(Gfx::RenderTexture& window, const std::filesystem::path& path) {
+    std::vector<Color32> pixels(static_cast<size_t>(window.GetWidth()) * static_cast<size_t>(window.GetHeight()));
+    if (!window.ReadPixels(0, 0, window.GetWidth(), window.GetHeight(), reinterpret_cast<uint8_t*>(pixels.data())))
+        return "the window could not be read";
+    // Read back bottom row first, which is the order the encoder takes.
+    const std::vector<uint8_t> png = PngEncoder::Encode(pixels, window.GetWidth(), window.GetHeight(), false);
+    if (png.empty()) return "the encoder returned nothing";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    out.close();
+    return out ? std::string{} : "writing " + path.string() + " failed";
+}
 
 // The alpha part of a concatenated colour transform.
 struct Alpha {
@@ -188,8 +281,9 @@ protected:
         window.reset();
     }
 
-    // One movie: 60 frames, each drawn through the presentation into the window.
-    MovieTally PlayAndDraw() {
+    // One movie: 300 frames, each drawn through the presentation into the window; the
+    // first drawn one is saved as `picture`.
+    MovieTally PlayAndDraw(const std::filesystem::path& picture) {
         MovieTally tally;
         Core::SwfRuntime* runtime = player->GetRuntime();
         EXPECT_TRUE(player->HasMovie());
@@ -211,8 +305,14 @@ protected:
         player->camera->targetTexture = window;
         runtime->fixedStep = true;
         const float rate = player->GetFrameRate() > 0 ? player->GetFrameRate() : 24.0f;
+        const auto start = std::chrono::steady_clock::now();
 
         for (int32_t update = 0; update < 2 * kFramesToDraw && tally.framesRun < kFramesToDraw; ++update) {
+            if (std::chrono::steady_clock::now() - start > kMovieSoftLimit) {
+                ADD_FAILURE() << "still running after " << kMovieSoftLimit.count() << " s, at frame "
+                              << tally.framesRun;
+                return tally;
+            }
             const int64_t framesBefore = runtime->frameCounter;
             const uint64_t drawsBefore = player->stageDrawCount;
             try {
@@ -240,7 +340,10 @@ protected:
                     return tally;
                 }
                 if (player->stageDrawCount == drawsBefore) continue;  // the picture was kept
-                ++tally.framesDrawn;
+                if (++tally.framesDrawn == 1) {
+                    const std::string failure = SavePicture(*window, picture);
+                    EXPECT_EQ(failure, "") << "saving the first drawn frame";
+                }
                 const int32_t objects = renderer->GetObjectCount();
                 const int32_t meshDraws = ShapeMeshDraws(*player->presentation->commandBuffer);
                 tally.draws += renderer->GetDrawCount();
@@ -318,17 +421,30 @@ protected:
     int32_t rootCallback = 0;
 };
 
-TEST_F(CorpusRender, EveryMovieDrawsSixtyStageFramesAndThenItsRootIntoABitmapWithoutErrors) {
+TEST_F(CorpusRender, EveryMovieDrawsThreeHundredStageFramesAndThenItsRootIntoABitmapWithoutErrors) {
     const std::vector<std::filesystem::path> movies = TestCorpus::Movies();
     if (movies.empty()) GTEST_SKIP() << "The movie corpus (../shared/corpus) is absent.";
 
+    // Pictures of an earlier run, possibly of movies since removed, go first.
+    std::error_code error;
+    std::filesystem::create_directories(kFrameFolder, error);
+    ASSERT_FALSE(error) << "cannot make " << kFrameFolder << ": " << error.message();
+    for (const auto& entry : std::filesystem::directory_iterator(kFrameFolder, error)) {
+        std::error_code ignored;  // a picture that stays is overwritten or merely stale
+        if (entry.path().extension() == ".png") std::filesystem::remove(entry.path(), ignored);
+    }
+
+    MovieWatchdog watchdog;
     int32_t moviesShowingShapes = 0;
     for (const std::filesystem::path& path : movies) {
-        SCOPED_TRACE(path.filename().string());
+        const std::filesystem::path picture = FramePicturePath(path);
+        SCOPED_TRACE(path.filename().string() + " (its first frame: " + picture.string() + ")");
+        watchdog.Start(path.string());
         OpenPlayer(path);
-        const MovieTally tally = PlayAndDraw();
+        const MovieTally tally = PlayAndDraw(picture);
         if (tally.framesRun == kFramesToDraw) DrawRootIntoBitmap();
         ClosePlayer();
+        watchdog.Stop();
         if (tally.framesShowingShapes > 0) ++moviesShowingShapes;
         std::printf("%s: %d frames run, %d drawn (%d showing shapes); %d draws, %d objects, %d shape-mesh draws%s\n",
                     path.filename().string().c_str(), tally.framesRun, tally.framesDrawn, tally.framesShowingShapes,
