@@ -8,7 +8,6 @@
 // llvmpipe. The "fps" counter is frames per second of wall time; at exit the median
 // and the slowest corpus movie are printed for each window size.
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/render/BenchGlContext.h"
 #include "base/gc/GcHeap.h"
 #include "display/stage/Stage.h"
 #include "gfx/Camera.h"
@@ -43,46 +43,6 @@ constexpr int32_t kWindowHeight = 600;
 constexpr int32_t kWarmUpFrames = 10;
 // A window never grows past this, whatever the stage asks for.
 constexpr int32_t kLargestWindow = 4096;
-
-// ---- the GL context (never torn down, like the tests' one) ----
-
-bool MakeContext(std::string& error) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = std::string("SDL_Init: ") + SDL_GetError();
-        return false;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_Window* window = SDL_CreateWindow("vorbelin-movie-bench", 0, 0, 64, 48, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (window == nullptr) {
-        error = std::string("SDL_CreateWindow: ") + SDL_GetError();
-        return false;
-    }
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    if (context == nullptr || SDL_GL_MakeCurrent(window, context) != 0) {
-        error = std::string("GL context: ") + SDL_GetError();
-        return false;
-    }
-    if (const char* missing =
-            Gfx::OpenGl::GL::LoadEntryPoints([](const char* name) -> void* { return SDL_GL_GetProcAddress(name); })) {
-        error = std::string("OpenGL entry point ") + missing + " is missing.";
-        return false;
-    }
-    Gfx::OpenGl::Graphics::Initialize();
-    Gfx::OpenGl::Graphics::SetScreenSize(64, 48);
-    return true;
-}
-
-bool EnsureContext(std::string& error) {
-    static std::string failure;
-    static const bool ready = MakeContext(failure);
-    error = failure;
-    return ready;
-}
 
 // ---- the player ----
 
@@ -207,7 +167,7 @@ CorpusSummary& Summary() {
 
 void PlayMovie(benchmark::State& state, const Movie& movie, WindowSize size, const std::string& window) {
     std::string error;
-    if (!EnsureContext(error)) {
+    if (!BenchGl::EnsureContext(error)) {
         state.SkipWithError(error.c_str());
         return;
     }

@@ -7,7 +7,6 @@
 // is frames per second of wall time. VORBELIN_BENCH_PICTURE names a file that receives
 // the last frame as a PPM picture.
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/render/BenchGlContext.h"
 #include "base/gc/GcHeap.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/shape/ShapeObject.h"
@@ -143,46 +143,6 @@ std::shared_ptr<const std::vector<uint8_t>> StageMovie() {
     tags.ShowFrame();
     tags.End();
     return std::make_shared<const std::vector<uint8_t>>(builder.Build());
-}
-
-// ---- the GL context (never torn down, like the tests' one) ----
-
-bool MakeContext(std::string& error) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = std::string("SDL_Init: ") + SDL_GetError();
-        return false;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_Window* window = SDL_CreateWindow("vorbelin-stage-bench", 0, 0, 64, 48, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (window == nullptr) {
-        error = std::string("SDL_CreateWindow: ") + SDL_GetError();
-        return false;
-    }
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    if (context == nullptr || SDL_GL_MakeCurrent(window, context) != 0) {
-        error = std::string("GL context: ") + SDL_GetError();
-        return false;
-    }
-    if (const char* missing =
-            Gfx::OpenGl::GL::LoadEntryPoints([](const char* name) -> void* { return SDL_GL_GetProcAddress(name); })) {
-        error = std::string("OpenGL entry point ") + missing + " is missing.";
-        return false;
-    }
-    Gfx::OpenGl::Graphics::Initialize();
-    Gfx::OpenGl::Graphics::SetScreenSize(64, 48);
-    return true;
-}
-
-bool EnsureContext(std::string& error) {
-    static std::string failure;
-    static const bool ready = MakeContext(failure);
-    error = failure;
-    return ready;
 }
 
 // ---- the scene ----
@@ -323,7 +283,7 @@ public:
 
 void BM_StageOfAnimatedShapes(benchmark::State& state) {
     std::string error;
-    if (!EnsureContext(error)) {
+    if (!BenchGl::EnsureContext(error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -359,7 +319,7 @@ void BM_StageOfAnimatedShapes(benchmark::State& state) {
 // executes, so that textures and meshes exist on the device as they would.
 void BM_StageRecordingOnly(benchmark::State& state) {
     std::string error;
-    if (!EnsureContext(error)) {
+    if (!BenchGl::EnsureContext(error)) {
         state.SkipWithError(error.c_str());
         return;
     }

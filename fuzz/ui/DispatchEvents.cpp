@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "host/Host.h"
+#include "tests/support/ui/Place.h"
 #include "ui/UiToolkit.h"
 
 namespace {
+
+using UiTestSupport::Place;
 
 class FuzzHost : public Platform::Host {
 public:
@@ -25,14 +28,6 @@ public:
 };
 
 using namespace UI;
-
-void Place(VisualElement& e, float x, float y, float w, float h) {
-    auto& style = e.InlineStyle();
-    style.Length(StylePropertyId::Left).Set(x);
-    style.Length(StylePropertyId::Top).Set(y);
-    style.Length(StylePropertyId::Width).Set(w);
-    style.Length(StylePropertyId::Height).Set(h);
-}
 
 struct Scene {
     explicit Scene(float order) {

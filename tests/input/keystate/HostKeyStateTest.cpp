@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include "tests/support/host/EventBuilders.h"
 
 namespace Kind = Platform::EventKind;
 
 namespace {
+
+using HostEvents::KeyEvent;
+using HostEvents::PointerEvent;
 
 class FakeHost final : public Platform::Host {
 public:
@@ -25,25 +29,6 @@ public:
     int height = 600;
     std::vector<Platform::GamepadState> pads;
 };
-
-Platform::Event KeyEvent(uint8_t kind, const std::string& name, uint8_t repeat = 0) {
-    Platform::Event event;
-    event.kind = kind;
-    event.keyName = name;
-    event.repeat = repeat;
-    return event;
-}
-
-Platform::Event PointerEvent(uint8_t kind, uint8_t type, float x, float y, int32_t button = 0, int32_t id = 0) {
-    Platform::Event event;
-    event.kind = kind;
-    event.pointerType = type;
-    event.x = x;
-    event.y = y;
-    event.button = button;
-    event.pointerId = id;
-    return event;
-}
 
 Platform::Event FocusLost() {
     Platform::Event event;
@@ -75,7 +60,7 @@ TEST_F(HostKeyStateTest, KeyStatesFollowTheFramesTheirEventsArriveIn) {
         {"down", {{down}}, true, true, false},
         {"down and up in one frame", {{down, up}}, false, true, true},
         {"held into the next frame", {{down}, {}}, true, false, false},
-        {"auto-repeat", {{down}, {KeyEvent(Kind::KeyDown, "KeyA", 1)}}, true, false, false},
+        {"auto-repeat", {{down}, {KeyEvent(Kind::KeyDown, "KeyA", {}, 1)}}, true, false, false},
         {"second down without up", {{down}, {down}}, true, false, false},
         {"released", {{down}, {up}}, false, false, true},
         {"released one frame only", {{down}, {up}, {}}, false, false, false},
@@ -125,7 +110,7 @@ TEST_F(HostKeyStateTest, KeyboardUsedCountsFreshPressesOtherThanEscapeForOneFram
     reserved.reservedKeyFlag = 1;
     const Case cases[] = {{"escape", KeyEvent(Kind::KeyDown, "Escape"), false},
                           {"letter", KeyEvent(Kind::KeyDown, "KeyB"), true},
-                          {"repeat", KeyEvent(Kind::KeyDown, "KeyB", 1), false},
+                          {"repeat", KeyEvent(Kind::KeyDown, "KeyB", {}, 1), false},
                           {"reserved flag", reserved, false},
                           {"key up", KeyEvent(Kind::KeyUp, "KeyB"), false}};
     for (const Case& c : cases) {

@@ -7,32 +7,17 @@
 
 #include "base/core/Exception.h"
 #include "host/Host.h"
+#include "tests/support/host/EventBuilders.h"
 
 using namespace InputSystem;
 namespace Kind = Platform::EventKind;
 
 namespace {
 
+using HostEvents::KeyEvent;
+using HostEvents::PointerEvent;
+
 constexpr int32_t WindowHeight = 600;
-
-Platform::Event KeyEvent(uint8_t kind, const std::string& name, const std::string& text = {}) {
-    Platform::Event event;
-    event.kind = kind;
-    event.keyName = name;
-    event.keyText = text;
-    return event;
-}
-
-Platform::Event PointerEvent(uint8_t kind, uint8_t type, float x, float y, int32_t button = 0, int32_t id = 0) {
-    Platform::Event event;
-    event.kind = kind;
-    event.pointerType = type;
-    event.x = x;
-    event.y = y;
-    event.button = button;
-    event.pointerId = id;
-    return event;
-}
 
 Platform::Event Simple(uint8_t kind) {
     Platform::Event event;

@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "tests/ui/core/FakeHost.h"
+#include "tests/support/ui/Place.h"
 #include "ui/UiToolkit.h"
 
 using namespace UI;
 
 namespace {
+
+using UiTestSupport::Place;
 
 using Log = std::vector<std::string>;
 
@@ -32,14 +35,6 @@ template <typename T>
 void Listen(VisualElement& e, Log& log, TrickleDown trickle = TrickleDown::NoTrickleDown) {
     std::string tag = e.Name() + (trickle == TrickleDown::TrickleDown ? ":trickle" : ":bubble");
     e.RegisterCallback<T>([&log, tag](T&) { log.push_back(tag); }, trickle);
-}
-
-void Place(VisualElement& e, float x, float y, float w, float h) {
-    auto& style = e.InlineStyle();
-    style.Length(StylePropertyId::Left).Set(x);
-    style.Length(StylePropertyId::Top).Set(y);
-    style.Length(StylePropertyId::Width).Set(w);
-    style.Length(StylePropertyId::Height).Set(h);
 }
 
 Platform::Event PointerEvent(uint8_t kind, float x, float y) {

@@ -5,21 +5,16 @@
 #include <vector>
 
 #include "tests/ui/core/FakeHost.h"
+#include "tests/support/ui/Place.h"
 #include "ui/UiToolkit.h"
 
 using namespace UI;
 
 namespace {
 
-using Log = std::vector<std::string>;
+using UiTestSupport::Place;
 
-void Place(VisualElement& e, float x, float y, float w, float h) {
-    auto& style = e.InlineStyle();
-    style.Length(StylePropertyId::Left).Set(x);
-    style.Length(StylePropertyId::Top).Set(y);
-    style.Length(StylePropertyId::Width).Set(w);
-    style.Length(StylePropertyId::Height).Set(h);
-}
+using Log = std::vector<std::string>;
 
 Platform::Event Pointer(uint8_t kind, float x, float y, uint8_t type = Platform::PointerType::Mouse) {
     Platform::Event e;
