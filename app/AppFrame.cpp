@@ -110,7 +110,8 @@ void VorbelinApp::Frame() {
     // keeps the statistics overlay.
     UpdateStatsOverlay();
     // Not built yet, skipped: the debug overlay, player menu, settings panel and boot
-    // sequence updates, and the player's deferred actions.
+    // sequence updates.
+    if (player) player->RunDeferredActions();
     const int64_t t4 = MonotonicNanoseconds();
     AddZone(3, t3, t4);
 
@@ -195,8 +196,12 @@ void VorbelinApp::AfterPresent() {
     const int64_t total = static_cast<int64_t>(MovieFramesRun.load(std::memory_order_relaxed));
     const bool ran = total != lastMovieFramesTotal;
     lastMovieFramesTotal = total;
-    // No input records exist, so the player's collection step is the heap's own.
-    const bool busy = GcHeap::Instance().MaybeCollect(ran);
+    bool busy = false;
+    if (player) {
+        busy = player->CollectGarbageStep(ran);
+    } else {
+        GcHeap::Instance().MaybeCollect(ran);
+    }
 
     IdleWorkInputs idle;
     idle.hasPlayer = player != nullptr;
@@ -208,8 +213,7 @@ void VorbelinApp::AfterPresent() {
     idle.frameStartNs = frameStartNs;
     idle.frameEndNs = frameEndNs;
     lastIdleWorkSpareNs = ComputeIdleWorkSpare(idle);
-    // Not built yet, skipped: lending the spare time to the movie
-    // (SWFPlayer::RunIdleWork with the deadline now + spare).
+    if (player && lastIdleWorkSpareNs > 0) player->RunIdleWork(MonotonicNanoseconds() + lastIdleWorkSpareNs);
 
     if (Gfx::FrameClock::Get().frameCount % 120 == 0) SwfMovieCache::PurgeExpired();
     const int64_t t1 = MonotonicNanoseconds();

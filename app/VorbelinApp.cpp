@@ -250,10 +250,15 @@ void VorbelinApp::HandleEvent(const Platform::Event& event) {
     case OpenRequest:
         LibraryOpenRequest(event.path);
         return;
+    case FileDrop:
+        // The desktop wallpaper takes a dropped file as its new movie; otherwise the drop
+        // goes to the interface like other events.
+        if (player && player->wallpaperMode) {
+            player->OpenDroppedFile(event.path);
+            return;
+        }
+        break;
     default:
-        // Not built yet, skipped: the wallpaper player's drop target
-        // (SWFPlayer::OpenDroppedFile); a dropped file goes to the interface like other
-        // events.
         break;
     }
 
@@ -286,8 +291,7 @@ void VorbelinApp::RenderAudio(float* interleavedStereo, int frames) {
 void VorbelinApp::Shutdown() {
     DiscordPresence::Stop();
     if (player) {
-        // Not built yet, skipped: the player's release of pointer lock and capture
-        // (SWFPlayer::ReleaseInput); Deactivate at step 7 lets the input go.
+        player->ReleaseInput();
         player->UnloadMovie();
     }
     SharedObjectStore::Instance().WaitForPendingWrites();

@@ -47,6 +47,17 @@ constexpr double SlowDrawLeave = 1.0 / 6.0;
 // Weight of the newest draw time in the running average.
 constexpr double StageDrawAveraging = 0.1;
 
+bool IsOptionIgnoringAsciiCase(const std::string& argument, const char* option) {
+    const std::string wanted(option);
+    if (argument.size() != wanted.size()) return false;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const unsigned char a = static_cast<unsigned char>(argument[i]);
+        const unsigned char b = static_cast<unsigned char>(wanted[i]);
+        if ((a >= 'A' && a <= 'Z' ? a + 32 : a) != (b >= 'A' && b <= 'Z' ? b + 32 : b)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- construction and start ----
@@ -63,6 +74,7 @@ void SWFPlayer::SetShell(SwfPlayerShell* newShell) { shell = newShell ? newShell
 void SWFPlayer::Start() {
     for (const std::string& argument : arguments) {
         if (argument == "-vorbelin-direct-game") showLibrary = false;
+        if (IsOptionIgnoringAsciiCase(argument, "-vorbelin-wallpaper")) wallpaperMode = true;
     }
     int32_t percent = resolutionPercent, automaticPercent = autoResolutionPercent;
     bool automatic = resolutionAuto;

@@ -230,6 +230,28 @@ public:
     // compared without regard to ASCII case); nullopt when absent or last.
     static std::optional<std::string> FindOption(const std::vector<std::string>& args, const std::string& option);
 
+    // ---- small operations the application calls (SWFPlayerOps.cpp) ----
+    // Queues an action for the next RunDeferredActions; an empty action is ignored.
+    void DeferAction(std::function<void()> action);
+    // Runs each queued action once, in queue order. Actions queued while they run wait
+    // for the next call, so an action that queues itself cannot keep the frame busy. An
+    // action that throws is logged and the rest still run.
+    void RunDeferredActions();
+    // The managed heap's pacing check for this frame; true when it collected. While a
+    // session record is being made a collection is marked in the record.
+    bool CollectGarbageStep(bool ranMovieFrame);
+    // Lends the running movie the time until `deadlineNs` (steady clock, the
+    // MonotonicNanoseconds reading) for sprite parse-ahead; nothing without a movie.
+    void RunIdleWork(int64_t deadlineNs);
+    // Leaves pointer lock and lets the movie's input go: held keys, the pressed button
+    // and its press target.
+    void ReleaseInput();
+    // A file dropped on the window; only the desktop wallpaper takes drops (it becomes
+    // the new wallpaper movie).
+    void OpenDroppedFile(const std::string& path);
+    // Nothing unless in wallpaper mode and the path is not empty.
+    void OpenWallpaperMovie(const std::string& path);
+
     // ---- printing and BitmapData.draw support ----
     std::shared_ptr<ISwfPrinter> CreatePrinter();
     bool FindDrawRegion(const SwfBitmapSurface& surface, DisplayObject* object, DrawRegion& region);
@@ -283,6 +305,7 @@ public:
     bool defaultCursorWanted = true;
     bool active = false;
     std::vector<std::function<bool()>> pendingTasks;
+    std::vector<std::function<void()>> deferredActions;
     int32_t navigationSubscription = 0;
     int32_t fsCommandSubscription = 0;
     int32_t stateChangedSubscription = 0;
@@ -374,6 +397,8 @@ public:
     bool unloadSummary = true;
     bool paused = false;
     bool wallpaperMode = false;
+    // The movie the player opens when it starts; the wallpaper movie in wallpaper mode.
+    std::string startupMoviePath;
     double lastStageDraw = 0;
     bool slowDraw = false;
     double smoothedStep = 0;

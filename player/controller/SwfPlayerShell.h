@@ -92,6 +92,8 @@ public:
     // viewport size through RecordViewportSize (width and height, each at least 0).
     virtual bool IsSessionRecording() { return false; }
     virtual void RecordViewportSize(int32_t width, int32_t height) { (void)width, (void)height; }
+    // A garbage-collection marker in the session record being made.
+    virtual void RecordGarbageCollectionMarker() {}
 
     // ---- storage ----
     // The save identity of a movie known by `key` (falls back to "Game").

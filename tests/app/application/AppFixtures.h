@@ -69,6 +69,9 @@ public:
     void SetVSync(bool on) override { vsyncs.push_back(on); }
     bool WantsFrameRateCap() override { return wantsCap; }
     void PostToMainThread(std::function<void()> work) override { posted.push_back(std::move(work)); }
+    // Pointer-lock requests, in order.
+    std::vector<bool> pointerLocks;
+    void SetPointerLock(bool locked) override { pointerLocks.push_back(locked); }
 };
 
 // A movie of width x height pixels at `fps`: background (10, 20, 30) and a red

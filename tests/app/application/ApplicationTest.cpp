@@ -235,6 +235,40 @@ TEST_F(App, QuitAndOpenRequestsAreHandledAndNotQueued) {
     EXPECT_TRUE(app->PendingEvents().empty());
 }
 
+TEST_F(App, ADroppedFileIsTheWallpapersNewMovieAndOtherwiseGoesToTheInterface) {
+    const TempFile movie(QuarterMovie());
+    Event drop;
+    drop.kind = Kind::FileDrop;
+    drop.path = movie.Path();
+
+    Start();
+    app->HandleEvent(drop);
+    EXPECT_EQ(app->PendingEvents().size(), 1u);
+    EXPECT_FALSE(app->Player()->HasMovie());
+    app->Shutdown();
+
+    Start({"-vorbelin-wallpaper"});
+    app->HandleEvent(drop);
+    EXPECT_TRUE(app->PendingEvents().empty());
+    EXPECT_TRUE(app->Player()->HasMovie());
+}
+
+TEST_F(App, TheFrameRunsThePlayersDeferredActionsOnce) {
+    Start();
+    int runs = 0;
+    app->Player()->DeferAction([&runs] { ++runs; });
+    app->Frame();
+    app->Frame();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(App, ShutDownLeavesPointerLockBeforeThePlayerGoes) {
+    Start();
+    EXPECT_TRUE(host.pointerLocks.empty());
+    app->Shutdown();
+    EXPECT_EQ(host.pointerLocks, std::vector<bool>{false});
+}
+
 TEST_F(App, OnlyAChangeOfFocusIsPassedOn) {
     Start();
     Event gained, lost;

@@ -1,0 +1,71 @@
+// The small operations the application calls around the player's frame: deferred
+// actions, the heap's pacing step, idle work, letting go of input and dropped files.
+
+#include "player/controller/SWFPlayer.h"
+
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/crash/MonotonicClock.h"
+#include "base/gc/GcHeap.h"
+#include "host/Host.h"
+#include "host/log/Log.h"
+#include "input/SwfInputManager.h"
+#include "player/runtime/SwfRuntime.h"
+#include "player/services/SwfMovieContext.h"
+
+void SWFPlayer::DeferAction(std::function<void()> action) {
+    if (action) deferredActions.push_back(std::move(action));
+}
+
+void SWFPlayer::RunDeferredActions() {
+    // Taken out first: an action may queue more, or unload the movie, while it runs.
+    std::vector<std::function<void()>> due = std::move(deferredActions);
+    deferredActions.clear();
+    for (std::function<void()>& action : due) {
+        try {
+            action();
+        } catch (const std::exception& failure) {
+            LogWarning("[Vorbelin] A deferred player action failed: %s", failure.what());
+        }
+    }
+}
+
+bool SWFPlayer::CollectGarbageStep(bool ranMovieFrame) {
+    const bool collected = GcHeap::Instance().MaybeCollect(ranMovieFrame);
+    if (collected && shell->IsSessionRecording()) shell->RecordGarbageCollectionMarker();
+    return collected;
+}
+
+void SWFPlayer::RunIdleWork(int64_t deadlineNs) {
+    if (!HasMovie()) return;
+    // Sprite parse-ahead is the runtime's only deferred work; each context stops short
+    // of the deadline by itself, and a context that has finished returns at once.
+    for (size_t i = 0; i < runtime->movies.size(); ++i) {
+        if (MonotonicNanoseconds() >= deadlineNs) return;
+        if (SwfMovieContext* context = runtime->movies[i]) context->ParseSpritesAhead(deadlineNs);
+    }
+}
+
+void SWFPlayer::ReleaseInput() {
+    if (host) host->SetPointerLock(false);
+    SwfInputManager* input = GetInputManager();
+    if (!input) return;
+    input->keysDown.reset();
+    input->primaryButtonDown = 0;
+    if (input->pressTarget) input->ForgetButtonTarget(input->pressTarget);
+}
+
+void SWFPlayer::OpenDroppedFile(const std::string& path) {
+    if (!wallpaperMode) return;
+    OpenWallpaperMovie(path);
+}
+
+void SWFPlayer::OpenWallpaperMovie(const std::string& path) {
+    if (!wallpaperMode || path.empty()) return;
+    LogInfo("%s", ("[Vorbelin wallpaper] New movie: " + path).c_str());
+    startupMoviePath = path;
+    OpenMovieFile(path, std::string("wallpaper"));
+}
