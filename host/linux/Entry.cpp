@@ -49,9 +49,11 @@ void PlanStandaloneHost(const Arguments& args, const ProgramFacts& facts, Startu
         plan.failure = facts.programError;
         return;
     }
-    if (facts.readStandaloneConfig) plan.config = facts.readStandaloneConfig();
-    plan.mode = plan.config ? Mode::ExportedPlayer : Mode::LaunchedPlayer;
-    if (!plan.config && GetArgumentValue(args, "-swf").empty()) {
+    // A packaged game app plays its own game; only without one is the package read.
+    plan.gameApp = facts.gameApp;
+    if (!plan.gameApp && facts.readStandaloneConfig) plan.config = facts.readStandaloneConfig();
+    plan.mode = plan.gameApp ? Mode::PackagedGameApp : plan.config ? Mode::ExportedPlayer : Mode::LaunchedPlayer;
+    if (!plan.config && !plan.gameApp && GetArgumentValue(args, "-swf").empty()) {
         plan.failure = NoGameMessage;
         return;
     }
@@ -71,8 +73,12 @@ void PlanStandaloneHost(const Arguments& args, const ProgramFacts& facts, Startu
             plan.failure = NoStorageMessage;
             return;
         }
-        plan.stateFolder = plan.config ? JoinPath(JoinPath(facts.dataFolder, "Exported Games"), plan.config->saveId)
-                                       : JoinPath(facts.dataFolder, "SWF Preview");
+        if (plan.config)
+            plan.stateFolder = JoinPath(JoinPath(facts.dataFolder, "Exported Games"), plan.config->saveId);
+        else if (plan.gameApp)
+            plan.stateFolder = JoinPath(JoinPath(facts.dataFolder, "Exported Games"), plan.gameApp->saveId);
+        else
+            plan.stateFolder = JoinPath(facts.dataFolder, "SWF Preview");
     }
     if (plan.config) {
         if (facts.programPath.empty()) {
@@ -86,6 +92,23 @@ void PlanStandaloneHost(const Arguments& args, const ProgramFacts& facts, Startu
             plan.windowHeight = plan.config->height;
         }
         plan.windowTitle = plan.config->title;
+    } else if (plan.gameApp) {
+        if (facts.programPath.empty()) {
+            plan.failure = NoProgramMessage;
+            return;
+        }
+        const GameAppManifest& game = *plan.gameApp;
+        std::string source = JoinPath(FolderOf(facts.programPath), game.movieName);
+        plan.appArguments = {"-vorbelin-embedded-source", source, "-vorbelin-save-id", game.saveId};
+        if (!game.flashVars.empty()) {
+            plan.appArguments.push_back("-flashvars");
+            plan.appArguments.push_back(game.flashVars);
+        }
+        // The reader accepts only 64 to 4096 for either side.
+        plan.windowWidth = game.width;
+        plan.windowHeight = game.height;
+        plan.windowTitle = game.title;
+        plan.gameAppProgramPath = facts.programPath;
     }
     plan.appArguments.push_back("-vorbelin-direct-game");
 }
@@ -100,7 +123,7 @@ bool ConformanceRunFlag() { return conformanceRunFlag.load(std::memory_order_rel
 
 StartupPlan PlanStartup(const Arguments& args, const ProgramFacts& facts) {
     StartupPlan plan;
-    plan.standaloneHost = facts.standaloneHost || !facts.programError.empty();
+    plan.standaloneHost = facts.standaloneHost || facts.gameApp || !facts.programError.empty();
     plan.appArguments = args;
     if (!plan.standaloneHost) {
         if (HasArgument(args, "-vorbelin-desktop-wallpaper")) {
@@ -157,6 +180,11 @@ int RunEntry(const Arguments& args, const ProgramFacts& facts, const EntryServic
     if (!plan.failure.empty()) return ReportStartupFailure(plan.failure, quiet, services);
 
     if (plan.config) modes.standaloneConfig = &*plan.config;
+    if (plan.gameApp) {
+        // The plan outlives the host, so the pointer never dangles.
+        modes.gameApp = &*plan.gameApp;
+        host.SetGameAppProgramPath(plan.gameAppProgramPath);
+    }
     host.SetModes(modes);
     if (plan.standaloneHost) {
         host.SetStateFolder(plan.stateFolder);
@@ -200,7 +228,7 @@ int RunEntry(const Arguments& args, const ProgramFacts& facts, const EntryServic
 
     // The library's mark: a library window and a launched player take hand-overs.
     HandOver::Listener listener;
-    bool marked = !plan.config && !plan.headless && !plan.embedded;
+    bool marked = !plan.config && !plan.gameApp && !plan.headless && !plan.embedded;
     if (marked && !services.handOverSocketPath.empty() && !listener.Open(services.handOverSocketPath))
         LogInfo("Games started later open in their own window: %s is taken.", services.handOverSocketPath.c_str());
 
@@ -226,7 +254,8 @@ ProgramFacts ProcessFacts() {
     ProgramFacts facts;
     facts.programPath = GetProgramPath();
     try {
-        facts.standaloneHost = IsStandaloneHostProgram();
+        if (!facts.programPath.empty()) facts.gameApp = ReadGameAppManifest(facts.programPath);
+        if (!facts.gameApp) facts.standaloneHost = IsStandaloneHostProgram();
     } catch (const std::exception& error) {
         facts.programError = error.what();
     }

@@ -8,8 +8,9 @@
 // takes the game: the process ends with 0); desktop wallpaper (library mode with
 // "-vorbelin-desktop-wallpaper"); standalone host (the program carries a non-empty
 // "VORBELIN_STANDALONE_HOST_V1"), which is an exported standalone player when it also
-// carries a game package, else a launched player of "-swf"; a standalone host may run
-// headless ("--headless") or embedded ("-parentHWND").
+// carries a game package, else a launched player of "-swf"; a program file with a game
+// appended behind it (a packaged game app) is a standalone host too and plays that game.
+// A standalone host may run headless ("--headless") or embedded ("-parentHWND").
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,7 @@
 
 #include "host/linux/CommandLine.h"
 #include "host/linux/StandalonePackage.h"
+#include "library/gameapp/GameAppManifest.h"
 
 namespace Platform {
 class Application;
@@ -34,14 +36,16 @@ inline constexpr int32_t DefaultWindowHeight = 720;
 // set and not empty); the player's developer features read it.
 bool ConformanceRunFlag();
 
-enum class Mode { Library, DesktopWallpaper, LaunchedPlayer, ExportedPlayer };
+enum class Mode { Library, DesktopWallpaper, LaunchedPlayer, ExportedPlayer, PackagedGameApp };
 
 // What the process knows about itself before the mode is chosen.
 struct ProgramFacts {
     std::string programPath;  // empty when unknown
     bool standaloneHost = false;
-    // The text of an exception raised while the program's own resources were read;
-    // such a program counts as a standalone host that cannot start.
+    // The manifest of a packaged game app: present when the program file carries one.
+    std::optional<GameAppManifest> gameApp;
+    // The text of an exception raised while the program's game-app manifest or its own
+    // resources were read; such a program counts as a standalone host that cannot start.
     std::string programError;
     // Reads the game package of an exported standalone player: none when the program
     // carries none; may throw a std::exception whose text ends the start-up.
@@ -63,6 +67,8 @@ struct StartupPlan {
     std::string screenshotPath;
     std::string stateFolder;  // standalone host: its own state folder
     std::optional<StandaloneGameConfig> config;
+    std::optional<GameAppManifest> gameApp;  // a packaged game app's manifest
+    std::string gameAppProgramPath;          // and the file that holds its movie
     int32_t windowWidth = DefaultWindowWidth;  // 96-DPI units
     int32_t windowHeight = DefaultWindowHeight;
     std::string windowTitle;  // empty keeps the window's own

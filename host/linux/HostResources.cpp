@@ -1,12 +1,12 @@
 // The host's resource operations: the exported player's movie, the resource index,
-// and the "Resources" folder beside the program for a program without an index.
-// Not here: a packaged game app's movie (the game-app reader is not built yet), so
-// with only `gameApp` set "Standalone/Movie" is looked up as an ordinary resource.
+// and the "Resources" folder beside the program for a program without an index. A
+// packaged game app's movie is read from the program file on each request.
 
 #include <filesystem>
 
 #include "host/linux/LinuxHost.h"
 #include "host/linux/StandalonePackage.h"
+#include "library/gameapp/GameAppManifest.h"
 
 namespace {
 
@@ -34,6 +34,8 @@ bool LinuxHost::ReadResource(const std::string& path, std::vector<uint8_t>& byte
         bytes = BuildStandaloneMovie(*modes_.standaloneConfig);
         return true;
     }
+    if (modes_.gameApp && path == StandaloneMoviePath)
+        return ReadGameAppMovie(gameAppProgramPath_, *modes_.gameApp, bytes);
     if (!resourceIndex_.empty()) return ReadIndexedResource(resourceIndex_, path, bytes);
     return ReadFile(JoinResourcePath(ResourceFolderPath(), path), bytes);
 }

@@ -53,6 +53,8 @@ public:
 
     void SetModes(const HostModes& modes) { modes_ = modes; }
     const HostModes& Modes() const { return modes_; }
+    // A packaged game app's own file, which holds its movie ("Standalone/Movie").
+    void SetGameAppProgramPath(std::string path) { gameAppProgramPath_ = std::move(path); }
     // The folder named by "--state-dir": made absolute against the current folder;
     // it then answers both the documents and the storage folder. Empty clears it.
     void SetStateFolder(const std::string& folder);
@@ -111,7 +113,7 @@ public:
     void SetVSync(bool on) override;
 
     // --- Resources (Resources.h): the index is loaded once by the constructor ---
-    // "Standalone/Movie" of an exported player, else the index when the program has
+    // "Standalone/Movie" of an exported player or a packaged game app, else the index when the program has
     // one, else the "Resources" folder beside the program.
     bool ReadResource(const std::string& path, std::vector<uint8_t>& bytes) override;
     std::vector<Platform::DirectoryEntry> ListResources(const std::string& folder) override;
@@ -141,6 +143,7 @@ private:
     bool IsSpecialOrWallpaper() const { return IsSpecialHeadlessOrEmbedded() || modes_.wallpaperMode; }
 
     HostModes modes_;
+    std::string gameAppProgramPath_;
     std::string stateFolder_;
     std::atomic<bool> quit_{false};
     std::chrono::steady_clock::time_point start_;

@@ -6,6 +6,7 @@
 
 #include "host/linux/LinuxHost.h"
 #include "host/linux/StandalonePackage.h"
+#include "library/gameapp/GameAppManifest.h"
 #include "tests/host/files/HostTestSupport.h"
 
 namespace {
@@ -106,6 +107,35 @@ TEST_F(HostResources, WithoutAStandalonePackageTheMoviePathIsAnOrdinaryResource)
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(host_.ReadResource("Standalone/Movie", bytes));
     EXPECT_EQ(bytes, Bytes("plain file"));
+}
+
+TEST_F(HostResources, APackagedGameAppServesItsMovieFromTheProgramFileUnderTheExactPath) {
+    // The movie sits between a program and a manifest; only its place is looked at.
+    WriteText(folder_ / "game-app", "programFWS-moviemanifest");
+    std::filesystem::create_directories(folder_ / "Standalone");
+    WriteText(folder_ / "Standalone/Movie", "folder file");
+    WriteText(folder_ / "Standalone/movie", "other file");
+    GameAppManifest manifest;
+    manifest.movieOffset = 7;
+    manifest.movieSize = 9;
+    HostModes modes;
+    modes.gameApp = &manifest;
+    host_.SetModes(modes);
+    host_.SetGameAppProgramPath(folder_ / "game-app");
+
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(host_.ReadResource("Standalone/Movie", bytes));
+    EXPECT_EQ(bytes, Bytes("FWS-movie"));
+    // Another spelling is an ordinary resource.
+    ASSERT_TRUE(host_.ReadResource("Standalone/movie", bytes));
+    EXPECT_EQ(bytes, Bytes("other file"));
+
+    // A movie the file no longer holds fails; the folder's file of that name is not used.
+    manifest.movieSize = 100;
+    EXPECT_FALSE(host_.ReadResource("Standalone/Movie", bytes));
+    manifest.movieSize = 9;
+    host_.SetGameAppProgramPath(folder_ / "gone");
+    EXPECT_FALSE(host_.ReadResource("Standalone/Movie", bytes));
 }
 
 }  // namespace
