@@ -66,20 +66,6 @@ void LoadLibraryDisplaySettings() {
     BatterySaverSetting = PlayerPrefs::GetInt(BatterySaverSettingKey, 0) != 0;
 }
 
-std::vector<std::string> CrashTestKinds(const std::vector<std::string>& args) {
-    static constexpr char option[] = "-vorbelin-crash-test";
-    constexpr size_t length = sizeof option - 1;
-    std::vector<std::string> kinds;
-    for (const std::string& arg : args) {
-        if (arg.size() < length || arg.compare(0, length, option) != 0) continue;
-        if (arg.size() > length + 1 && arg[length] == '=')
-            kinds.push_back(arg.substr(length + 1));
-        else
-            kinds.emplace_back("fault");
-    }
-    return kinds;
-}
-
 int64_t ComputeIdleWorkSpare(const IdleWorkInputs& in) {
     // Below this a frame rate above 240 leaves nothing worth lending.
     constexpr int64_t ShortestBudgetNs = 4'166'666;

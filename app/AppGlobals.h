@@ -81,11 +81,6 @@ struct FrameRateCapInputs {
 // Frames per second to cap at; 0 = no cap. A capped run never goes below 30.
 float ComputeFrameRateCap(const FrameRateCapInputs& inputs);
 
-// The kind of every crash-test argument, in order: an argument whose first 20 bytes
-// are "-vorbelin-crash-test" asks for the text after byte 20 when that byte is "=" and
-// something follows it, else for "fault".
-std::vector<std::string> CrashTestKinds(const std::vector<std::string>& args);
-
 // What decides how much of a frame's spare time the running movie may use for idle
 // work after a present. Times in ns of the steady clock.
 struct IdleWorkInputs {

@@ -21,7 +21,7 @@
 #include "input/SwfInputManager.h"
 #include "input/system/InputSystem.h"
 #include "library/discord/DiscordPresence.h"
-#include "library/links/GameLinks.h"
+#include "library/links/ApplicationOptions.h"
 #include "library/localization/Localization.h"
 #include "library/overlay/StatsOverlay.h"
 #include "player/controller/SWFPlayer.h"
@@ -33,19 +33,6 @@ std::unique_ptr<Application> CreateApplication() { return std::make_unique<Vorbe
 }  // namespace Platform
 
 namespace {
-
-bool HasArgument(const std::vector<std::string>& args, const char* name) {
-    for (const std::string& each : args)
-        if (each == name) return true;
-    return false;
-}
-
-// The element after the first occurrence of `name`; empty when there is none.
-std::string ArgumentValue(const std::vector<std::string>& args, const char* name) {
-    for (size_t i = 0; i < args.size(); ++i)
-        if (args[i] == name) return i + 1 < args.size() ? args[i + 1] : std::string();
-    return std::string();
-}
 
 bool IsPointerKind(uint8_t kind) {
     using namespace Platform::EventKind;
@@ -151,7 +138,9 @@ bool VorbelinApp::Initialize(Platform::Host& hostArgument, const std::vector<std
     Localization::ApplyLanguageSetting([target = host]() { return target->GetLocaleName(); });
     // Not built yet, skipped: running crash tests (CrashReporter::RunCrashTest). The
     // request is still noticed, so a test run that expects a crash says why none came.
-    for (const std::string& kind : CrashTestKinds(arguments))
+    const CommandLine::ApplicationOptions options =
+        CommandLine::ReadApplicationOptions(arguments, std::getenv("VORBELIN_NO_LINK_HANDLER") != nullptr);
+    for (const std::string& kind : options.crashTests)
         LogWarning("Crash test \"%s\" skipped: this build has no crash reporter.", kind.c_str());
     if (const char* shaderList = std::getenv("VORBELIN_SHADER_LIST"))
         Gfx::OpenGl::ShaderWarmup::LoadList(shaderList);
@@ -169,15 +158,10 @@ bool VorbelinApp::Initialize(Platform::Host& hostArgument, const std::vector<std
     InputSystem::SetWindowHeightProvider([this]() { return ScreenMetrics::Get().height; });
     keyState = std::make_unique<HostKeyState>(host->GetStoreKind());
 
-    const bool directGame = HasArgument(arguments, "-vorbelin-direct-game");
+    const bool directGame = options.directGame;
     if (!directGame) {
-        if (HasArgument(arguments, "-vorbelin-open-game"))
-            LibraryOpenRequest(ArgumentValue(arguments, "-vorbelin-open-game"));
-        for (const std::string& each : arguments)
-            if (IsGameLink(each)) LibraryOpenRequest(each);
-        if (!HasArgument(arguments, "-swf") && !HasArgument(arguments, "-vorbelin-bench") &&
-            std::getenv("VORBELIN_NO_LINK_HANDLER") == nullptr)
-            host->RegisterLinkHandler();
+        for (const std::string& request : options.openRequests) LibraryOpenRequest(request);
+        if (options.registerLinkHandler) host->RegisterLinkHandler();
         // Not built yet, skipped: the boot sequence.
     }
 

@@ -4,26 +4,6 @@
 
 namespace CommandLine {
 
-namespace {
-
-constexpr std::string_view CrashTestOption = "-vorbelin-crash-test";
-
-}  // namespace
-
-std::string GetArgumentValue(const Arguments& args, std::string_view key) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != key) continue;
-        return i + 1 < args.size() ? args[i + 1] : std::string();
-    }
-    return {};
-}
-
-bool HasArgument(const Arguments& args, std::string_view key) {
-    for (const std::string& arg : args)
-        if (arg == key) return true;
-    return false;
-}
-
 bool IsHandOverLink(std::string_view text) { return text.size() > GameLinkScheme.size() && IsGameLink(text); }
 
 bool ParseFrameLimit(std::string_view text, int32_t& limit) {
@@ -61,34 +41,6 @@ TestShots ParseTestShots(const char* value) {
 
 std::string TestShotPath(const std::string& prefix, size_t index) {
     return prefix + "-" + std::to_string(index) + ".png";
-}
-
-ApplicationOptions ReadApplicationOptions(const Arguments& args, bool noLinkHandlerVariable) {
-    ApplicationOptions options;
-    for (const std::string& arg : args) {
-        if (arg.compare(0, CrashTestOption.size(), CrashTestOption) != 0) continue;
-        size_t at = CrashTestOption.size();
-        bool hasKind = arg.size() > at + 1 && arg[at] == '=';
-        options.crashTests.push_back(hasKind ? arg.substr(at + 1) : std::string("fault"));
-    }
-    options.directGame = HasArgument(args, "-vorbelin-direct-game");
-    if (!options.directGame) {
-        std::string openGame = GetArgumentValue(args, "-vorbelin-open-game");
-        if (!openGame.empty()) options.openRequests.push_back(openGame);
-        for (const std::string& arg : args)
-            if (IsGameLink(arg)) options.openRequests.push_back(arg);
-    }
-    options.registerLinkHandler = !options.directGame && !HasArgument(args, "-swf") &&
-                                  !HasArgument(args, "-vorbelin-bench") && !noLinkHandlerVariable;
-    return options;
-}
-
-void PendingOpenRequests::Request(const std::string& text) {
-    if (text.empty()) return;
-    if (IsGameLink(text))
-        gameLink = text;
-    else
-        gamePath = text;
 }
 
 }  // namespace CommandLine

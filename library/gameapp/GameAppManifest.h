@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-inline constexpr const char* GameAppTrailerText = "Vorbelin.Game.v1";
+inline constexpr char GameAppTrailerText[] = "Vorbelin.Game.v1";
 inline constexpr size_t GameAppTrailerSize = 32;
 inline constexpr int64_t MaxGameAppMovieSize = 536870912;  // 512 MiB
 inline constexpr uint32_t MaxGameAppManifestSize = 65536;

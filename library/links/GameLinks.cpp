@@ -15,11 +15,12 @@ GameLibrary::PendingOpenRequests& GameLibrary::PendingOpenRequests::Get() {
     return requests;
 }
 
-void LibraryOpenRequest(const std::string& text) {
+void GameLibrary::PendingOpenRequests::Request(const std::string& text) {
     if (text.empty()) return;
-    GameLibrary::PendingOpenRequests& pending = GameLibrary::PendingOpenRequests::Get();
     if (IsGameLink(text))
-        pending.gameLink = text;
+        gameLink = text;
     else
-        pending.gamePath = text;
+        gamePath = text;
 }
+
+void LibraryOpenRequest(const std::string& text) { GameLibrary::PendingOpenRequests::Get().Request(text); }

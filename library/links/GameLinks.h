@@ -25,6 +25,9 @@ struct PendingOpenRequests {
     std::string gameLink;
     std::string gamePath;
 
+    // Nothing for an empty text; a game link to `gameLink`, any other text to `gamePath`.
+    void Request(const std::string& text);
+
     // The process's pending requests. Main thread only.
     static PendingOpenRequests& Get();
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "library/LibraryPaths.h"
+#include "library/gameapp/GameAppManifest.h"
 #include "storage/File.h"
 
 namespace {
@@ -135,13 +136,13 @@ bool SwfExecutable::FindEmbeddedSwf(const uint8_t* bytes, size_t length, size_t&
         }
     }
 
-    constexpr size_t textLength = sizeof GameTrailerText - 1;
-    if (length > GameTrailerSize + 7 && std::memcmp(bytes + length - textLength, GameTrailerText, textLength) == 0) {
-        const uint64_t movie = ReadU64(bytes + length - GameTrailerSize);
-        const uint32_t manifest = ReadU32(bytes + length - GameTrailerSize + 8);
+    constexpr size_t textLength = sizeof GameAppTrailerText - 1;
+    if (length > GameAppTrailerSize + 7 && std::memcmp(bytes + length - textLength, GameAppTrailerText, textLength) == 0) {
+        const uint64_t movie = ReadU64(bytes + length - GameAppTrailerSize);
+        const uint32_t manifest = ReadU32(bytes + length - GameAppTrailerSize + 8);
         // Subtractions only, so lengths near 2^64 cannot wrap around.
-        if (movie > 7 && length - GameTrailerSize >= manifest && length - GameTrailerSize - manifest >= movie) {
-            const size_t start = length - GameTrailerSize - manifest - static_cast<size_t>(movie);
+        if (movie > 7 && length - GameAppTrailerSize >= manifest && length - GameAppTrailerSize - manifest >= movie) {
+            const size_t start = length - GameAppTrailerSize - manifest - static_cast<size_t>(movie);
             if (HasSignature(bytes + start, MaxTrailerVersion)) {
                 offset = start;
                 movieLength = static_cast<size_t>(movie);

@@ -24,6 +24,7 @@
 #include "host/Event.h"
 #include "input/HostKeyState.h"
 #include "input/system/InputSystem.h"
+#include "library/links/ApplicationOptions.h"
 #include "library/links/GameLinks.h"
 #include "library/localization/Localization.h"
 #include "library/overlay/StatsOverlay.h"
@@ -85,7 +86,7 @@ TEST(CrashTests, TakeTheKindAfterTheEqualsSignElseFault) {
         {{"x", "-vorbelin-crash-test=throw", "-swf", "-vorbelin-crash-test"}, {"throw", "fault"}},
         {{"-vorbelin-crash-tes", "-Vorbelin-crash-test", "--vorbelin-crash-test"}, {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(CrashTestKinds(c.args), c.kinds) << ::testing::PrintToString(c.args);
+    for (const auto& c : cases) EXPECT_EQ(CommandLine::ReadApplicationOptions(c.args, false).crashTests, c.kinds) << ::testing::PrintToString(c.args);
 }
 
 TEST(IdleWork, LendsTheShortestIntervalLessTheFrameAndAReserve) {
