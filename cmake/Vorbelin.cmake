@@ -1,3 +1,9 @@
+# The target that owns the standard prelude every library reuses.
+if(NOT TARGET vorbelin_prelude)
+  add_library(vorbelin_prelude OBJECT ${PROJECT_SOURCE_DIR}/cmake/Prelude.cpp)
+  target_precompile_headers(vorbelin_prelude PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/StdPrelude.h>)
+endif()
+
 # vorbelin_area(NAME <area> SOURCES ... [DEPS ...])
 # One static library per area, vorbelin_<area>. Includes are written from the
 # repository root ("base/gc/GcHeap.h"), so every area exposes the root.
@@ -12,26 +18,162 @@ function(vorbelin_area)
   endif()
   target_include_directories(vorbelin_${A_NAME} ${scope} ${PROJECT_SOURCE_DIR})
   target_link_libraries(vorbelin_${A_NAME} ${scope} ${A_DEPS} Threads::Threads)
+  if(A_SOURCES)
+    # One precompiled standard prelude serves every library (they share their flags).
+    if(TARGET vorbelin_prelude)
+      target_precompile_headers(vorbelin_${A_NAME} REUSE_FROM vorbelin_prelude)
+    endif()
+  endif()
 endfunction()
 
-# vorbelin_test(NAME <name> SOURCES ... DEPS ... [TIMEOUT <seconds>])
-# A GoogleTest program; its cases are listed to ctest when the tests run. TIMEOUT bounds
-# each case, so a case that never returns fails the run instead of stalling it.
+# vorbelin_test(NAME <area>_<topic> SOURCES ... DEPS ... [DEFINITIONS ...]
+#               [TIMEOUT <seconds>] [ENVIRONMENT <var>=<value> ...] [UNSET <var> ...])
+# Adds a topic's GoogleTest sources to its area's one test program, test_<area>: linking
+# sanitized programs costs far more than compiling tests, so an area links once. The
+# program runs as a few ctest shards (GoogleTest's own sharding), each one process.
+# A topic with TIMEOUT, ENVIRONMENT or UNSET runs its suites (read from its sources)
+# apart, as a ctest entry of its own: with that time limit, or with the environment set
+# before the process starts, for switches read once per process. Suites that another
+# topic also names still run in the shards too, so a source may run both ways.
 function(vorbelin_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;DEPS" ${ARGN})
-  set(limit)
-  if(T_TIMEOUT)
-    set(limit TIMEOUT ${T_TIMEOUT})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;DEPS;DEFINITIONS;ENVIRONMENT;UNSET" ${ARGN})
+  string(REGEX MATCH "^[a-z0-9]+" area "${T_NAME}")
+  set(sources)
+  foreach(src IN LISTS T_SOURCES)
+    get_filename_component(src "${src}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND sources "${src}")
+  endforeach()
+  vorbelin_test_suites(suites ${sources})
+  set_property(GLOBAL APPEND PROPERTY VORBELIN_TEST_AREAS ${area})
+  set_property(GLOBAL APPEND PROPERTY VORBELIN_TEST_${area}_SOURCES ${sources})
+  set_property(GLOBAL APPEND PROPERTY VORBELIN_TEST_${area}_DEPS ${T_DEPS})
+  set_property(GLOBAL APPEND PROPERTY VORBELIN_TEST_${area}_DEFINITIONS ${T_DEFINITIONS})
+  if(T_TIMEOUT OR T_ENVIRONMENT OR T_UNSET)
+    if(NOT suites)
+      message(FATAL_ERROR "${T_NAME}: runs apart but no test suite was found in its sources")
+    endif()
+    set(environment)
+    foreach(var IN LISTS T_ENVIRONMENT)
+      list(APPEND environment "${var}")
+    endforeach()
+    set(unset)
+    foreach(var IN LISTS T_UNSET)
+      list(APPEND unset "${var}=unset:")
+    endforeach()
+    set_property(GLOBAL APPEND PROPERTY VORBELIN_TEST_${area}_APART ${T_NAME})
+    set_property(GLOBAL PROPERTY VORBELIN_TEST_${T_NAME}_SUITES ${suites})
+    set_property(GLOBAL PROPERTY VORBELIN_TEST_${T_NAME}_TIMEOUT ${T_TIMEOUT})
+    set_property(GLOBAL PROPERTY VORBELIN_TEST_${T_NAME}_ENVIRONMENT ${environment})
+    set_property(GLOBAL PROPERTY VORBELIN_TEST_${T_NAME}_UNSET ${unset})
+  else()
+    set_property(GLOBAL APPEND PROPERTY VORBELIN_TEST_${area}_SHARDED_SUITES ${suites})
   endif()
-  add_executable(test_${T_NAME} ${T_SOURCES})
-  target_link_libraries(test_${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main)
-  target_include_directories(test_${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
-  # Test sources are mostly assertion macros: optimising them costs more build
-  # time than it saves at run time, while the code under test keeps its flags.
-  target_compile_options(test_${T_NAME} PRIVATE $<$<CONFIG:Debug>:-O0>)
-  gtest_discover_tests(test_${T_NAME}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "VORBELIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${limit})
+endfunction()
+
+# The GoogleTest suites the sources define (read from their TEST lines).
+function(vorbelin_test_suites out)
+  set(suites)
+  foreach(src IN LISTS ARGN)
+    file(STRINGS "${src}" lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*[A-Z_]+\\([ \t]*([A-Za-z0-9_]+).*" "\\1" suite "${line}")
+      list(APPEND suites ${suite})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  set(${out} "${suites}" PARENT_SCOPE)
+endfunction()
+
+# The filter of GoogleTest names that selects the given suites, plain, typed or
+# instantiated from a pattern.
+function(vorbelin_suite_filter out)
+  set(patterns)
+  foreach(suite IN LISTS ARGN)
+    list(APPEND patterns "${suite}.*" "*/${suite}.*" "${suite}/*")
+  endforeach()
+  list(JOIN patterns ":" filter)
+  set(${out} "${filter}" PARENT_SCOPE)
+endfunction()
+
+# Makes test_<area> for every area that vorbelin_test gave sources, with its ctest entries.
+# About this many cases a shard: a shard's process start (sanitizer set-up, a GL
+# context) is paid once, and several shards an area keep both of CI's cores busy.
+set(VORBELIN_TEST_CASES_PER_SHARD 80 CACHE STRING "Approximate test cases per ctest shard")
+function(vorbelin_test_programs)
+  get_property(areas GLOBAL PROPERTY VORBELIN_TEST_AREAS)
+  list(REMOVE_DUPLICATES areas)
+  foreach(area IN LISTS areas)
+    get_property(sources GLOBAL PROPERTY VORBELIN_TEST_${area}_SOURCES)
+    get_property(deps GLOBAL PROPERTY VORBELIN_TEST_${area}_DEPS)
+    get_property(definitions GLOBAL PROPERTY VORBELIN_TEST_${area}_DEFINITIONS)
+    get_property(apart GLOBAL PROPERTY VORBELIN_TEST_${area}_APART)
+    get_property(sharded_suites GLOBAL PROPERTY VORBELIN_TEST_${area}_SHARDED_SUITES)
+    # Shared support sources (the GL context, scene builders) are named by several topics.
+    list(REMOVE_DUPLICATES sources)
+    list(REMOVE_DUPLICATES deps)
+    set(program test_${area})
+    add_executable(${program} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/fixtures/CollectAtExit.cpp)
+    target_link_libraries(${program} PRIVATE ${deps} GTest::gtest GTest::gtest_main)
+    target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(${program} PRIVATE ${definitions})
+    target_precompile_headers(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPrelude.h)
+    # Test sources are mostly assertion macros: optimising them costs more build
+    # time than it saves at run time, while the code under test keeps its flags.
+    target_compile_options(${program} PRIVATE $<$<CONFIG:Debug>:-O0>)
+    set(environment "VORBELIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+
+    set(excluded)
+    foreach(name IN LISTS apart)
+      get_property(suites GLOBAL PROPERTY VORBELIN_TEST_${name}_SUITES)
+      get_property(timeout GLOBAL PROPERTY VORBELIN_TEST_${name}_TIMEOUT)
+      get_property(extra GLOBAL PROPERTY VORBELIN_TEST_${name}_ENVIRONMENT)
+      get_property(unset GLOBAL PROPERTY VORBELIN_TEST_${name}_UNSET)
+      foreach(suite IN LISTS suites)
+        if(NOT suite IN_LIST sharded_suites)
+          list(APPEND excluded ${suite})
+        endif()
+      endforeach()
+      vorbelin_suite_filter(filter ${suites})
+      add_test(NAME test_${name} COMMAND ${program} --gtest_filter=${filter})
+      set_tests_properties(test_${name} PROPERTIES LABELS ${area} ENVIRONMENT "${environment};${extra}")
+      if(unset)
+        set_tests_properties(test_${name} PROPERTIES ENVIRONMENT_MODIFICATION "${unset}")
+      endif()
+      if(timeout)
+        set_tests_properties(test_${name} PROPERTIES TIMEOUT ${timeout})
+        if(timeout GREATER 120)
+          set_tests_properties(test_${name} PROPERTIES COST 1000)  # long runs start first
+        endif()
+      endif()
+    endforeach()
+
+    # Size the shards by the TEST lines (an instantiated pattern counts once).
+    set(cases 0)
+    foreach(src IN LISTS sources)
+      file(STRINGS "${src}" lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+      list(LENGTH lines n)
+      math(EXPR cases "${cases} + ${n}")
+    endforeach()
+    math(EXPR shards "(${cases} + ${VORBELIN_TEST_CASES_PER_SHARD} - 1) / ${VORBELIN_TEST_CASES_PER_SHARD}")
+    if(shards LESS 1)
+      set(shards 1)
+    endif()
+    set(args)
+    if(excluded)
+      vorbelin_suite_filter(filter ${excluded})
+      set(args --gtest_filter=-${filter})
+    endif()
+    math(EXPR last "${shards} - 1")
+    foreach(index RANGE ${last})
+      set(test ${program})
+      if(shards GREATER 1)
+        set(test ${program}/${index})
+      endif()
+      add_test(NAME ${test} COMMAND ${program} ${args})
+      set_tests_properties(${test} PROPERTIES LABELS ${area} ENVIRONMENT
+        "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+  endforeach()
 endfunction()
 
 # vorbelin_bench(NAME <name> SOURCES ... DEPS ...)

@@ -1,5 +1,5 @@
-// Runs in its own program: the switches are read once per process, so they are
-// set here before the heap first reads them.
+// Runs apart from the other heap tests: the switches are read once per process, so
+// ctest sets them before the heap first reads them.
 
 #include <gtest/gtest.h>
 
@@ -12,21 +12,24 @@
 #include "base/gc/GcHeap.h"
 #include "tests/base/gc/GcStressGraph.h"
 #include "tests/base/gc/GcTestSupport.h"
+#include "tests/support/fixtures/ProcessSwitch.h"
 
 namespace {
 
-const bool SwitchesSet = [] {
-    setenv("VORBELIN_ALL_CORES", "1", 1);
-    setenv("VORBELIN_GC_LOG", "1", 1);
-    return true;
-}();
-
 using gcstress::StressGraph;
 using Mode = StressGraph::Mode;
-using GcParallelMarkTest = gctest::HeapTest;
+
+class GcParallelMarkTest : public gctest::HeapTest {
+protected:
+    void SetUp() override
+    {
+        if (!TestSwitch::Is("VORBELIN_ALL_CORES", "1")) GTEST_SKIP() << TestSwitch::Needs("VORBELIN_ALL_CORES", "1");
+        if (!TestSwitch::Is("VORBELIN_GC_LOG", "1")) GTEST_SKIP() << TestSwitch::Needs("VORBELIN_GC_LOG", "1");
+        gctest::HeapTest::SetUp();
+    }
+};
 
 TEST_F(GcParallelMarkTest, MarkingOnSeveralThreadsKeepsExactlyWhatIsReachable) {
-    ASSERT_TRUE(SwitchesSet);
     unsigned hardware = std::thread::hardware_concurrency();
     if (hardware < 2) GTEST_SKIP() << "one hardware thread: marking stays single-threaded";
     testing::internal::CaptureStderr();  // the log switch is on; keep the output quiet

@@ -1,6 +1,5 @@
 // The "[temp]" line written for each new temporary while VORBELIN_TEMP_LOG is
-// present. The variable is read once per process, so this program sets it
-// before any test runs.
+// present. The variable is read once per process, so ctest sets it for this suite.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,11 +7,11 @@
 #include <vector>
 
 #include "tests/gfx/glrtpool/PoolFixture.h"
+#include "tests/support/fixtures/ProcessSwitch.h"
 
 namespace GlPoolTest {
 namespace {
 
-const bool g_logOn = [] { return setenv("VORBELIN_TEMP_LOG", "1", 1) == 0; }();
 
 using Gfx::RenderTexture;
 using Gfx::RenderTextureDescriptor;
@@ -20,7 +19,7 @@ using TemporaryLogTest = GlPoolFixture;
 
 TEST_F(TemporaryLogTest, EachNewTemporaryLogsFrameTimesSizesDepthSamplesAndPool)
 {
-    ASSERT_TRUE(g_logOn);
+    if (!TestSwitch::Is("VORBELIN_TEMP_LOG", "1")) GTEST_SKIP() << TestSwitch::Needs("VORBELIN_TEMP_LOG", "1");
     Trim(7, 2.5);
     const size_t poolBefore = RenderTexture::GetTemporaryPoolSize();
 

@@ -6,16 +6,15 @@
 
 #include "PrefetchTestSupport.h"
 #include "swf/prefetch/SwfPrefetch.h"
+#include "tests/support/fixtures/ProcessSwitch.h"
 
 namespace {
 
 using namespace PrefetchTest;
 
-// Before main, so the once-per-process read of the switch sees it cleared.
-const bool allCoresCleared = (::unsetenv("VORBELIN_ALL_CORES"), true);
 
 TEST_F(GameFiles, WithHelperThreadsLimitedStartReadsNothingAndTakeFindsNothing) {
-    ASSERT_TRUE(allCoresCleared);
+    if (!TestSwitch::Is("VORBELIN_ALL_CORES", nullptr)) GTEST_SKIP() << TestSwitch::Needs("VORBELIN_ALL_CORES", nullptr);
     const std::vector<uint8_t> movie = GameMovie(TestSwf::Compression::Zlib);
     const std::string path = Write("game.swf", movie);
     SwfPrefetch::Start(path);

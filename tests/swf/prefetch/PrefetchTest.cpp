@@ -10,6 +10,7 @@
 #include "swf/SwfParser.h"
 #include "swf/SwfReadException.h"
 #include "swf/prefetch/SwfPrefetch.h"
+#include "tests/support/fixtures/ProcessSwitch.h"
 #include "tests/support/swfwriter/ExeWriter.h"
 
 namespace {
@@ -17,13 +18,11 @@ namespace {
 using namespace PrefetchTest;
 using TestSwf::Compression;
 
-// Before main, so the once-per-process read of the switch sees it.
-const bool allCoresSet = (::setenv("VORBELIN_ALL_CORES", "1", 1), true);
 
 class Prefetch : public GameFiles {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(allCoresSet);
+        if (!TestSwitch::Is("VORBELIN_ALL_CORES", "1")) GTEST_SKIP() << TestSwitch::Needs("VORBELIN_ALL_CORES", "1");
         GameFiles::SetUp();
     }
     void TearDown() override {

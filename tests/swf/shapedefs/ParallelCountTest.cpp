@@ -1,6 +1,6 @@
-// The deferred edge-count pass against counting each shape as its tag is read. Built twice:
-// in test_swf_shapedefs (helper cores off, so the pass runs on the parsing thread) and in
-// test_swf_shapedefs_parallel (VORBELIN_ALL_CORES=1, so 64 or more shapes are counted on
+// The deferred edge-count pass against counting each shape as its tag is read. Run twice:
+// with helper cores off (the pass runs on the parsing thread) and, as
+// test_swf_shapedefs_parallel, with VORBELIN_ALL_CORES=1 (64 or more shapes are counted on
 // helper threads). Both must give the same counts, registrations and reports.
 
 #include <gtest/gtest.h>

@@ -1,0 +1,1 @@
+// Only so the standard prelude has a target to be precompiled in.
