@@ -3,6 +3,9 @@
 // are not painted over it. Measured twice a second by sampling the bar regions against
 // the opaque shapes and bitmaps that reach into them; decisions are damped so that art
 // that comes and goes does not make the bars flicker.
+//
+// Stage fields: the player's scale mode is `overrideActive` / `overrideScaleMode`, and the
+// decision is `letterboxOff` (set: the art paints the bars, the renderer leaves them out).
 
 #include <algorithm>
 #include <climits>

@@ -390,13 +390,13 @@ TEST_F(UpdateSteps, MenuActionsRunSixteenPerUpdateAndAFailureIsReported) {
         });
     const int64_t before = runtime->stateVersion;
     runtime->Update(0.0f);
-    EXPECT_EQ(ran.size(), 16u);
+    ASSERT_EQ(ran.size(), 16u);
     EXPECT_EQ(runtime->stateVersion - before, 16) << "a redraw after each, the failed one too";
     EXPECT_EQ(diagnostics->IssueCount(SwfDiagnostics::Category::Input,
                                       "Context menu item failed: InvalidOperationException: boom"),
               1);
     runtime->Update(0.0f);
-    EXPECT_EQ(ran.size(), 20u);
+    ASSERT_EQ(ran.size(), 20u);
     EXPECT_EQ(ran.back(), 19);
 }
 
