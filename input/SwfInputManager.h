@@ -73,6 +73,13 @@ public:
     void SetInputBlocked(bool blocked);
     bool IsInputBlocked() const noexcept { return inputBlocked; }
 
+    // ---- frames ----
+    // The runtime reports each update's count of movie frames run; updates that ran at
+    // least one frame raise `frameCounter` by one (virtual input measures presses in them).
+    void AdvanceFrame(int32_t frames) noexcept {
+        if (frames > 0) ++frameCounter;
+    }
+
     // Tab-order candidates under the stage: the visible objects with tabEnabled set and
     // the buttons (unless tabEnabled was cleared), ordered by tabIndex when any has one,
     // else in display order.
@@ -101,6 +108,7 @@ public:
     int32_t lastKeyCode = 0;
     int32_t lastCharCode = 0;
     bool inputBlocked = false;
+    uint64_t frameCounter = 0;
     std::u16string compositionText;
     int32_t compositionStart = 0;
     int32_t compositionEnd = 0;

@@ -23,6 +23,7 @@ struct Session {
     bool failed = false;
     std::string reason;
     int64_t step = 0;
+    int32_t framesToRun = -1;
 };
 
 Session& State() {
@@ -102,6 +103,7 @@ void SwfRecordSession::StartRecording() {
     s.failed = false;
     s.reason.clear();
     s.step = 0;
+    s.framesToRun = -1;
 }
 
 void SwfRecordSession::StartReplay(SwfRecord record) {
@@ -122,6 +124,7 @@ SwfRecord SwfRecordSession::Stop() {
     s.pendingEvents.clear();
     s.pendingCount = 0;
     s.reader = HttpEventReader();
+    s.framesToRun = -1;
     return out;
 }
 
@@ -147,7 +150,7 @@ uint64_t SwfRecordSession::BeginHttpEvents() {
     Session& s = State();
     if (s.mode != Mode::Replaying || !OnOwner(s) || s.failed) return 0;
     if (s.nextStep >= s.record.httpSteps.size()) {
-        CheckStep("the network was drained more often than when recorded");
+        ReportDivergence("the network was drained more often than when recorded");
         return 0;
     }
     s.step = static_cast<int64_t>(s.nextStep);
@@ -157,12 +160,20 @@ uint64_t SwfRecordSession::BeginHttpEvents() {
 
 SwfRecordSession::HttpEventReader& SwfRecordSession::EventReader() { return State().reader; }
 
-void SwfRecordSession::CheckStep(const std::string& reason) {
+void SwfRecordSession::ReportDivergence(const std::string& reason) {
     Session& s = State();
     if (s.mode != Mode::Replaying || s.failed) return;
     s.failed = true;
     s.reason = reason;
     Log(1, "[Vorbelin record] Playback left the recording at step " + std::to_string(s.step) + ": " + reason);
+}
+
+void SwfRecordSession::SetFramesToRun(int32_t frames) { State().framesToRun = frames; }
+
+int32_t SwfRecordSession::GetExpectedFrames() {
+    const Session& s = State();
+    if (s.mode != Mode::Replaying || !OnOwner(s) || s.failed) return -1;
+    return s.framesToRun;
 }
 
 bool SwfRecordSession::NextNetworkReply(int64_t& key, int64_t& sequence) {
@@ -172,13 +183,13 @@ bool SwfRecordSession::NextNetworkReply(int64_t& key, int64_t& sequence) {
     if (s.mode != Mode::Replaying || !OnOwner(s) || s.failed) return false;
     uint64_t keyPlusOne = 0;
     if (!ReadVarint(s.record.networkReplies, s.replyPosition, keyPlusOne)) {
-        CheckStep("network replies were taken more often than when recorded");
+        ReportDivergence("network replies were taken more often than when recorded");
         return false;
     }
     if (keyPlusOne == 0) return false;  // the drain's list ends here
     uint64_t recordedSequence = 0;
     if (!ReadVarint(s.record.networkReplies, s.replyPosition, recordedSequence)) {
-        CheckStep("network replies were taken more often than when recorded");
+        ReportDivergence("network replies were taken more often than when recorded");
         return false;
     }
     key = static_cast<int64_t>(keyPlusOne - 1);

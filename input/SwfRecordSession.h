@@ -61,7 +61,17 @@ public:
     static uint64_t BeginHttpEvents();
     // The reader of the block that BeginHttpEvents opened. Owner thread only.
     static HttpEventReader& EventReader();
-    static void CheckStep(const std::string& reason);
+    // The record and the game disagree: the first report of a replay keeps the reason and
+    // logs it as a warning; later ones, and any report outside a replay, do nothing.
+    static void ReportDivergence(const std::string& reason);
+    // The network code's older name.
+    static void CheckStep(const std::string& reason) { ReportDivergence(reason); }
+
+    // The movie frames the replayed update being performed recorded; the replay sets it
+    // around the update (-1 afterwards).
+    static void SetFramesToRun(int32_t frames);
+    // Those frames while a record replays on this thread and has not left it; else -1.
+    static int32_t GetExpectedFrames();
 
     static bool NextNetworkReply(int64_t& key, int64_t& sequence);
     static void RecordNetworkReply(int64_t key, int64_t sequence);

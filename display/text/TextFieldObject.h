@@ -28,6 +28,9 @@ struct TextSelectionOverlay {
 
 class TextFieldObject : public DisplayObject {
 public:
+    // Leaves the relayout queue.
+    ~TextFieldObject() override;
+
     const char* TypeName() const override { return "TextFieldObject"; }
     DisplayRect GetBounds() override { return rect; }
 
@@ -47,6 +50,17 @@ public:
         colors.clear();
     }
 
+    // Relayouts asked for by other threads (a font the field waits for became available,
+    // for one). Any thread may ask; a field asked for twice before the next apply is laid
+    // out once. The apply runs on the runtime's thread at the start of each update and lays
+    // out at most as many fields as were queued when it began, so a layout that asks again
+    // waits for the next update.
+    static void RequestRelayout(TextFieldObject* field);
+    static void ApplyPendingRelayouts();
+
+    // An input field shows a caret while it has the focus.
+    bool ShowsCaret() const noexcept { return input != 0; }
+
     // The shared empty reference of fields drawn with device fonts.
     static const std::shared_ptr<SwfFontCharacter>& NoEmbeddedFont() noexcept;
     // A font draws outlines only when it exists, has outlines and a positive em size.
@@ -64,6 +78,8 @@ public:
     uint8_t mirrorY = 0;
     uint8_t useEmbeddedFonts = 0;
     std::shared_ptr<SwfFontCharacter> embeddedFont;
+    // Takes typed text (not a read-only dynamic field).
+    uint8_t input = 0;
     uint8_t border = 0;
     uint32_t borderColor = 0xFF000000;  // red in the low byte
     uint8_t background = 0;
@@ -73,4 +89,8 @@ public:
     // Written by the renderer each draw: the field is set to embedded fonts but its font
     // cannot draw, so its content shows no text while its frame is still drawn.
     uint8_t embeddedFontUnusable = 0;
+
+private:
+    // In the relayout queue; guarded by the queue's lock.
+    bool relayoutQueued = false;
 };

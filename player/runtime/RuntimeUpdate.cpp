@@ -1,13 +1,17 @@
-// One host update of the runtime: host-frame stamps and the caret clock, the drains of the
-// main-thread queues, and the frame allowance of the update (slow-host catch-up within a
-// time budget, frame-cost limiting, fixed steps) handed to the frame loop. Also the
-// player's controls of the movie clock and the upkeep of AVM1 text-field bindings.
+// One host update of the runtime: host-frame stamps and the caret blink, the drains of the
+// main-thread queues and the per-update upkeep, the frame allowance of the update
+// (slow-host catch-up within a time budget, frame-cost limiting, fixed steps, the frames
+// a replayed record dictates) handed to the frame loop, and the spare-time work after it.
+// Also the player's controls of the movie clock and the upkeep of AVM1 text-field bindings.
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/SwfAudioManager.h"
@@ -15,11 +19,20 @@
 #include "avm1/Avm1Object.h"
 #include "avm2/Avm2ExecutionOptions.h"
 #include "avm2/Avm2Runtime.h"
+#include "base/core/DescribeException.h"
+#include "base/core/PerfZone.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/object/DisplayObject.h"
 #include "display/stage/Stage.h"
+#include "display/text/TextFieldObject.h"
+#include "input/SwfInputManager.h"
+#include "input/SwfRecordSession.h"
+#include "media/SwfCaptureHub.h"
+#include "player/controller/SwfRecordCallScope.h"
+#include "player/diagnostics/SwfDiagnostics.h"
 #include "player/runtime/SwfRuntime.h"
 #include "player/services/SwfMovieContext.h"
+#include "render/textures/SwfTextureCache.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfMovie.h"
 
@@ -32,6 +45,22 @@ constexpr double NanosecondsPerSecond = 1e9;
 constexpr int32_t MaxExtraDrainRounds = 16;
 // Slow-host catch-up never grants more than this many ticks in one advance.
 constexpr int32_t MaxCatchUpTicks = 32;
+// Id of SetPaused among the player's recordable calls.
+constexpr uint8_t CallSetPaused = 6;
+
+// Spare-time work: never closer than this to the next frame, at least the first, never
+// beyond the second; after frames ran, none when less than the third is left.
+constexpr int64_t IdleMarginBeforeFrameNs = 3000000;
+constexpr int64_t IdleLeastAheadNs = 2000000;
+constexpr int64_t IdleMostAheadNs = 16666666;
+constexpr int64_t IdleSkipBelowNs = 500000;
+
+// The steady clock behind the preparation services; a test's replacement of the runtime's
+// clock (Stopwatch::Now) only shifts the origin of the deadlines handed to them.
+int64_t SteadyNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Frames the measured frame cost allows in one update: all of `maxTicks` without
 // samples, else as many average frames as fit in a period (at least 1).
@@ -70,17 +99,83 @@ bool IsOnStage(GcObject* object) {
 // ---- update ----
 
 int32_t SwfRuntime::Update(float elapsedSeconds) {
+    PerfZone zone(PerfZoneKind::RuntimeUpdate);
     if (halted) return 0;
     previousHostStamp = hostStamp;
     hostStamp = Stopwatch::Now();
 
-    if (elapsedSeconds > 0.0f) caretClock += static_cast<double>(elapsedSeconds);
+    if (elapsedSeconds > 0.0f) {
+        const double before = caretClock;
+        caretClock += static_cast<double>(elapsedSeconds);
+        // Only a focused input field draws the caret, so only then does a blink redraw.
+        if (stage && IsCaretVisible(before, caretBase) != IsCaretVisible(caretClock, caretBase)) {
+            auto* field = dynamic_cast<TextFieldObject*>(stage->GetFocus());
+            if (field && field->ShowsCaret()) NotifyStateChanged();
+        }
+    }
+    // The AVM1 ahead-of-time compiler, once it exists, fills its warm-up queue here
+    // (FillAvm1WarmupQueue) and gets up to 2 ms after the frames (RunAvm1Warmup); neither
+    // in a worker.
 
     Avm1Interpreter* interpreter = avm1;
     if (interpreter) interpreter->BeginUpdate();
     const int32_t frames = UpdateGuarded(this, elapsedSeconds);
     if (interpreter) interpreter->EndUpdate();
+
+    if (input) input->AdvanceFrame(frames);
+
+    if (!isWorker && !movies.empty()) {
+        const int64_t now = Stopwatch::Now();
+        const double period = 1.0 / static_cast<double>(frameRate);
+        double progress = 0.0;
+        if (!frameScheduler.InAlternateMode() && period > 0.0) {
+            const double owed = frameScheduler.accumulator / period;
+            progress = owed > 0.0 ? std::min(owed, 1.0) : 0.0;
+        }
+        const std::optional<int64_t> deadline = IdleWorkDeadline(now, frames, movieRunning && rootClip != nullptr,
+                                                                 period, progress, hostStamp, previousHostStamp);
+        // A menu action or loaded content of this update may have paused the movie.
+        if (deadline && !halted) RunIdleWork(SteadyNow() + (*deadline - now));
+        // AVM2's idle work (only when no frame ran, at most 4 ms ahead, at least 1 ms
+        // left) joins here with the AVM2 machine's idle step.
+    }
+    // AS3 workers get their turns here (SwfWorkerHost::RunWorkers) once worker hosts run.
     return frames;
+}
+
+bool SwfRuntime::IsCaretVisible(double caretSeconds, double caretBase) noexcept {
+    const double phase = caretSeconds - caretBase;
+    if (!std::isfinite(phase)) return true;
+    return phase - std::floor(phase) < 0.5;
+}
+
+std::optional<int64_t> SwfRuntime::IdleWorkDeadline(int64_t now, int32_t framesRun, bool movieRuns, double period,
+                                                    double progress, int64_t hostStamp, int64_t previousHostStamp) {
+    const double periodNs = std::isfinite(period) && period > 0.0 ? period * NanosecondsPerSecond : 0.0;
+    if (framesRun > 0) {
+        const int64_t deadline = std::min(now + IdleLeastAheadNs, hostStamp + static_cast<int64_t>(periodNs / 3.0));
+        if (deadline - now < IdleSkipBelowNs) return std::nullopt;
+        return deadline;
+    }
+    if (!movieRuns) return now + IdleLeastAheadNs;
+    // The next frame falls due once the rest of its period has passed; the next host frame
+    // is expected one host interval after this one.
+    const int64_t due = now + static_cast<int64_t>(periodNs * (1.0 - std::clamp(progress, 0.0, 1.0)));
+    const int64_t projected = previousHostStamp > 0 ? 2 * hostStamp - previousHostStamp : 0;
+    const int64_t deadline = std::max(due, projected) - IdleMarginBeforeFrameNs;
+    return std::clamp(deadline, now + IdleLeastAheadNs, now + IdleMostAheadNs);
+}
+
+void SwfRuntime::RunIdleWork(int64_t deadline) {
+    // The process-wide sound-clip predecoding runs first here, and each context's sound
+    // manager predecodes (high priority before the meshes, normal priority last), once the
+    // sound services offer it; the mesh cache's ahead building joins after the bitmaps.
+    for (size_t i = 0; i < movies.size(); ++i) {
+        SwfMovieContext* context = movies[i];
+        if (!context) continue;
+        if (context->textureCache) context->textureCache->RunBetweenFrames(deadline);
+        context->ParseSpritesAhead(deadline);
+    }
 }
 
 int32_t SwfRuntime::UpdateGuarded(SwfRuntime* runtime, float elapsedSeconds) {
@@ -102,15 +197,32 @@ int32_t SwfRuntime::UpdateGuarded(SwfRuntime* runtime, float elapsedSeconds) {
 }
 
 int32_t SwfRuntime::UpdateCore(float elapsedSeconds) {
+    TextFieldObject::ApplyPendingRelayouts();
     if (IsPhaseTimingOn()) phaseStamp = std::chrono::steady_clock::now();
+    UpdateSurroundings(elapsedSeconds);
+    // The AVM2 timers advance here (by one period in fixed steps) with the AVM2 machine's
+    // timer step.
 
     // Main-thread queues; posted work may post more, so the player may ask for more rounds.
+    // The AVM1 asynchronous callbacks join the drain with the AVM1 machine's queue of them.
     const auto drain = [this] {
         DrainNetworkResults();
         if (avm2) DrainMainThreadActions();
     };
     drain();
     for (int32_t round = 0; round < MaxExtraDrainRounds && pendingWorkProbe && pendingWorkProbe(); ++round) drain();
+
+    if (!pendingContentLoads.empty()) {
+        // Loads queued while these run wait for the next update.
+        std::vector<PendingContentLoad> loads = std::exchange(pendingContentLoads, {});
+        OrderPendingContentLoads(loads.begin(), loads.end());
+        for (const PendingContentLoad& load : loads) LoadNestedMovieFromBytes(load.target, load.bytes, load.scriptObject);
+        NotifyStateChanged();
+    }
+
+    RunUpdateUpkeep();
+    // The AS3 stage's "mouseLeave", and the "sampleData" requests of AS3 dynamic sounds,
+    // come here with the AS3 input dispatch and sound.
 
     for (SwfMovieContext* context : movies)
         if (context && context->audio) context->audio->updateMode = audioUpdateMode;
@@ -171,8 +283,9 @@ int32_t SwfRuntime::UpdateCore(float elapsedSeconds) {
         budget.maxFrames = 1;
         if (movieClockEnabled) movieClock.accumulated += static_cast<int64_t>(period * NanosecondsPerSecond);
     }
-    // No input record replays on this thread: the scheduler decides.
-    budget.forcedFrames = -1;
+    // A replayed record dictates the frames of each update; otherwise the scheduler decides.
+    const int32_t expected = isWorker ? -1 : SwfRecordSession::GetExpectedFrames();
+    budget.forcedFrames = expected;
 
     try {
         frameScheduler.BeginAdvance(static_cast<float>(advance));
@@ -181,7 +294,53 @@ int32_t SwfRuntime::UpdateCore(float elapsedSeconds) {
         throw;
     }
     RunFramesGuarded(budget);
+    CheckReplayedFrames(budget.framesRun, expected);
     return budget.framesRun;
+}
+
+void SwfRuntime::CheckReplayedFrames(int32_t framesRun, int32_t expected) {
+    if (expected < 0 || framesRun == expected) return;
+    SwfRecordSession::ReportDivergence("the movie ran " + std::to_string(framesRun) + " frames, the record " +
+                                       std::to_string(expected));
+}
+
+void SwfRuntime::OrderPendingContentLoads(std::vector<PendingContentLoad>::iterator first,
+                                          std::vector<PendingContentLoad>::iterator last) {
+    std::stable_partition(first, last, [](const PendingContentLoad& load) {
+        for (DisplayObject* object = load.target; object; object = object->GetParent())
+            if (object->isStage) return true;
+        return false;
+    });
+}
+
+bool SwfRuntime::LoadNestedMovieFromBytes(DisplayObject* target, const Bytes& bytes, Avm2Object* loaderInfo) {
+    if (!target || !bytes || bytes->empty()) return false;
+    return nestedBytesLoader ? nestedBytesLoader(target, bytes, loaderInfo) : false;
+}
+
+void SwfRuntime::RunUpdateUpkeep() {
+    // The first report of the application's activation only sets both values, so a change
+    // is one that came after it.
+    if (activationKnown && activationLatest != activationDelivered) {
+        activationDelivered = activationLatest;
+        // An AS3 movie hears "activate" or "deactivate" here once the AS3 machine
+        // broadcasts activation.
+    }
+    ThrowIfNull(captureHub)->DeliverStatus();
+
+    for (int32_t ran = 0; ran < MaxMenuActionsPerUpdate && !pendingMenuActions.empty(); ++ran) {
+        Callback action = std::move(pendingMenuActions.front());
+        pendingMenuActions.pop_front();
+        try {
+            if (action) action();
+        } catch (const std::exception& failure) {
+            if (diagnostics)
+                diagnostics->ReportError(SwfDiagnostics::Category::Input, "Context menu item failed: " +
+                                                                              DescribeException(failure) + ": " +
+                                                                              failure.what());
+        }
+        NotifyStateChanged();
+    }
 }
 
 void SwfRuntime::NotifyStateChanged() {
@@ -193,6 +352,9 @@ void SwfRuntime::NotifyStateChanged() {
 // ---- movie clock ----
 
 void SwfRuntime::SetPaused(bool paused) {
+    SwfRecordCallScope scope(SwfRecordCallScope::PlayerCategory, CallSetPaused);
+    scope.WriteVarint(paused ? 1 : 0);  // the flag's byte
+    if (scope.IsSuppressed()) return;
     halted = paused;
     if (!movieClockEnabled) return;
     if (paused)

@@ -35,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/core/Dictionary.h"
@@ -45,6 +46,7 @@
 #include "base/gc/GcWeakTable.h"
 #include "display/button/ButtonObject.h"
 #include "display/movieclip/IMovieClipHost.h"
+#include "display/object/DisplayTypes.h"
 #include "player/network/NetworkResultQueue.h"
 #include "player/network/SwfNetworkTypes.h"
 #include "player/runtime/SwfQueuedAction.h"
@@ -257,14 +259,34 @@ public:
         int32_t frameConstructionNesting = 0;
         int64_t displayObjectWrapperGeneration = 0;
     };
+    // Whether the game's own art paints the bars beside a scaled stage (UpdateSurroundings).
     struct SurroundingsState {
+        struct Bar {
+            float x = 0, y = 0, width = 0, height = 0;
+        };
+        // Smoothed share of covered measurements; negative until the first covered one.
         float fillDecision = -1.0f;
+        // Seconds since the last measurement (0.5 makes the first update measure).
         float threshold = 0.5f;
-        std::array<float, 4> measurements{};
-        // Traced: the objects drawn beyond the stage.
+        // All seconds given to the update (trace lines only).
+        double clock = 0.0;
+        // Measurements in a row that disagree with the stage's flag.
+        int32_t streak = 0;
+        // 0..3: each decision after the first makes the next one slower.
+        int32_t damping = 0;
+        // Seconds of agreeing measurements since the last decision or damping step.
+        float stableTime = 0.0f;
+        bool decided = false;
+        // Last measurement: covered samples / samples, art samples / samples.
+        float coveredShare = 0.0f;
+        float artShare = 0.0f;
+        // Twips.
+        std::vector<Bar> bars;
+        // The art collected by the last measurement, with its stage bounds and alpha.
+        // Traced: the objects.
         std::vector<DisplayObject*> objects;
-        std::vector<float> coverage;
-        std::vector<int64_t> stamps;
+        std::vector<DisplayRect> artBounds;
+        std::vector<float> artAlpha;
     };
     struct Avm1PrecompileEntry {
         SwfByteBlock block;
@@ -672,7 +694,8 @@ public:
     // display tick when no frame runs, raises StateChanged.
     void NotifyStateChanged();
 
-    // The player's controls of the movie clock.
+    // The player's controls of the movie clock. SetPaused is a recordable player call:
+    // recorded while an input record is made, ignored live while one replays.
     void SetPaused(bool paused);
     // Speeds that are not above 0 (NaN included) or not finite become 1.
     void SetSpeed(double speed);
@@ -695,6 +718,38 @@ public:
     void OnStreamSoundBlock(MovieClip* clip, const Bytes& block, int32_t frame);
 
     void TraceLoading(GcTracer& tracer);
+
+    // ---- update steps (RuntimeUpdate.cpp, Surroundings.cpp) ----
+    // The caret shows for the first half of every second of the caret clock.
+    static bool IsCaretVisible(double caretSeconds, double caretBase) noexcept;
+    // The monotonic deadline of the spare-time work after an update, or nothing when too
+    // little time is left. `progress` is the share of the next frame period already owed
+    // (0..1); `period` is in seconds.
+    static std::optional<int64_t> IdleWorkDeadline(int64_t now, int32_t framesRun, bool movieRuns, double period,
+                                                   double progress, int64_t hostStamp, int64_t previousHostStamp);
+    // Background preparation of every movie context until `deadline` (monotonic ns).
+    void RunIdleWork(int64_t deadline);
+    // Host state the movie sees: activation, camera and microphone access, queued menu
+    // actions (16 at most per update).
+    void RunUpdateUpkeep();
+    static constexpr int32_t MaxMenuActionsPerUpdate = 16;
+    // A replayed update that ran other than `expected` frames (-1: none dictated) leaves
+    // the record; the record session logs the first such report of a replay.
+    static void CheckReplayedFrames(int32_t framesRun, int32_t expected);
+    // Stable partition: loads into targets on a stage first.
+    static void OrderPendingContentLoads(std::vector<PendingContentLoad>::iterator first,
+                                         std::vector<PendingContentLoad>::iterator last);
+    // Builds loaded bytes into the target; false for a missing target or no bytes.
+    bool LoadNestedMovieFromBytes(DisplayObject* target, const Bytes& bytes, Avm2Object* loaderInfo);
+    // The AS3 loader's body behind LoadNestedMovieFromBytes (events, parsing into a new
+    // movie context); installed by the AS3 loader. Without it the bytes are dropped.
+    std::function<bool(DisplayObject* target, const Bytes& bytes, Avm2Object* loaderInfo)> nestedBytesLoader;
+    // Measures, every half second, whether the art beyond the stage edge covers the bars
+    // of a show-all or no-scale stage, and turns the bars off once it steadily does.
+    void UpdateSurroundings(float elapsedSeconds);
+    // One measurement: {covered, measured}.
+    std::pair<bool, bool> MeasureSurroundings(Stage* target);
+    void CollectSurroundingArt(DisplayObject* object, float alpha, int32_t depth);
 
     // The address of the movie loaded last in this process, and that movie (its
     // SwfMovie::Identity answers the process-wide movie identity); empty before any load.
