@@ -73,6 +73,13 @@ public:
     void SetInputBlocked(bool blocked);
     bool IsInputBlocked() const noexcept { return inputBlocked; }
 
+    // ---- application focus ----
+    // Whether the window the movie plays in has the focus. Keys and the button held when
+    // the focus goes are let go: their releases go to the other window, so the movie
+    // would otherwise see them held until pressed again. Raises Changed on a change.
+    void SetHasFocus(bool focused);
+    bool HasFocus() const noexcept { return hasFocus; }
+
     // Tab-order candidates under the stage: the visible objects with tabEnabled set and
     // the buttons (unless tabEnabled was cleared), ordered by tabIndex when any has one,
     // else in display order.
@@ -101,6 +108,7 @@ public:
     int32_t lastKeyCode = 0;
     int32_t lastCharCode = 0;
     bool inputBlocked = false;
+    bool hasFocus = true;
     std::u16string compositionText;
     int32_t compositionStart = 0;
     int32_t compositionEnd = 0;
