@@ -227,3 +227,13 @@ void SwfInputManager::SetInputBlocked(bool blocked) {
     inputBlocked = blocked;
     Changed.Invoke();
 }
+
+void SwfInputManager::SetHasFocus(bool focused) {
+    if (hasFocus == focused) return;
+    hasFocus = focused;
+    if (!focused) {
+        keysDown.reset();
+        primaryButtonDown = 0;
+    }
+    Changed.Invoke();
+}

@@ -80,6 +80,13 @@ public:
         if (frames > 0) ++frameCounter;
     }
 
+    // ---- application focus ----
+    // Whether the window the movie plays in has the focus. Keys and the button held when
+    // the focus goes are let go: their releases go to the other window, so the movie
+    // would otherwise see them held until pressed again. Raises Changed on a change.
+    void SetHasFocus(bool focused);
+    bool HasFocus() const noexcept { return hasFocus; }
+
     // Tab-order candidates under the stage: the visible objects with tabEnabled set and
     // the buttons (unless tabEnabled was cleared), ordered by tabIndex when any has one,
     // else in display order.
@@ -109,6 +116,7 @@ public:
     int32_t lastCharCode = 0;
     bool inputBlocked = false;
     uint64_t frameCounter = 0;
+    bool hasFocus = true;
     std::u16string compositionText;
     int32_t compositionStart = 0;
     int32_t compositionEnd = 0;

@@ -181,6 +181,8 @@ public:
     void UnloadMovie();
     void Deactivate();
     void Teardown();
+    // Window focus and minimising reach the touch controls and the movie's input focus;
+    // minimising also gives the movie its deactivation notice.
     void OnFocusChanged(bool focused);
     void OnMinimized(bool minimized);
 
@@ -437,6 +439,8 @@ private:
     static std::atomic<int32_t>& LoadedMovieCounter();
     void OnLoadFailed(const std::string& movieName, const std::exception* failure);
     void RemoveSubscriptions();
+    // The movie's input manager gains or loses the focus; nothing without one.
+    void SetMovieInputFocus(bool focused);
     // Shuts the runtime down, drops the player's subscriptions and shell attachments, and
     // lets go of it (the heap collects it).
     void ReleaseRuntime();

@@ -120,15 +120,23 @@ void SWFPlayer::UnloadMovie() {
 void SWFPlayer::ReleaseIdleMemory() {
     try {
         GcHeap::Instance().RequestCollection();
+        // Frees pixel buffers and GPU copies of surfaces that died with the movie, and
+        // asks for a full collection when surface memory is still over budget.
+        BitmapSurfaces::Upkeep();
     } catch (const std::exception&) {
         // Releasing memory is best effort.
     }
+}
+
+void SWFPlayer::SetMovieInputFocus(bool focused) {
+    if (SwfInputManager* input = GetInputManager()) input->SetHasFocus(focused);
 }
 
 void SWFPlayer::Deactivate() {
     active = false;
     shell->HideArrowCursor();
     shell->SetTouchControlsEnabled(false);
+    SetMovieInputFocus(false);
     SetCameraEnabled(false);
     ReleasePresentationTargets();
 }
@@ -149,14 +157,20 @@ void SWFPlayer::Activate() {
     shell->ShowDefaultCursor();
     const bool focused = shell->HasApplicationFocus();
     shell->SetTouchControlsEnabled(focused && !paused);
+    SetMovieInputFocus(focused);
     SetCameraEnabled(HasMovie());
 }
 
-void SWFPlayer::OnFocusChanged(bool focused) { shell->SetTouchControlsEnabled(focused && active && !paused); }
+void SWFPlayer::OnFocusChanged(bool focused) {
+    shell->SetTouchControlsEnabled(focused && active && !paused);
+    SetMovieInputFocus(focused && active);
+}
 
 void SWFPlayer::OnMinimized(bool minimized) {
     const bool restoredWithFocus = !minimized && shell->HasApplicationFocus() && active;
     shell->SetTouchControlsEnabled(restoredWithFocus && !paused);
+    SetMovieInputFocus(restoredWithFocus);
+    if (minimized && runtime) runtime->NotifyDeactivated();
 }
 
 // ---- recordable movie controls ----

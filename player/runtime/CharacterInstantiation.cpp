@@ -277,7 +277,10 @@ DisplayObject* SwfRuntime::BuildCharacterObject(SwfMovieContext* holder, const s
     if (typeid(*raw) == typeid(SwfShapeCharacter)) {
         auto shape = std::static_pointer_cast<SwfShapeCharacter>(character);
         // Lets the mesh builder start on the shape before its first draw.
-        if (holder) holder->shapeAheadHint = shape->id;
+        if (holder) {
+            holder->shapeAheadHint = shape->id;
+            holder->PrepareShape(shape->id);
+        }
         return GcNew<ShapeObject>(shape->GetShapeData());
     }
     if (auto morph = std::dynamic_pointer_cast<SwfMorphShapeCharacter>(character)) return GcNew<ShapeObject>(morph);

@@ -699,6 +699,11 @@ public:
     void SetPaused(bool paused);
     // Speeds that are not above 0 (NaN included) or not finite become 1.
     void SetSpeed(double speed);
+    // The application was minimised: each script machine that exists hears of it through
+    // its deactivation hook (when set). A hook that throws is reported to the diagnostics
+    // ("Deactivation failed: ", Avm1 or Avm2 category) and the other hook still runs.
+    // RuntimeDeactivation.cpp.
+    void NotifyDeactivated();
 
     // The automatic quality (High8x8's value 4) resolved from the movie's shape edge total;
     // other values unchanged.
@@ -1236,6 +1241,9 @@ public:
     std::function<void()> avm1DataTransportHook;
     std::function<void()> avm1Hook1;
     std::function<void()> avm1Hook2;
+    // Run by NotifyDeactivated; set by the machines' setup.
+    std::function<void()> avm1DeactivateHook;
+    std::function<void()> avm2DeactivateHook;
     std::array<bool, 2> urlOptions{};
     int32_t playerVersion = 32;
     StageSettings stageSettings;

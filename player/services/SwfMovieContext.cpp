@@ -7,6 +7,7 @@
 #include "audio/SwfAudioManager.h"
 #include "avm2/Avm2Runtime.h"
 #include "display/movieclip/MovieClip.h"
+#include "gfx/Texture.h"
 #include "host/log/Log.h"
 #include "player/diagnostics/SwfDiagnostics.h"
 #include "player/diagnostics/SwfLoadTiming.h"
@@ -63,6 +64,7 @@ SwfMovieContext::SwfMovieContext(Core::SwfRuntime* runtime, std::shared_ptr<SwfM
     textureCache = std::make_unique<Rendering::SwfTextureCache>(this->movie, this->diagnostics, std::move(fallback));
     textureCache->StartPredecode();
     meshCache = std::make_unique<Rendering::SwfMeshCache>(this->movie, textureCache.get(), this->diagnostics, quality);
+    meshCache->StartShapeAhead();
 }
 
 SwfMovieContext::~SwfMovieContext() {
@@ -73,6 +75,7 @@ SwfMovieContext::~SwfMovieContext() {
 
 void SwfMovieContext::SetQuality(int32_t value) {
     quality = value;
+    shapeMeshes.Clear();
     if (meshCache) meshCache->SetQuality(value);
 }
 
@@ -209,6 +212,8 @@ void SwfMovieContext::Dispose() {
         audio->Dispose();
     }
     audio = nullptr;
+    bitmapTextures.Clear();
+    shapeMeshes.Clear();
     if (meshCache) meshCache->Dispose();
     if (textureCache) textureCache->Dispose();
     disposed = true;
@@ -293,11 +298,47 @@ bool SwfMovieContext::ResolveCharacter(uint16_t characterId, std::shared_ptr<Swf
 }
 
 std::shared_ptr<Render::ShapeMesh> SwfMovieContext::GetShapeMesh(int32_t characterId) {
+    if (const std::shared_ptr<Render::ShapeMesh>* kept = shapeMeshes.FindValue(characterId)) return *kept;
     if (characterId < 0 || characterId > 0xFFFF || !meshCache) return nullptr;
     const SwfResolvedCharacter resolved = Resolve(this, static_cast<uint16_t>(characterId));
     auto shape = std::dynamic_pointer_cast<SwfShapeCharacter>(resolved.character);
     if (!resolved.found || !shape || !resolved.owner->meshCache) return nullptr;
-    return resolved.owner->meshCache->GetShapeMesh(shape);
+    std::shared_ptr<Render::ShapeMesh> mesh = resolved.owner->meshCache->GetShapeMesh(shape);
+    // Failures are remembered by the mesh cache; only meshes are kept here.
+    if (mesh) shapeMeshes.Set(characterId, mesh);
+    return mesh;
+}
+
+std::shared_ptr<Gfx::Texture> SwfMovieContext::GetBitmapTexture(int32_t id) {
+    if (const std::shared_ptr<Gfx::Texture>* kept = bitmapTextures.FindValue(id)) return *kept;
+    if (id < 0 || id > 0xFFFF || !textureCache) return nullptr;
+    const SwfResolvedCharacter resolved = Resolve(this, static_cast<uint16_t>(id));
+    if (!resolved.found || !std::dynamic_pointer_cast<SwfBitmapCharacter>(resolved.character)) return nullptr;
+    // An imported bitmap comes through this cache's fallback from the defining movie.
+    std::shared_ptr<Gfx::Texture> texture = textureCache->GetTexture(static_cast<uint16_t>(id));
+    if (texture) bitmapTextures.Set(id, texture);
+    return texture;
+}
+
+namespace {
+
+std::shared_ptr<SwfShapeCharacter> OwnShapeCharacter(const SwfMovie* movie, int32_t id) {
+    if (!movie || id < 0 || id > 0xFFFF) return nullptr;
+    return std::dynamic_pointer_cast<SwfShapeCharacter>(movie->GetCharacter(static_cast<uint16_t>(id)));
+}
+
+}  // namespace
+
+void SwfMovieContext::PrepareShape(int32_t id) {
+    if (!meshCache || shapeMeshes.ContainsKey(id)) return;
+    if (std::shared_ptr<SwfShapeCharacter> shape = OwnShapeCharacter(movie.get(), id)) {
+        meshCache->RequestAsyncShape(shape);
+    }
+}
+
+Rendering::SwfMeshCache* SwfMovieContext::FindPrebuildCache(int32_t id) {
+    if (!meshCache || shapeMeshes.ContainsKey(id) || !OwnShapeCharacter(movie.get(), id)) return nullptr;
+    return meshCache->NeedsShape(static_cast<uint16_t>(id)) ? meshCache.get() : nullptr;
 }
 
 // ---- host interfaces ----

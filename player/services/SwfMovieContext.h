@@ -63,6 +63,7 @@ class SwfMovieContext : public GcObject,
                         public Display::IMovieClipStackedPlacementHost,
                         public Display::IMovieClipRewindReplayHost,
                         public IMovieAssets,
+                        public Rendering::BitmapTextureTable,
                         public Rendering::ShapeMeshTable {
 public:
     // An imported character: the context that defines it and its id there.
@@ -145,8 +146,18 @@ public:
     // block's own frame lies below that mark.
     bool IsCharacterLoaded(const SwfInitActionBlock& block) const;
 
-    // Also switches the mesh cache to the quality's meshes.
+    // Drops the shape meshes kept by id and switches the mesh cache to the quality's meshes.
     void SetQuality(int32_t value);
+
+    // The texture of a bitmap character (imports followed), kept by id once made; null for
+    // ids outside 0..65535, ids that are no bitmap and bitmaps not decodable yet.
+    std::shared_ptr<Gfx::Texture> GetBitmapTexture(int32_t id);
+    // A shape character placed for the first time: its mesh may be prepared ahead on a
+    // worker of the mesh cache (SwfMeshCache::RequestAsyncShape).
+    void PrepareShape(int32_t id);
+    // The mesh cache, when it should prebuild the shape character: its mesh is not kept by
+    // id yet and the cache still needs it; otherwise null.
+    Rendering::SwfMeshCache* FindPrebuildCache(int32_t id);
     // Forwarded to the sound service when it exists.
     void StopAllSounds();
 
@@ -161,10 +172,12 @@ public:
     std::shared_ptr<SwfMovie> GetParsedMovie() const override { return movie; }
     Rendering::SwfTextureCache* GetTextureCache() override { return textureCache.get(); }
     Rendering::SwfMeshCache* GetMeshCache() override { return meshCache.get(); }
-    // Bitmap textures come from the texture cache; the movie keeps no table of its own.
-    Rendering::BitmapTextureTable* GetBitmapTextureTable() override { return nullptr; }
+    Rendering::BitmapTextureTable* GetBitmapTextureTable() override { return this; }
     Rendering::ShapeMeshTable* GetShapeMeshTable() override { return this; }
+    // ---- BitmapTextureTable ----
+    std::shared_ptr<Gfx::Texture> GetTexture(int32_t characterId) override { return GetBitmapTexture(characterId); }
     // ---- ShapeMeshTable ----
+    // Kept by id once built (until the quality changes); imports are followed.
     std::shared_ptr<Render::ShapeMesh> GetShapeMesh(int32_t characterId) override;
     bool ResolveCharacter(uint16_t characterId, std::shared_ptr<SwfCharacter>& character,
                           IMovieAssets*& definingAssets, uint16_t& definingId) override;
@@ -243,6 +256,9 @@ public:
     // points at the texture cache, so it is declared after it and goes first.
     std::unique_ptr<Rendering::SwfTextureCache> textureCache;
     std::unique_ptr<Rendering::SwfMeshCache> meshCache;
+    // What the renderers got by character id, so later frames skip the caches' lookups.
+    Dictionary<int32_t, std::shared_ptr<Gfx::Texture>> bitmapTextures;
+    Dictionary<int32_t, std::shared_ptr<Render::ShapeMesh>> shapeMeshes;
     // The movie's root clip once it is placed.
     MovieClip* contentClip = nullptr;
     // The runtime's cache of symbol lookups by export name, valid while both stamps match

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "app/crash/MonotonicClock.h"
@@ -20,6 +22,7 @@
 #include "player/diagnostics/SwfDiagnostics.h"
 #include "player/diagnostics/SwfLoadTiming.h"
 #include "render/textures/SwfTextureCache.h"
+#include "swf/SwfMovie.h"
 #include "swf/morph/SwfMorphShapeCharacter.h"
 #include "swf/shape/SwfShapeCharacter.h"
 #include "swf/shape/SwfShapeData.h"
@@ -449,9 +452,12 @@ std::shared_ptr<SwfMeshCache::PreparedShape> SwfMeshCache::TakeAheadResult(uint1
     int32_t expected = 0;
     if (entry->state.compare_exchange_strong(expected, 3)) return nullptr;  // never prepared: built from nothing
 
+    // State 1 belongs to the worker here (the stepped jobs of the between-frames
+    // preparation are not made by this cache); wait for it to publish.
     std::unique_lock<std::mutex> hold(entry->lock);
     entry->doneSignal.wait(hold, [&] { return entry->state.load() == 2; });
     std::shared_ptr<PreparedShape> prepared = std::move(entry->prepared);
+    PreparedShapeBytes().fetch_sub(entry->preparedBytes);
     entry->preparedBytes = 0;
     if (!preparationList.empty()) {
         preparationBytes =
@@ -468,6 +474,191 @@ void SwfMeshCache::StopShapeAhead() {
     deferredList.clear();
     meshList.clear();
     meshCursor = 0;
+}
+
+// ---------------------------------------------------------------- shape-ahead
+
+std::atomic<int64_t>& SwfMeshCache::PreparedShapeBytes() {
+    static std::atomic<int64_t> bytes{0};
+    return bytes;
+}
+
+bool SwfMeshCache::ShapeAheadSwitchedOn() {
+    static const bool on = [] {
+        const char* value = std::getenv("VORBELIN_SHAPE_AHEAD");
+        return !(value != nullptr && std::strcmp(value, "0") == 0);
+    }();
+    return on;
+}
+
+SwfMeshCache::AheadEntry::~AheadEntry() { PreparedShapeBytes().fetch_sub(preparedBytes); }
+
+int64_t SwfMeshCache::AheadEntry::Prepare(float preparationTolerance, int64_t& edgeCounter) {
+    int32_t expected = 0;
+    if (!state.compare_exchange_strong(expected, 1)) return -1;
+
+    int64_t own = 0;
+    std::shared_ptr<PreparedShape> result;
+    try {
+        std::shared_ptr<SwfShapeData> shape = character ? character->GetShapeData() : nullptr;
+        if (shape) {
+            const int64_t edges = static_cast<int64_t>(shape->edges.size());
+            own = AheadBytesPerEdge * edges;
+            edgeCounter += edges;
+            auto slots = Render::SwfMeshBuilder::PrepareMany({shape}, {preparationTolerance}, false);
+            if (slots && !slots->empty()) result = std::move((*slots)[0]);
+        }
+    } catch (const std::exception&) {
+        // The first build of the shape does all the work.
+        result.reset();
+    }
+    const int64_t resultBytes = result ? result->memoryBytes : 0;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        ownBytes = own;
+        PreparedShapeBytes().fetch_add(resultBytes - preparedBytes);
+        preparedBytes = resultBytes;
+        prepared = std::move(result);
+        state.exchange(2);
+    }
+    doneSignal.notify_all();
+    return own + resultBytes;
+}
+
+void SwfMeshCache::ShapeAheadWorker::Run() {
+    const int64_t start = log ? MonotonicNanoseconds() : 0;
+    int64_t bytes = 0;
+    int64_t edges = 0;
+    int32_t count = 0;
+    for (const std::shared_ptr<AheadEntry>& entry : entries) {
+        if (shared->stop.load() != 0 || bytes >= byteCap) break;
+        const int64_t held = entry->Prepare(shared->tolerance.load(), edges);
+        if (held >= 0) {
+            bytes += held;
+            ++count;
+        }
+    }
+    shared->done.exchange(1);
+    if (log) {
+        LogInfo("[Vorbelin load] shape ahead done: %d of %d shapes, %lld edges, %lld KB, %.1f ms", count,
+                static_cast<int>(entries.size()), static_cast<long long>(edges), static_cast<long long>(bytes / 1024),
+                MillisecondsSince(start));
+    }
+}
+
+void SwfMeshCache::StartShapeAhead() {
+    if (!movie || !aheadEntries.empty() || !ShapeAheadSwitchedOn()) return;
+    const bool timing = SwfLoadTiming::IsLoadTimingEnabled();
+    const int64_t start = timing ? MonotonicNanoseconds() : 0;
+
+    std::vector<std::shared_ptr<AheadEntry>> plan;
+    int32_t shapeCount = 0;
+    int64_t edgeTotal = 0;
+    for (const auto& [id, character] : movie->characters) {
+        auto shape = std::dynamic_pointer_cast<SwfShapeCharacter>(character);
+        if (!shape) continue;
+        ++shapeCount;
+        const int32_t edges = shape->GetEdgeCount();
+        if (edges < AheadMinEdges) continue;
+        auto entry = std::make_shared<AheadEntry>();
+        entry->character = shape;
+        aheadEntries[id] = entry;
+        plan.push_back(std::move(entry));
+        edgeTotal += edges;
+    }
+    if (!orderList.empty()) {
+        // Learned shapes first, in their learned order; the rest keep definition order.
+        std::unordered_map<uint16_t, int32_t> position;
+        for (size_t i = 0; i < orderList.size(); ++i) position.emplace(orderList[i], static_cast<int32_t>(i));
+        const auto rank = [&](const std::shared_ptr<AheadEntry>& entry) {
+            auto found = position.find(entry->character->id);
+            return found == position.end() ? std::numeric_limits<int32_t>::max() : found->second;
+        };
+        std::stable_sort(plan.begin(), plan.end(), [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+    }
+    if (timing) {
+        const std::string text = "shape ahead: " + std::to_string(plan.size()) + " of " + std::to_string(shapeCount) +
+                                 " shapes, " + std::to_string(edgeTotal) + " edges, " +
+                                 std::to_string(orderList.size()) + " in learned order";
+        LogInfo("[Vorbelin load] %s %.1f ms", text.c_str(), MillisecondsSince(start));
+    }
+    if (plan.empty()) return;
+
+    meshList = plan;
+    meshCursor = 0;
+    heldBytes = 0;
+    byteCap = AheadByteCap;
+    if (Render::SwfMeshBuilder::ParallelPreparationAvailable()) {
+        try {
+            auto worker = std::make_shared<ShapeAheadWorker>();
+            worker->entries = plan;
+            worker->shared = aheadShared;
+            worker->byteCap = AheadByteCap;
+            worker->log = timing;
+            std::thread([worker] { worker->Run(); }).detach();
+            workerStarted = true;
+            return;
+        } catch (const std::system_error&) {
+            // No thread: the plan waits for the between-frames preparation.
+        }
+    }
+    preparationList = std::move(plan);
+    preparationCursor = 0;
+    preparationBytes = 0;
+    preparationByteCap = AheadByteCap;
+}
+
+bool SwfMeshCache::AheadWillDeliver(uint16_t characterId) {
+    auto found = aheadEntries.find(characterId);
+    if (found == aheadEntries.end()) return false;
+    AheadEntry& entry = *found->second;
+    int32_t expected = 0;
+    if (entry.state.compare_exchange_strong(expected, 3)) {
+        aheadEntries.erase(found);
+        return false;
+    }
+    if (expected == 2) {
+        bool usable = false;
+        {
+            std::lock_guard<std::mutex> hold(entry.lock);
+            usable = entry.prepared && entry.prepared->tolerance == tolerance;
+        }
+        if (!usable) aheadEntries.erase(found);
+        return usable;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- background preparation
+
+bool SwfMeshCache::NeedsShape(uint16_t characterId) const {
+    if (!currentQualityCache) return false;
+    const int64_t key = ShapeKey(characterId);
+    if (currentQualityCache->meshes.count(key) != 0 || currentQualityCache->failedKeys.count(key) != 0) return false;
+    return prefetchedShapes.count(characterId) == 0 && asyncJobs.count(characterId) == 0;
+}
+
+void SwfMeshCache::RequestAsyncShape(const std::shared_ptr<SwfShapeCharacter>& character) {
+    static const bool allowed = [] {
+        const char* value = std::getenv("VORBELIN_ASYNC_SHAPES");
+        return value != nullptr && std::strcmp(value, "1") == 0;
+    }();
+    if (!allowed || !character) return;
+    std::shared_ptr<SwfShapeData> shape = character->GetShapeData();
+    if (!shape || shape->edges.size() < static_cast<size_t>(AsyncMinEdges) || !shape->triangleBatches.empty()) return;
+    if (!Render::SwfMeshBuilder::ParallelPreparationAvailable() || !NeedsShape(character->id) ||
+        AheadWillDeliver(character->id)) {
+        return;
+    }
+    while (asyncJobs.size() >= MaxAsyncJobs && !asyncJobOrder.empty()) {
+        // A dropped job is not stopped: its thread finishes and the result goes with it.
+        asyncJobs.erase(asyncJobOrder.front());
+        asyncJobOrder.pop_front();
+    }
+    std::shared_ptr<AsyncShapeJob> job = AsyncShapeJob::Make(std::move(shape), tolerance);
+    asyncJobs[character->id] = job;
+    asyncJobOrder.push_back(character->id);
+    job->Start();
 }
 
 void SwfMeshCache::SaveShapeOrder() {

@@ -71,6 +71,27 @@ public:
         std::mutex lock;
         std::condition_variable doneSignal;
         int64_t preparedBytes = 0;
+
+        AheadEntry() = default;
+        AheadEntry(const AheadEntry&) = delete;
+        AheadEntry& operator=(const AheadEntry&) = delete;
+        // Gives its prepared bytes back to PreparedShapeBytes.
+        ~AheadEntry();
+        // Claims a waiting entry (state 0 to 1), prepares it at the tolerance and publishes
+        // the result (state 2). The edge counter grows by the shape's edge records. Answers
+        // the bytes the entry now holds (own bytes, 48 per edge, plus the prepared shape's),
+        // or -1 when the entry was not waiting. Any thread.
+        int64_t Prepare(float tolerance, int64_t& edgeCounter);
+    };
+
+    // The shape-ahead worker thread's own references: it outlives a cache that stops it.
+    struct ShapeAheadWorker {
+        std::vector<std::shared_ptr<AheadEntry>> entries;
+        std::shared_ptr<AheadShared> shared;
+        int64_t byteCap = 0;
+        bool log = false;
+        // Prepares the entries in plan order until told to stop or the cap is reached.
+        void Run();
     };
 
     // Background preparation of one shape. state: 0 waiting, 1 running, 2 done. Holds a
@@ -177,6 +198,29 @@ public:
     // Clears the meshes of dropped script-drawn entries; main thread.
     static void DrainRetiredMeshes();
 
+    // ---- background preparation ----
+    // False without a current quality cache, or when the shape is cached or failed at this
+    // quality, prefetched, or has an asynchronous job.
+    bool NeedsShape(uint16_t characterId) const;
+    // Starts an asynchronous job for a large shape (64 edge records or more, no triangle
+    // batches) when VORBELIN_ASYNC_SHAPES is exactly "1", worker threads are allowed, the
+    // shape is needed and shape-ahead will not deliver it. At most MaxAsyncJobs are kept.
+    void RequestAsyncShape(const std::shared_ptr<SwfShapeCharacter>& character);
+
+    // ---- shape-ahead ----
+    // Plans every shape of AheadMinEdges or more in definition order and prepares the plan
+    // on a worker thread when worker threads are allowed; otherwise the plan waits for the
+    // between-frames preparation. Once per cache; nothing when VORBELIN_SHAPE_AHEAD is
+    // exactly "0" (read once).
+    void StartShapeAhead();
+    // Whether a build of the shape will get a prepared shape from shape-ahead. An entry
+    // still waiting is given up (built from nothing), and so is one prepared at another
+    // tolerance.
+    bool AheadWillDeliver(uint16_t characterId);
+    static bool ShapeAheadSwitchedOn();
+    // Bytes held by prepared shapes of all living ahead entries (the memory log's "MB shapes").
+    static std::atomic<int64_t>& PreparedShapeBytes();
+
     // ---- shape-ahead hand-over ----
     std::shared_ptr<PreparedShape> TakeAheadResult(uint16_t characterId);
     void StopShapeAhead();
@@ -244,6 +288,16 @@ public:
     std::unordered_set<uint16_t> seenIds;
     int64_t savedCount = 0;
     int64_t lastSaveTime = 0;
+
+    // Shape-ahead plans shapes of at least this many edges; memory held by prepared shapes
+    // before their first draw stays under the cap (12 MiB).
+    static constexpr int32_t AheadMinEdges = 16;
+    static constexpr int64_t AheadByteCap = 12582912;
+    // Bytes counted per edge record of a planned shape.
+    static constexpr int64_t AheadBytesPerEdge = 48;
+    // Asynchronous jobs only pay for shapes this large; older jobs are dropped past the limit.
+    static constexpr int32_t AsyncMinEdges = 64;
+    static constexpr size_t MaxAsyncJobs = 16;
 
     static constexpr size_t MaxLearnedIds = 4096;
     static constexpr int32_t LearnedOrderMinEdges = 16;
