@@ -6,8 +6,8 @@
 // needs no per-block header. Each class has a current page (free list, then
 // bump allocation) and a list of partly free pages. Empty pages are kept
 // committed up to 32; beyond that they are decommitted but keep their index.
-// Threads that create objects keep a few blocks of each class they use in a
-// thread cache (GcThreadCache), so most allocations take no lock.
+// Threads that allocate through the heap keep a few blocks of each class they
+// use in a thread cache (GcThreadCache), so most allocations take no lock.
 // Mark bits of arena objects live in a separate bitmap (one bit per 16-byte
 // granule), reserved beside the arena and committed 64 KiB (128 pages) at a time.
 
@@ -210,8 +210,6 @@ private:
 // the thread ends (and on Flush).
 class GcThreadCache {
 public:
-    friend class GcArena;
-
     static constexpr size_t MaxBlocks = 32;
     static constexpr size_t RefillBytes = 4096;
 
@@ -247,6 +245,8 @@ public:
     }
 
 private:
+    friend class GcArena;
+
     struct Bin {
         // Written only by the owner; read by BytesInUse on any thread.
         std::atomic<uint32_t> count{0};
