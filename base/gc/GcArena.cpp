@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "base/gc/VirtualMemory.h"
@@ -38,9 +39,13 @@ void WriteLink(void* block, void* next) {
 
 }  // namespace
 
-GcArena& GcArena::Instance() {
+GcArena& GcArena::CreateInstance() {
     // Never destroyed: objects and their blocks may outlive static destruction.
-    static GcArena* arena = new GcArena(Options{{64 * GiB, 16 * GiB, 4 * GiB, 1 * GiB}, true});
+    static GcArena* arena = [] {
+        auto* created = new GcArena(Options{{64 * GiB, 16 * GiB, 4 * GiB, 1 * GiB}, true, true});
+        instance_.store(created, std::memory_order_release);
+        return created;
+    }();
     return *arena;
 }
 
@@ -135,27 +140,33 @@ void GcArena::UnlinkPartlyFreeLocked(uint32_t number) {
 void* GcArena::Allocate(size_t n) {
     if (n > MaxBlockSize) return nullptr;
     uint32_t c = SizeClassOf(n);
-    size_t block = BlockSizeOfClass(c);
+    void* block;
+    if (!AllocateBatch(c, &block, 1)) return nullptr;
+    GC_UNPOISON(block, BlockSizeOfClass(c));
+    return block;
+}
+
+size_t GcArena::AllocateBatch(uint32_t sizeClass, void** out, size_t max) {
+    const uint32_t c = sizeClass;
+    const size_t block = BlockSizeOfClass(c);
     std::lock_guard<GcArenaMutex> lock(mutex_);
     if (!initialised_) ReserveLocked();
-    if (!base_.load(std::memory_order_relaxed)) return nullptr;
-    for (;;) {
+    if (!base_.load(std::memory_order_relaxed)) return 0;
+    size_t got = 0;
+    while (got < max) {
         if (uint32_t number = current_[c]) {
             PageRecord& page = pages_[number - 1];
-            void* result = nullptr;
-            if (page.freeHead) {
-                result = page.freeHead;
-                page.freeHead = ReadLink(result);
-            } else if (page.bump + block <= page.end) {
-                result = page.bump;
+            const size_t before = got;
+            while (got < max && page.freeHead) {
+                out[got++] = page.freeHead;
+                page.freeHead = ReadLink(page.freeHead);
+            }
+            while (got < max && page.bump + block <= page.end) {
+                out[got++] = page.bump;
                 page.bump += block;
             }
-            if (result) {
-                page.live++;
-                AddBytesInUseLocked(static_cast<int64_t>(block));
-                GC_UNPOISON(result, block);
-                return result;
-            }
+            page.live += static_cast<uint32_t>(got - before);
+            if (got == max) break;
             current_[c] = 0;
         }
         if (uint32_t head = partlyFree_[c]) {
@@ -164,36 +175,39 @@ void* GcArena::Allocate(size_t n) {
             continue;
         }
         uint32_t fresh = NewPageLocked(c);
-        if (!fresh) return nullptr;
+        if (!fresh) break;
         current_[c] = fresh;
     }
+    AddBytesInUseLocked(static_cast<int64_t>(got * block));
+    return got;
 }
 
 bool GcArena::Free(void* p) {
     if (!Contains(p)) return false;
     std::lock_guard<GcArenaMutex> lock(mutex_);
-    FreeLocked(p);
+    AddBytesInUseLocked(-static_cast<int64_t>(FreeLocked(p)));
     return true;
 }
 
 void GcArena::FreeMany(void* const* blocks, size_t count) {
     std::lock_guard<GcArenaMutex> lock(mutex_);
-    for (size_t i = 0; i < count; ++i) FreeLocked(blocks[i]);
+    size_t freed = 0;
+    for (size_t i = 0; i < count; ++i) freed += FreeLocked(blocks[i]);
+    AddBytesInUseLocked(-static_cast<int64_t>(freed));
 }
 
-void GcArena::FreeLocked(void* p) {
+size_t GcArena::FreeLocked(void* p) {
     uintptr_t base = base_.load(std::memory_order_relaxed);
     uint32_t index = static_cast<uint32_t>((reinterpret_cast<uintptr_t>(p) - base) / PageSize);
-    if (index >= pages_.size() || !pages_[index].end) return;  // never handed out: not ours to link
+    if (index >= pages_.size() || !pages_[index].end) return 0;  // never handed out: not ours to link
     PageRecord& page = pages_[index];
     size_t block = BlockSizeOfClass(page.sizeClass);
     GC_POISON(p, block);
     WriteLink(p, page.freeHead);
     page.freeHead = p;
     page.live--;
-    AddBytesInUseLocked(-static_cast<int64_t>(block));
     uint32_t number = index + 1;
-    if (current_[page.sizeClass] == number) return;
+    if (current_[page.sizeClass] == number) return block;
     if (page.live > 0) {
         if (!page.inPartlyFree) {
             uint32_t& head = partlyFree_[page.sizeClass];
@@ -203,7 +217,7 @@ void GcArena::FreeLocked(void* p) {
             head = number;
             page.inPartlyFree = 1;
         }
-        return;
+        return block;
     }
     if (page.inPartlyFree) UnlinkPartlyFreeLocked(number);
     page.freeHead = nullptr;
@@ -220,6 +234,7 @@ void GcArena::FreeLocked(void* p) {
     } else {
         cached_.push_back(index);
     }
+    return block;
 }
 
 void GcArena::BeginDecommitBatch() {
@@ -227,9 +242,26 @@ void GcArena::BeginDecommitBatch() {
     decommitBatchDepth_++;
 }
 
-void GcArena::EndDecommitBatch() {
+void GcArena::EndDecommitBatch(bool retainPending) {
     std::lock_guard<GcArenaMutex> lock(mutex_);
-    if (--decommitBatchDepth_ != 0 || pendingDecommits_.empty()) return;
+    if (--decommitBatchDepth_ != 0 || retainPending) return;
+    ReleasePendingDecommitsLocked();
+}
+
+void GcArena::ReleasePendingDecommits() {
+    std::lock_guard<GcArenaMutex> lock(mutex_);
+    ReleasePendingDecommitsLocked();
+}
+
+size_t GcArena::PendingDecommitCount() {
+    std::lock_guard<GcArenaMutex> lock(mutex_);
+    size_t count = 0;
+    for (uint32_t index : decommitted_) count += pages_[index].decommitPending;
+    return count;
+}
+
+void GcArena::ReleasePendingDecommitsLocked() {
+    if (pendingDecommits_.empty()) return;
     std::sort(pendingDecommits_.begin(), pendingDecommits_.end());
     size_t i = 0;
     while (i < pendingDecommits_.size()) {
@@ -296,7 +328,96 @@ std::vector<uint32_t> GcArena::DecommittedPages() {
     return decommitted_;
 }
 
+uint64_t GcArena::BytesInUse() {
+    std::lock_guard<std::mutex> lock(cachesMutex_);
+    uint64_t cached = 0;
+    for (const GcThreadCache* cache : caches_) cached += cache->CachedBytes();
+    const uint64_t total = bytesInUse_.load(std::memory_order_relaxed);
+    // A cache refilled on another thread counts its blocks a moment after the arena does.
+    return total > cached ? total - cached : 0;
+}
+
+uint64_t GcArena::ThreadCachedBytes() {
+    std::lock_guard<std::mutex> lock(cachesMutex_);
+    uint64_t cached = 0;
+    for (const GcThreadCache* cache : caches_) cached += cache->CachedBytes();
+    return cached;
+}
+
+size_t GcArena::ThreadCacheCount() {
+    std::lock_guard<std::mutex> lock(cachesMutex_);
+    return caches_.size();
+}
+
 uint32_t GcArena::BitmapCoveredPages() {
     std::lock_guard<GcArenaMutex> lock(mutex_);
     return bitmapCovered_;
+}
+
+// ---- Thread caches ------------------------------------------------------------
+
+struct GcThreadCache::Owner {
+    std::unique_ptr<GcThreadCache> cache;
+    ~Owner() {
+        current_ = nullptr;
+        ownerGone_ = true;
+    }
+};
+thread_local GcThreadCache::Owner GcThreadCache::owner_;
+
+void* GcArena::AllocateCached(size_t n) {
+    if (n > MaxBlockSize) return nullptr;
+    GcThreadCache* cache = GcThreadCache::current_;
+    if (cache && &cache->arena_ == this) return cache->Allocate(SizeClassOf(n));
+    if (!options_.threadCaches || GcThreadCache::ownerGone_ || cache) return Allocate(n);
+    GcThreadCache::owner_.cache = std::make_unique<GcThreadCache>(*this);
+    GcThreadCache::current_ = GcThreadCache::owner_.cache.get();
+    return GcThreadCache::current_->Allocate(SizeClassOf(n));
+}
+
+GcThreadCache::GcThreadCache(GcArena& arena) : arena_(arena) {
+    std::lock_guard<std::mutex> lock(arena_.cachesMutex_);
+    arena_.caches_.push_back(this);
+}
+
+GcThreadCache::~GcThreadCache() {
+    std::lock_guard<std::mutex> lock(arena_.cachesMutex_);
+    FlushLocked();
+    std::erase(arena_.caches_, this);
+}
+
+void GcThreadCache::Flush() {
+    std::lock_guard<std::mutex> lock(arena_.cachesMutex_);
+    FlushLocked();
+}
+
+void GcThreadCache::FlushLocked() {
+    // Under the cache list's lock, so BytesInUse never sees the blocks counted
+    // neither in the arena nor here, or in both.
+    for (Bin& bin : bins_) {
+        const uint32_t count = bin.count.load(std::memory_order_relaxed);
+        if (!count) continue;
+        arena_.FreeMany(bin.blocks, count);
+        bin.count.store(0, std::memory_order_relaxed);
+    }
+}
+
+uint64_t GcThreadCache::CachedBytes() const noexcept {
+    uint64_t bytes = 0;
+    for (uint32_t c = 0; c < GcArena::ClassCount; ++c) {
+        bytes += bins_[c].count.load(std::memory_order_relaxed) * GcArena::BlockSizeOfClass(c);
+    }
+    return bytes;
+}
+
+void* GcThreadCache::Refill(uint32_t sizeClass) {
+    void* fetched[MaxBlocks];
+    const size_t got = arena_.AllocateBatch(sizeClass, fetched, RefillCount(sizeClass));
+    if (!got) return nullptr;
+    // Kept in reverse, so the blocks are handed out in the order the arena gave them.
+    Bin& bin = bins_[sizeClass];
+    for (size_t i = 1; i < got; ++i) bin.blocks[got - 1 - i] = fetched[i];
+    bin.count.store(static_cast<uint32_t>(got - 1), std::memory_order_relaxed);
+    GC_UNPOISON(fetched[0], GcArena::BlockSizeOfClass(sizeClass));
+    return fetched[0];
 }

@@ -247,7 +247,11 @@ void GcHeap::MarkParallel(GcTracer& tracer) {
 uint64_t GcHeap::Collect(bool deferSweep) {
     if (collecting_) return 0;
     SweepStep(0);
-    GcArena::Instance().ClearMarkBitmap();
+    GcArena& arena = GcArena::Instance();
+    // Pages the last collection emptied and nothing reused since are not needed.
+    arena.ReleasePendingDecommits();
+    checksSinceCollection_ = 0;
+    arena.ClearMarkBitmap();
     CollectingScope scope(collecting_);
     collectionRequested_ = 0;
     collections_++;
@@ -417,6 +421,7 @@ bool GcHeap::DestroyDeadStep(int64_t budgetMicroseconds) {
 bool GcHeap::MaybeCollect(bool frameAdvanced) {
     SweepStep(FrameBudgetMicroseconds);
     DestroyDeadStep(FrameBudgetMicroseconds);
+    if (++checksSinceCollection_ >= RetainedPagesFrames) GcArena::Instance().ReleasePendingDecommits();
     if (suspended_) {
         pendingTriggerTime_ = -1;
         return false;

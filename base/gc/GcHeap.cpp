@@ -29,11 +29,13 @@ void GcObject::operator delete(void* p) noexcept { GcHeap::Free(p); }
 
 void GcObject::DetachFromHeap() noexcept { GcHeap::Instance().OnObjectDestroyed(this); }
 
-GcHeap* GcHeap::CreateInstance() { return new GcHeap(); }
-
-GcHeap& GcHeap::Instance() {
+GcHeap& GcHeap::CreateInstance() {
     // Never destroyed: static weak tables and handles unregister during exit.
-    static GcHeap* heap = CreateInstance();
+    static GcHeap* heap = [] {
+        auto* created = new GcHeap();
+        instance_.store(created, std::memory_order_release);
+        return created;
+    }();
     return *heap;
 }
 
@@ -51,8 +53,8 @@ size_t GcHeap::TypeSize(const std::type_info& type) {
     return it == registry.sizes.end() ? 0 : it->second;
 }
 
-void* GcHeap::Allocate(size_t n) {
-    if (void* block = GcArena::Instance().Allocate(n)) return block;
+void* GcHeap::AllocateSlow(size_t n) {
+    if (void* block = GcArena::Instance().AllocateCached(n)) return block;
     return ::operator new(n);
 }
 
@@ -72,7 +74,7 @@ GcDeferredFreeScope::~GcDeferredFreeScope() {
     if (!active_) return;
     Flush();
     t_deferredFrees = nullptr;
-    GcArena::Instance().EndDecommitBatch();
+    GcArena::Instance().EndDecommitBatch(true);
 }
 
 void GcDeferredFreeScope::Flush() {
@@ -93,13 +95,6 @@ void GcHeap::Free(void* p) {
         return;
     }
     arena.Free(p);
-}
-
-void GcHeap::Register(GcObject* obj) {
-    obj->registered_ = 1;
-    objects_.push_back(obj);
-    liveObjects_++;
-    registrationsSinceCollection_++;
 }
 
 void GcHeap::AddRoot(GcObject* obj) {

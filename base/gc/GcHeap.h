@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/gc/GcArena.h"
 #include "base/gc/GcObject.h"
 #include "base/gc/GcTracer.h"
 
@@ -31,8 +32,14 @@ public:
     static constexpr uint64_t MinCollectionThreshold = 100000;
     static constexpr uint64_t ParallelMarkMinLive = 100000;
     static constexpr int64_t FrameBudgetMicroseconds = 1500;
+    // Pacing checks after a collection past which pages its destruction emptied
+    // are released even if no collection follows (10 s at 60 frames a second).
+    static constexpr uint64_t RetainedPagesFrames = 600;
 
-    static GcHeap& Instance();
+    static GcHeap& Instance() {
+        if (GcHeap* heap = instance_.load(std::memory_order_acquire)) [[likely]] return *heap;
+        return CreateInstance();
+    }
 
     // Managed class sizes, for the heap census and the memory profiler.
     static bool RegisterTypeSize(const std::type_info& type, size_t size);
@@ -40,11 +47,22 @@ public:
 
     // Object memory, not cleared. Up to 2048 bytes from the arena, larger (or
     // when the arena cannot serve) from operator new; std::bad_alloc on failure.
-    static void* Allocate(size_t n);
+    static void* Allocate(size_t n) {
+        // The common case without a call: a block from this thread's cache.
+        if (GcThreadCache* cache = GcThreadCache::Current(); cache && n <= GcArena::MaxBlockSize) [[likely]] {
+            if (void* block = cache->Allocate(GcArena::SizeClassOf(n))) [[likely]] return block;
+        }
+        return AllocateSlow(n);
+    }
     static void Free(void* p);
 
     // Enters a freshly constructed object in the object list.
-    void Register(GcObject* obj);
+    void Register(GcObject* obj) {
+        obj->registered_ = 1;
+        objects_.push_back(obj);
+        liveObjects_++;
+        registrationsSinceCollection_++;
+    }
 
     void AddRoot(GcObject* obj);
     void RemoveRoot(GcObject* obj);
@@ -135,7 +153,9 @@ private:
     };
 
     GcHeap() = default;
-    static GcHeap* CreateInstance();
+    static GcHeap& CreateInstance();
+    static inline std::atomic<GcHeap*> instance_{nullptr};
+    static void* AllocateSlow(size_t n);
     static int64_t NowNanoseconds() noexcept;
     void OnObjectDestroyed(GcObject* obj) noexcept;
     void DropDestroyedFromWeakSlots(GcObject* obj) noexcept;
@@ -169,12 +189,15 @@ private:
     int64_t markMicros_ = 0, sweepMicros_ = 0, freeMicros_ = 0;
     int64_t lastMemoryProbeNs_ = 0;
     int lastMarkThreads_ = 0;
+    uint64_t checksSinceCollection_ = 0;
 };
 
 // While one exists on a thread, arena blocks freed on that thread go back to the
 // arena in groups, one lock acquisition per group, when it fills and when the
-// outermost scope ends; pages emptied meanwhile are decommitted together at the
-// end. The collector destroys objects inside one.
+// outermost scope ends. Pages emptied meanwhile stay backed until the next
+// collection starts (or RetainedPagesFrames frames pass without one), so the
+// allocations in between reuse them without page faults. The collector
+// destroys objects inside one.
 class GcDeferredFreeScope {
 public:
     GcDeferredFreeScope();

@@ -36,7 +36,8 @@ static_assert(sizeof(PlainObject) == 48);
 
 // Create a batch, then reclaim it: a collection for the heap, deletes for operator new.
 // 20,000 objects fit in the 32 empty pages the arena keeps committed; 100,000 do
-// not, so every round also decommits and commits again the pages beyond those.
+// not: the pages beyond those are listed as decommitted by each collection but
+// stay backed until the next one, so the round in between reuses them.
 void BM_HeapCreateAndCollect(benchmark::State& state) {
     const size_t Batch = static_cast<size_t>(state.range(0));
     GcHeap& heap = GcHeap::Instance();
