@@ -322,7 +322,7 @@ public:
 
     // ---- loading and state ----
     // (Load, Shutdown and NotifyStateChanged: see "movie loading, update and shutdown".)
-    // SWF version of the movie the object belongs to (the root movie's without one).
+    // SWF version of the movie the object belongs to; as GetDisplayObjectSwfVersion.
     int32_t SwfVersionOf(const DisplayObject* object) const;
     // True when an AVM2 machine runs and the clip's movie holds AS3 code.
     bool IsAvm2Timeline(const MovieClip* clip) const;
