@@ -483,6 +483,10 @@ public:
     void RunSurfaceUpkeep();
     // End-of-frame AS3 construction pass.
     void RunPendingConstruction();
+    // Rounds of new parentless objects one pass takes: constructors that make such an
+    // object in every round would otherwise hold the frame forever. What is left waits
+    // for the next frame's pass.
+    static constexpr int32_t MaxParentlessConstructionRounds = 64;
     // The guarded middle of ConstructFrameImmediately (an AS3 frame scope is open).
     void RunImmediateConstructionStep(MovieClip* clip, bool inStageTree);
     // Builds a clip's new frame at once, inside an AS3 frame scope; at most 16 nested.
