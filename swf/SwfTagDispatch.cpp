@@ -178,7 +178,8 @@ struct TagReaders {
             if (id != 0) {
                 movie.classNames.Set(id, name);
                 if (const auto character = movie.GetCharacter(id)) character->className = name;
-            } else {
+            } else if (!movie.documentClass) {
+                // A later entry for the root does not replace the document class.
                 movie.documentClass = std::move(name);
             }
         }

@@ -1,5 +1,6 @@
 #include "gfx/gl/GlGraphics.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -144,6 +145,7 @@ void Initialize()
     info.maxRenderbufferSize = ReadLimit(GL_MAX_RENDERBUFFER_SIZE, 2048);
     info.maxMsaaSamples = ReadLimit(GL_MAX_SAMPLES, 1);
     info.maxVertexTextureUnits = ReadLimit(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS, 16);
+    info.maxColorTargets = std::min(ReadLimit(GL_MAX_COLOR_ATTACHMENTS, 8), ReadLimit(GL_MAX_DRAW_BUFFERS, 8));
 
     if (info.HasExtension("GL_EXT_texture_filter_anisotropic") || info.HasExtension("GL_ARB_texture_filter_anisotropic") ||
         info.HasExtension("EXT_texture_filter_anisotropic")) {

@@ -40,6 +40,9 @@ public:
     int32_t GetMaxMsaaSamples() const noexcept { return maxMsaaSamples; }
     int32_t GetMaxVertexTextureUnits() const noexcept { return maxVertexTextureUnits; }
     int32_t GetMaxAnisotropy() const noexcept { return maxAnisotropy; }
+    // Colour targets one set may bind: the smaller of the colour attachments and the
+    // draw buffers.
+    int32_t GetMaxColorTargets() const noexcept { return maxColorTargets; }
     int32_t GetMaxRenderTextureSize() const noexcept
     {
         return maxRenderbufferSize < maxTextureSize ? maxRenderbufferSize : maxTextureSize;
@@ -60,6 +63,7 @@ public:
     int32_t maxMsaaSamples = 1;
     int32_t maxVertexTextureUnits = 16;
     int32_t maxAnisotropy = 0;
+    int32_t maxColorTargets = 8;
 };
 
 // Device facts published at start-up for readers outside the graphics layer.

@@ -214,10 +214,12 @@ void BindRenderTargetSet()
 void EnsureRenderTargetBound()
 {
     EnsureRefreshRegistered();
+    // The texture the bind made active: the first colour entry's, else the depth
+    // target's (also when the first entry is an empty gap before other targets).
     RenderTexture* expected = nullptr;
     if (!g_set.screen) {
-        if (!g_set.colors.empty()) expected = AsRenderTexture(g_set.colors.front().texture);
-        else if (g_set.hasDepth) expected = AsRenderTexture(g_set.depth.texture);
+        expected = FirstColorTexture();
+        if (expected == nullptr && g_set.hasDepth) expected = AsRenderTexture(g_set.depth.texture);
     }
     RenderTexture* actual = RenderTexture::GetActive();
     if (actual != expected) {
@@ -333,8 +335,19 @@ void SetRenderTarget(Texture* texture, int32_t mipLevel, int32_t cubeFace)
 
 void SetRenderTargets(const RenderTargetEntry* colors, int32_t count, const RenderTargetEntry* depth, bool screen)
 {
-    ++g_epoch;
     if (colors == nullptr || count < 0) count = 0;
+    // A set the device cannot attach whole is refused before anything changes; trailing
+    // entries without a render texture take no attachment.
+    int32_t used = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (AsRenderTexture(colors[i].texture) != nullptr) used = i + 1;
+    const int32_t limit = GraphicsDeviceInfo::Get().GetMaxColorTargets();
+    if (!screen && used > limit) {
+        LogError("Render target set (%d colour) is more than the device's %d colour attachments; the set is refused.",
+                 used, limit);
+        return;
+    }
+    ++g_epoch;
 
     if (g_set.drawn) {
         for (const RenderTargetEntry& entry : g_set.colors) {

@@ -88,7 +88,10 @@ void SetRenderTarget(Texture* texture, int32_t mipLevel = 0, int32_t cubeFace = 
 // switches the scissor off. Entries that are not render textures log "A
 // render target must be a RenderTexture; the texture is ignored." and stay as
 // empty entries. The screen is chosen when screen is set or nothing usable is
-// left.
+// left. A set with more colour targets than the device attaches
+// (GraphicsDeviceInfo::GetMaxColorTargets) logs "Render target set (%d colour)
+// is more than the device's %d colour attachments; the set is refused." and
+// leaves the current target unchanged.
 void SetRenderTargets(const RenderTargetEntry* colors, int32_t count, const RenderTargetEntry* depth, bool screen);
 // Pixels, origin bottom-left; brings the target up to date first.
 void SetViewport(float x, float y, float width, float height);

@@ -181,7 +181,7 @@ void SWFPlayer::PlayMovie() {
     runtime->movieRunning = true;
     MovieClip* root = runtime->rootClip;
     // Some AS3 roots are held on their frame by the runtime; those keep their state.
-    if (root && !root->removed) root->playing = 1;
+    if (root && !root->playLock) root->playing = 1;
 }
 
 void SWFPlayer::PauseMovie() {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <string>
 
 #include "avm1/Avm1Context.h"
 #include "avm1/Avm1Interpreter.h"
@@ -352,7 +353,18 @@ void SwfRuntime::RunPendingConstruction() {
     timelineClipsToFinish.clear();
 
     if (newParentlessObjects.empty()) machine.CollectNewParentlessObjects(newParentlessObjects);
+    int32_t rounds = 0;
     while (!newParentlessObjects.empty()) {
+        if (rounds == MaxParentlessConstructionRounds) {
+            // The last find stays listed: the next frame's pass starts with it.
+            if (diagnostics)
+                diagnostics->ReportWarning(SwfDiagnostics::Category::Avm2,
+                                           "The end-of-frame construction stopped after " +
+                                               std::to_string(MaxParentlessConstructionRounds) +
+                                               " rounds; constructors keep making clips without a parent.");
+            break;
+        }
+        ++rounds;
         try {
             for (size_t i = 0; i < newParentlessObjects.size(); ++i) {
                 DisplayObject* object = newParentlessObjects[i];

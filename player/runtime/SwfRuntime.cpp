@@ -229,9 +229,9 @@ void SwfRuntime::ReportPlayerWarning(const std::u16string& text) {
 // ---- loading and state ----
 
 int32_t SwfRuntime::SwfVersionOf(const DisplayObject* object) const {
-    const SwfMovieContext* context = object ? FindMovieContext(object->movieId) : nullptr;
-    const std::shared_ptr<SwfMovie>& movie = context && context->movie ? context->movie : rootMovie;
-    return movie && movie->header ? movie->header->version : 0;
+    // One rule for every version question, so the script machines' hooks and the
+    // runtime's own tests never disagree.
+    return GetDisplayObjectSwfVersion(object);
 }
 
 SwfMovieContext* SwfRuntime::FindMovieContext(int32_t movieId) const {

@@ -344,7 +344,7 @@ public:
 
     // ---- loading and state ----
     // (Load, Shutdown and NotifyStateChanged: see "movie loading, update and shutdown".)
-    // SWF version of the movie the object belongs to (the root movie's without one).
+    // SWF version of the movie the object belongs to; as GetDisplayObjectSwfVersion.
     int32_t SwfVersionOf(const DisplayObject* object) const;
     // True when an AVM2 machine runs and the clip's movie holds AS3 code.
     bool IsAvm2Timeline(const MovieClip* clip) const;
@@ -505,6 +505,10 @@ public:
     void RunSurfaceUpkeep();
     // End-of-frame AS3 construction pass.
     void RunPendingConstruction();
+    // Rounds of new parentless objects one pass takes: constructors that make such an
+    // object in every round would otherwise hold the frame forever. What is left waits
+    // for the next frame's pass.
+    static constexpr int32_t MaxParentlessConstructionRounds = 64;
     // The guarded middle of ConstructFrameImmediately (an AS3 frame scope is open).
     void RunImmediateConstructionStep(MovieClip* clip, bool inStageTree);
     // Builds a clip's new frame at once, inside an AS3 frame scope; at most 16 nested.

@@ -76,6 +76,27 @@ TEST(MovieFacts, ARuntimeWithoutMoviesReportsVersion7) {
     EXPECT_EQ(runtime->GetDisplayObjectSwfVersion(nullptr), 7);
 }
 
+TEST(MovieFacts, TheRuntimesOwnVersionQuestionAnswersLikeTheHook) {
+    GcRoot<Core::SwfRuntime> runtime = RuntimeTest::NewRuntime();
+    GcRoot<MovieClip> clip(Core::SwfRuntime::NewMovieClip(nullptr, nullptr));
+    clip->movieId = 3;
+    auto headerless = std::make_shared<SwfMovie>();
+    auto withHeader = std::make_shared<SwfMovie>();
+    auto header = std::make_shared<SwfHeader>();
+    header->version = 9;
+    withHeader->header = header;
+    // No root movie, one without a header, one with: 7, 7, then its version.
+    for (const auto& [root, expected] : {std::pair{std::shared_ptr<SwfMovie>(), 7}, std::pair{headerless, 7},
+                                         std::pair{withHeader, 9}}) {
+        runtime->rootMovie = root;
+        for (const DisplayObject* object : {static_cast<const DisplayObject*>(nullptr),
+                                            static_cast<const DisplayObject*>(clip.Get())}) {
+            EXPECT_EQ(runtime->SwfVersionOf(object), expected) << expected << (object ? " clip" : " null");
+            EXPECT_EQ(runtime->GetDisplayObjectSwfVersion(object), expected);
+        }
+    }
+}
+
 // ---- byte counts ----
 
 TEST_F(Fixture, TheRootReportsTheFileLengthAndALibraryClipItsSpriteData) {

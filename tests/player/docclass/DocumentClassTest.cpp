@@ -332,6 +332,11 @@ TEST(DocumentClassName, IsTheCachedNameElseTheFirstEntryForTheRootOrForNoCharact
     }
 }
 
+TEST(DocumentClassName, OfAParsedMovieWithTwoRootEntriesIsTheFirst) {
+    std::shared_ptr<SwfMovie> movie = As3Movie({{0, "Main"}, {1, "Square"}, {0, "Later"}});
+    EXPECT_EQ(SwfRuntime::GetDocumentClassName(*movie), u"Main");
+}
+
 class NestedDocumentClass : public DocumentClass {
 protected:
     // A second movie loaded under a container of its own (movie id 1).

@@ -321,6 +321,18 @@ TEST(TagDispatch, SymbolClassBindsClassesAndTheDocumentClass) {
     EXPECT_EQ(m.symbolClasses[1].frameIndex, 1);
 }
 
+TEST(TagDispatch, TheFirstSymbolClassEntryForTheRootIsTheDocumentClass) {
+    TagStream tags;
+    tags.FileAttributes(Flags::ActionScript3)
+        .SymbolClass({{0, "Main"}, {0, "Second"}})
+        .ShowFrame()
+        .SymbolClass({{0, "Third"}})
+        .End();
+    Parsed p = ParseTags(tags, 10);
+    EXPECT_EQ(p.movie->documentClass, u"Main");
+    EXPECT_EQ(p.movie->symbolClasses.size(), 3u) << "every entry is still listed";
+}
+
 TEST(TagDispatch, ActionScript3NamesAreLenientUtf8WhateverTheVersion) {
     // "é" as UTF-8, then a stray 0xE9: version 5 would read both as legacy text.
     const std::vector<uint8_t> name{0xC3, 0xA9, 0xE9, 0x00};
