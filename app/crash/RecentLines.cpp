@@ -13,6 +13,22 @@ constinit RecentLinesRing recentLines;
 constinit std::atomic<bool> installed{false};
 constinit std::atomic<int64_t> installationTime{0};
 
+bool IsBlank(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The length of the message's start that is scrubbed: see kScrubbedBytes.
+size_t ScrubbedLength(std::string_view message) noexcept {
+    if (message.size() <= kScrubbedBytes) return message.size();
+    if (IsBlank(message[kScrubbedBytes - 1]) || IsBlank(message[kScrubbedBytes])) return kScrubbedBytes;
+    const size_t limit = message.size() < kLongestScrubbedBytes ? message.size() : kLongestScrubbedBytes;
+    for (size_t end = kScrubbedBytes + 1; end < limit; ++end) {
+        if (IsBlank(message[end])) return end;
+    }
+    if (limit == message.size()) return limit;
+    size_t start = kScrubbedBytes - 1;
+    while (start > 0 && !IsBlank(message[start - 1])) --start;
+    return start;
+}
+
 void CpuRelax() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -101,7 +117,7 @@ void RecordLogLine(int level, std::string_view message) {
     if (stampLength < 0) stampLength = 0;
     if (stampLength >= static_cast<int>(sizeof stamp)) stampLength = sizeof stamp - 1;
 
-    std::string text = Scrub(message.substr(0, kScrubbedBytes));
+    std::string text = Scrub(message.substr(0, ScrubbedLength(message)));
     for (char& c : text) {
         if (c == '\n' || c == '\r') c = ' ';
     }

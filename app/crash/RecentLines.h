@@ -64,9 +64,13 @@ int64_t InstallationTime() noexcept;
 // ready; installation is never undone.
 void MarkInstalled(int64_t installationTimeNanoseconds) noexcept;
 
-// Limits of one ring entry: the scrubber sees at most the first kScrubbedBytes of a
-// message, and at most kKeptBytes of its result are kept (then "..." follows).
+// Limits of one ring entry: the scrubber sees about the first kScrubbedBytes of a
+// message, and at most kKeptBytes of its result are kept (then "..." follows). A word
+// (a run without white space) that the kScrubbedBytes mark would cut is scrubbed whole
+// when it ends within kLongestScrubbedBytes, and left out otherwise: a cut-off part of
+// an address is no longer recognised as one and would be kept in the clear.
 constexpr size_t kScrubbedBytes = 800;
+constexpr size_t kLongestScrubbedBytes = 4096;
 constexpr size_t kKeptBytes = 400;
 
 // Keeps one log line: "[%8.2f] L " (seconds since installation, level letter E, W or

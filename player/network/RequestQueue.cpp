@@ -158,7 +158,7 @@ void SwfRuntime::QueueNetworkRequest(const std::u16string& url, const std::u16st
 
     // 5. Dead advertising networks.
     if (!localPath && UrlPolicy::IsDeadAdNetwork(url)) {
-        Log(0, "[Vorbelin] That ad network is gone, so the game goes on without its ad: " + address);
+        Log(0, "That ad network is gone, so the game goes on without its ad: " + address);
         SwfNetworkRequestPlan plan;
         plan.route = SwfNetworkRoute::DeadAdNetwork;
         StartNetworkRequest(context, std::move(plan));
@@ -213,7 +213,7 @@ void SwfRuntime::QueueNetworkRequest(const std::u16string& url, const std::u16st
         }
         if (page) {
             // 8.3
-            Log(0, "[Vorbelin] Answered by Flashpoint's stand-in for the game's server: " + address);
+            Log(0, "Answered by Flashpoint's stand-in for the game's server: " + address);
             SwfNetworkRequestPlan plan;
             plan.route = SwfNetworkRoute::MemoryAnswer;
             plan.memoryAnswer = std::make_shared<const std::vector<uint8_t>>(page->begin(), page->end());
@@ -222,7 +222,7 @@ void SwfRuntime::QueueNetworkRequest(const std::u16string& url, const std::u16st
         }
         if (isFile) {
             // 8.4
-            Log(0, "[Vorbelin] The game's server is a script Vorbelin cannot run: " + address);
+            Log(0, "The game's server is a script Vorbelin cannot run: " + address);
             SwfNetworkRequestPlan plan;
             plan.route = SwfNetworkRoute::UnrunnableScript;
             StartNetworkRequest(context, std::move(plan));
@@ -271,7 +271,7 @@ void SwfRuntime::QueueNetworkRequest(const std::u16string& url, const std::u16st
         rescue.runServerScript = serverScriptRunner;
         if (!isFile) {
             rescue.candidates.push_back(
-                SwfFallbackCandidate{address, false, "[Vorbelin] Not in the Flashpoint Archive, asking the site: "});
+                SwfFallbackCandidate{address, false, "Not in the Flashpoint Archive, asking the site: "});
         }
         plan.rescue = std::move(rescue);
         HttpRequest toMirror;
@@ -279,7 +279,7 @@ void SwfRuntime::QueueNetworkRequest(const std::u16string& url, const std::u16st
         toMirror.url = mirror;
         toMirror.headers.emplace_back("User-Agent", ArchiveUserAgent);
         plan.request = std::move(toMirror);
-        Log(0, "[Vorbelin] Not in the game's files, asking the Flashpoint Archive: " + mirror);
+        Log(0, "Not in the game's files, asking the Flashpoint Archive: " + mirror);
     }
     StartNetworkRequest(context, std::move(plan));
 }

@@ -55,13 +55,13 @@ SwfNetworkAction DoneAction(const SwfNetworkResultCallbacks& callbacks, SwfShare
     };
 }
 
-// Answers made without HTTP report a plain 200 and full progress before their bytes.
+// Answers made without HTTP report a plain 200, without headers, and full progress
+// before their bytes.
 void DeliverMadeAnswer(const SwfNetworkRequestContext& context, SwfSharedBytes bytes, std::u16string contentType) {
     const GuardedNetworkCallback guard = context.Guard();
     SwfHttpStatusReport report;
     report.status = 200;
     report.url = Utf8ToUtf16FromString(context.address);
-    report.headers = std::make_shared<SwfHttpHeaderDictionary>();
     guard.Status(context.callbacks.status, report);
     const uint64_t length = bytes ? bytes->size() : 0;
     guard.Progress(context.callbacks.progress, length, length);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/core/Dictionary.h"
+#include "base/text/SwfCaseMapping.h"
 #include "net/Http.h"
 
 namespace Core {
@@ -40,12 +41,15 @@ struct SwfNetworkCancellation {
     bool IsCancelled() const noexcept { return cancelled.load(std::memory_order_acquire); }
 };
 
-using SwfHttpHeaderDictionary = Dictionary<std::u16string, std::vector<std::u16string>>;
+// Header names compare without case, as HTTP has them: "content-type" finds "Content-Type".
+using SwfHttpHeaderDictionary = Dictionary<std::u16string, std::vector<std::u16string>, SwfCaseMapping::IgnoreCaseHash,
+                                           SwfCaseMapping::IgnoreCaseEqual>;
 
 struct SwfHttpStatusReport {
     int32_t status = 0;
     std::u16string url;
-    // Names as the server sent them, each with its values in arrival order.
+    // Names as the server first sent them, each with its values in arrival order; null
+    // for answers made without HTTP.
     std::shared_ptr<const SwfHttpHeaderDictionary> headers;
 };
 

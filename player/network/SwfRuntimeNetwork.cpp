@@ -3,9 +3,9 @@
 // free order, or in the order an input record gives), and recorded HTTP exchanges.
 
 #include <chrono>
+#include <exception>
 #include <thread>
 
-#include "base/core/Exception.h"
 #include "base/text/Utf.h"
 #include "input/SwfRecordSession.h"
 #include "player/diagnostics/SwfDiagnostics.h"
@@ -110,18 +110,18 @@ size_t SwfRuntime::InFlightNetworkRequestCount() {
 
 namespace {
 
+// Whatever a completion throws stays here: the program's own exceptions, the standard
+// library's, and anything else.
 template <class Report>
 void RunCompletion(std::function<void()>& completion, const Report& report) {
     try {
         if (completion) completion();
-    } catch (const Exception& e) {
-        report(e.Message());
+    } catch (const std::exception& e) {
+        report(e.what());
+    } catch (...) {
+        report("unknown exception");
     }
-    try {
-        completion = nullptr;
-    } catch (const Exception& e) {
-        report(e.Message());
-    }
+    completion = nullptr;
 }
 
 }  // namespace

@@ -144,9 +144,20 @@ int32_t SwfRuntime::DrainMainThreadActions() {
         std::lock_guard<std::mutex> hold(mainThreadMutex);
         due.swap(mainThreadActions);
     }
+    // One failing callback must not cost the rest of the batch their turn.
+    auto report = [this](const std::string& text) {
+        if (diagnostics) diagnostics->ReportWarning(SwfDiagnostics::Category::Network, "Main-thread action failed: " + text);
+    };
     int32_t ran = 0;
     for (Callback& callback : due) {
-        callback();
+        try {
+            callback();
+        } catch (const std::exception& e) {
+            report(e.what());
+        } catch (...) {
+            report("unknown exception");
+        }
+        callback = nullptr;
         ++ran;
     }
     return ran;

@@ -221,13 +221,6 @@ void SwfMovieContext::Dispose() {
 
 // ---- sprite parse-ahead ----
 
-namespace {
-
-// Nanoseconds per KiB of tag bytes; rises fast, falls slowly.
-int64_t parseRate = 20480;
-
-}  // namespace
-
 void SwfMovieContext::ParseSpritesAhead(int64_t deadlineNs) {
     ParseAheadState& state = parseAhead;
     if (!state.started) {
@@ -244,6 +237,7 @@ void SwfMovieContext::ParseSpritesAhead(int64_t deadlineNs) {
     }
     if (state.nextIndex >= state.candidates.size()) return;
 
+    int64_t& parseRate = state.parseRate;
     if (parseRate < 1) parseRate = 20480;
     int64_t now = MonotonicNanoseconds();
     bool deferred = false;

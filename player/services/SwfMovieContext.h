@@ -84,6 +84,9 @@ public:
         int64_t startTime = 0;
         int32_t parsedCount = 0;
         int64_t parsedBytes = 0;
+        // Nanoseconds per KiB of tag bytes; rises fast, falls slowly. Each context keeps
+        // its own: worker runtimes parse ahead on their own threads.
+        int64_t parseRate = 20480;
     };
 
     // Import chains longer than this many lookups (or cycles) count as unresolved.

@@ -131,10 +131,10 @@ TEST_F(RecordLogLine, KeepsAScrubbedOneLineCopyCutTo400BytesPlusEllipsis) {
         // Scrubbing runs before the cut: a replacement that shortens the text pulls
         // later bytes into the kept 400.
         {"ip 192.168.100.200 " + std::string(395, 'z'), "ip <ip> " + std::string(392, 'z') + "..."},
-        // Only the first 800 bytes are scrubbed: the quad at bytes 792-799 is free-standing
-        // there, though the whole message glues "234" to it; nothing past byte 800 is kept.
+        // The word cut by the 800-byte window is scrubbed whole: "10.0.0.1" at bytes
+        // 792-799 is glued to "234" and so no address; nothing after that word is kept.
         {"http://h/?" + std::string(600, 'q') + " " + std::string(180, 'x') + " 10.0.0.1" + "234 tail",
-         "http://h/?<query> " + std::string(180, 'x') + " <ip>"},
+         "http://h/?<query> " + std::string(180, 'x') + " 10.0.0.1234"},
         // The cut is by bytes, even inside a UTF-8 sequence.
         {std::string(399, 'x') + "\xc3\xa9", std::string(399, 'x') + "\xc3" + "..."},
     };
@@ -143,6 +143,38 @@ TEST_F(RecordLogLine, KeepsAScrubbedOneLineCopyCutTo400BytesPlusEllipsis) {
         CrashReporter::RecordLogLine(0, row.message);
         EXPECT_EQ(TextOfOnlyEntry(), row.text) << "message of " << row.message.size() << " bytes";
     }
+}
+
+TEST_F(RecordLogLine, NoPartOfAnAddressCutByTheScrubbedWindowSurvives) {
+    // A long query in front shrinks to "?<query>" when scrubbed, which pulls the bytes
+    // around the 800-byte mark into the kept 400.
+    auto before = [](size_t length) {
+        return "http://h/?" + std::string(length - 11, 'q') + " ";
+    };
+    struct Token {
+        std::string text;
+        std::string placeholder;
+    };
+    const Token tokens[] = {
+        {"someone.private@example.com", "<email>"},
+        {"192.168.100.200", "<ip>"},
+        {"fe80::1ff:fe23:4567:890a", "<ip>"},
+    };
+    for (const Token& token : tokens) {
+        // Every cut inside the token, and the cuts just before and just after it.
+        for (size_t inside = 0; inside <= token.text.size(); ++inside) {
+            before_ = CrashReporter::RecentLines().Snapshot().count;
+            CrashReporter::RecordLogLine(0, before(800 - inside) + token.text + " tail");
+            const std::string expected =
+                "http://h/?<query> " + (inside == 0 ? std::string() : token.placeholder);
+            EXPECT_EQ(TextOfOnlyEntry(), expected) << token.text << " cut after " << inside << " bytes";
+        }
+    }
+
+    // A word too long to scrub whole is left out rather than kept in part.
+    before_ = CrashReporter::RecentLines().Snapshot().count;
+    CrashReporter::RecordLogLine(0, before(795) + "10.20.30.40" + std::string(20000, ',') + " tail");
+    EXPECT_EQ(TextOfOnlyEntry(), "http://h/?<query> ");
 }
 
 TEST_F(RecordLogLine, StampsLinesAtAnyDistanceFromTheInstallationTimeWithinTheStampBuffer) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <thread>
 
 #include "avm1/Avm1Requests.h"
@@ -152,6 +153,33 @@ TEST_F(Avm2Hooks, PostedCallbacksRunInOrderAtTheNextDrainEvenFromOtherThreads) {
     EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(runtime->DrainMainThreadActions(), 1);
     EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 9}));
+}
+
+TEST_F(Avm2Hooks, AThrowingPostedCallbackIsReportedAndTheRestOfItsBatchStillRuns) {
+    StartDefault();
+    std::vector<int> ran;
+    Hooks().postToMainThread([&] { ran.push_back(1); });
+    Hooks().postToMainThread([&] {
+        ran.push_back(2);
+        throw InvalidOperationException("boom");
+    });
+    Hooks().postToMainThread([&] {
+        ran.push_back(3);
+        throw std::out_of_range("plain");
+    });
+    Hooks().postToMainThread([&] {
+        ran.push_back(4);
+        throw 4;
+    });
+    Hooks().postToMainThread([&] { ran.push_back(5); });
+    int32_t count = 0;
+    EXPECT_NO_THROW(count = runtime->DrainMainThreadActions());
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(Issues(SwfDiagnostics::Category::Network, "Main-thread action failed: boom"), 1);
+    EXPECT_EQ(Issues(SwfDiagnostics::Category::Network, "Main-thread action failed: plain"), 1);
+    EXPECT_EQ(Issues(SwfDiagnostics::Category::Network, "Main-thread action failed: unknown exception"), 1);
+    EXPECT_EQ(runtime->DrainMainThreadActions(), 0) << "nothing of the batch was left behind";
 }
 
 TEST_F(Avm2Hooks, UnloadedContentMakesOnlyANestedMoviesContextForgetItsRootClip) {

@@ -436,4 +436,20 @@ TEST(SwfMovieContextParseAhead, ASpriteParsedOnDemandMeanwhileIsSkipped) {
     EXPECT_EQ(PendingSprites(*movie), (std::vector<bool>{false, false}));
 }
 
+TEST(SwfMovieContextParseAhead, EachContextLearnsItsOwnParseRate) {
+    // One sprite of more than 4 KiB of tags, enough for the pass to learn from.
+    auto movie = SpriteMovie(1, 2100);
+    GcRoot<SwfMovieContext> learner = NewContext(movie);
+    GcRoot<SwfMovieContext> other = NewContext(SpriteMovie(1, 2100), 1);
+    EXPECT_EQ(learner->parseAhead.parseRate, 20480);
+    EXPECT_EQ(other->parseAhead.parseRate, 20480);
+
+    learner->parseAhead.parseRate = 5;
+    learner->ParseSpritesAhead(Now() + 5'000'000'000);
+    ASSERT_EQ(learner->parseAhead.parsedCount, 1);
+    EXPECT_GT(learner->parseAhead.parsedBytes, 4095);
+    EXPECT_NE(learner->parseAhead.parseRate, 5) << "no real parse of 4 KiB takes 20 ns";
+    EXPECT_EQ(other->parseAhead.parseRate, 20480);
+}
+
 }  // namespace

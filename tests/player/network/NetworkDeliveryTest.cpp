@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include "input/SwfRecordSession.h"
@@ -203,6 +204,22 @@ TEST_F(NetworkDelivery, AFailingCompletionIsReportedAndTheNextStillRuns) {
     EXPECT_EQ(runtime->stateVersion, version + 1);
     runtime->DrainNetworkResults();  // nothing ran: the state is unchanged
     EXPECT_EQ(runtime->stateVersion, version + 1);
+}
+
+TEST_F(NetworkDelivery, FailuresOutsideTheProgramsOwnExceptionsAreContainedToo) {
+    std::vector<std::string> ran;
+    runtime->DeferNetworkCompletion(0, [] { throw std::runtime_error("deferred plain"); });
+    runtime->DeferNetworkCompletion(0, [&] { ran.push_back("deferred"); });
+    runtime->PostNetworkResult([] { throw std::out_of_range("range"); });
+    runtime->PostNetworkResult([] { throw 7; });
+    runtime->PostNetworkResult([&] { ran.push_back("posted"); });
+    EXPECT_NO_THROW(runtime->DrainNetworkResults());
+    EXPECT_EQ(ran, (std::vector<std::string>{"deferred", "posted"}));
+    EXPECT_EQ(diagnostics->IssueCount(SwfDiagnostics::Category::Network, "Network completion failed: deferred plain"), 1);
+    EXPECT_EQ(diagnostics->IssueCount(SwfDiagnostics::Category::Network, "Network completion failed: range"), 1);
+    EXPECT_EQ(diagnostics->IssueCount(SwfDiagnostics::Category::Network,
+                                      "Network completion failed: unknown exception"),
+              1);
 }
 
 TEST_F(NetworkDelivery, CancelAllWithNothingInFlightStillResetsTheQueueAndDeferredWork) {

@@ -95,6 +95,7 @@ TEST_F(RequestQueue, AnswersFromTheGamesOwnFilesWithoutTraffic) {
     EXPECT_EQ(fromSite->statuses[0].status, 200);
     EXPECT_EQ(Narrow(fromSite->statuses[0].url), "http://www.game.com/data/level.xml");
     EXPECT_EQ(fromSite->progress, (std::vector<std::pair<uint64_t, uint64_t>>{{14, 14}}));
+    EXPECT_EQ(fromSite->statuses[0].headers, nullptr) << "no HTTP, so no header dictionary";
     ASSERT_EQ(fromGameFolder->bodies.size(), 1u);
     EXPECT_EQ(fromGameFolder->bodies[0], "local");
     EXPECT_EQ(fromGameFolder->contentTypes[0], u"");
@@ -194,6 +195,7 @@ TEST_F(RequestQueue, ServerScriptsOfTheSiteAreAnsweredByTheInterpreter) {
     EXPECT_EQ(seen->contentTypes[0], u"text/html");
     ASSERT_EQ(seen->statuses.size(), 1u);
     EXPECT_EQ(seen->statuses[0].status, 200);
+    EXPECT_EQ(seen->statuses[0].headers, nullptr) << "no HTTP, so no header dictionary";
     EXPECT_EQ(call->calls, 1);
     EXPECT_EQ(call->script, "<?php echo 'saved'; ?>");
     EXPECT_EQ(call->query, "level=2");
@@ -286,6 +288,68 @@ TEST_F(RequestQueue, OtherRequestsGoToTheAddressWithTheMoviesHeaders) {
                                    {"content-language", "en"}}));
     ASSERT_EQ(gotSeen->bodies.size(), 1u);
     ASSERT_EQ(postSeen->bodies.size(), 1u);
+}
+
+TEST_F(RequestQueue, HeaderNamesIgnoreCaseInRequestsAndAnswers) {
+    std::vector<HttpRequest> sent;
+    std::mutex sentLock;
+    client->onStart = [&](const HttpRequest& request) {
+        std::lock_guard<std::mutex> hold(sentLock);
+        sent.push_back(request);
+    };
+    // The same header named twice in different case is one header, the later value winning.
+    auto headers = std::make_shared<Core::SwfHttpHeaderDictionary>();
+    headers->Set(u"X-Game", std::vector<std::u16string>{u"old"});
+    headers->Set(u"x-GAME", std::vector<std::u16string>{u"new"});
+    client->SetAnswer("http://www.game.com/h.txt",
+                      Answer(200, {"h"}, {{"Content-Type", "text/plain"}, {"X-Token", "a"}, {"x-token", "b"}}));
+    Request get{"http://www.game.com/h.txt"};
+    get.headers = headers;
+    auto seen = Queue(get);
+    Settle();
+
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].headers, (std::vector<std::pair<std::string, std::string>>{{"X-Game", "new"}}));
+    ASSERT_EQ(seen->statuses.size(), 1u);
+    const auto& answered = seen->statuses[0].headers;
+    ASSERT_NE(answered, nullptr);
+    EXPECT_EQ(answered->Count(), 2);
+    const std::vector<std::u16string>* type = answered->FindValue(u"CONTENT-TYPE");
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(*type, std::vector<std::u16string>{u"text/plain"});
+    const std::vector<std::u16string>* token = answered->FindValue(u"x-Token");
+    ASSERT_NE(token, nullptr);
+    EXPECT_EQ(*token, (std::vector<std::u16string>{u"a", u"b"}));
+}
+
+TEST_F(RequestQueue, EveryLogLineOfTheQueueCarriesTheLogPrefixOnce) {
+    runtime->gameFilesRoot = site;
+    tree.Write("site/www.game.com/api/ok.php", "<?php echo 'ok'; ?>");
+    const std::string unrunnable = tree.Write("site/www.game.com/api/no.php", "<?php echo 'no'; ?>");
+    runtime->serverScriptRunner = [](const std::string& script, const std::string&, const std::string&,
+                                     bool) -> std::optional<std::string> {
+        if (script.find("'ok'") == std::string::npos) return std::nullopt;
+        return std::string("ok");
+    };
+    testing::internal::CaptureStderr();
+    Get("http://xs.mochiads.com/container/MochiAdsAS3.swf");
+    Get("http://www.game.com/api/ok.php");
+    Get("file://" + unrunnable);
+    Get("http://www.game.com/level.xml");  // the mirror, then the site
+    Settle();
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    const std::string lines[] = {
+        "[Vorbelin] That ad network is gone, so the game goes on without its ad: "
+        "http://xs.mochiads.com/container/MochiAdsAS3.swf\n",
+        "[Vorbelin] Answered by Flashpoint's stand-in for the game's server: http://www.game.com/api/ok.php\n",
+        "[Vorbelin] The game's server is a script Vorbelin cannot run: file://" + unrunnable + "\n",
+        "[Vorbelin] Not in the game's files, asking the Flashpoint Archive: " + std::string(Mirror) +
+            "www.game.com/level.xml\n",
+        "[Vorbelin] Not in the Flashpoint Archive, asking the site: http://www.game.com/level.xml\n",
+    };
+    for (const std::string& line : lines) EXPECT_NE(log.find(line), std::string::npos) << line << "in\n" << log;
+    EXPECT_EQ(log.find("[Vorbelin] [Vorbelin]"), std::string::npos) << log;
 }
 
 TEST_F(RequestQueue, ResultsArriveInRequestOrderWhateverOrderTheAnswersCameIn) {
