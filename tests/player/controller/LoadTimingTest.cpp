@@ -4,17 +4,20 @@
 #include <gtest/gtest.h>
 
 #include "tests/player/controller/PlayerFixtures.h"
+#include "tests/support/fixtures/ProcessSwitch.h"
 
 namespace {
-
-// Before main: the switch is read once, on first use.
-const bool timingSwitched = [] { return setenv("VORBELIN_LOAD_TIMING", "1", 1) == 0; }();
 
 using PlayerTest::BytesOf;
 using PlayerTest::MovieBytes;
 
+// The switch is read once per process, so ctest switches it on for this suite.
 class LoadTiming : public PlayerTest::PlayerFixture {
 protected:
+    void SetUp() override {
+        PlayerTest::PlayerFixture::SetUp();
+        if (!TestSwitch::Is("VORBELIN_LOAD_TIMING", "1")) GTEST_SKIP() << TestSwitch::Needs("VORBELIN_LOAD_TIMING", "1");
+    }
     static std::vector<std::string> PhasesIn(const std::string& log) {
         std::vector<std::string> phases;
         const std::string prefix = "[Vorbelin load] ";
@@ -33,7 +36,6 @@ protected:
 };
 
 TEST_F(LoadTiming, ASuccessfulLoadLogsEveryPhaseInOrder) {
-    ASSERT_TRUE(timingSwitched);
     ASSERT_TRUE(SWFPlayer::IsLoadTimingEnabled());
     testing::internal::CaptureStderr();
     player.LoadBytes(MovieBytes(), "timed.swf");

@@ -6,19 +6,23 @@
 #include <fstream>
 
 #include "tests/player/network/RuntimeFixture.h"
+#include "tests/support/fixtures/ProcessSwitch.h"
 
 namespace NetworkTest {
 namespace {
 
-// The site log is read once per process, so it is switched on before any test runs.
-const bool siteLogOn = (setenv("VORBELIN_SITE_LOG", "1", 1), true);
 
 using Core::SwfFallbackCandidate;
 using Core::SwfNetworkRescue;
 using Core::SwfNetworkTransfer;
 
+// The site log is read once per process, so ctest switches it on for this suite.
 class TransferCallbacks : public RuntimeTest {
 protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        if (!TestSwitch::Is("VORBELIN_SITE_LOG", "1")) GTEST_SKIP() << TestSwitch::Needs("VORBELIN_SITE_LOG", "1");
+    }
     // A transfer driven by the test itself, one callback at a time.
     std::shared_ptr<SwfNetworkTransfer> Manual(const std::string& address, const std::shared_ptr<Seen>& seen,
                                                std::optional<SwfNetworkRescue> rescue) {
