@@ -10,8 +10,11 @@
 #include <stdexcept>
 
 #include "library/gameapp/Json.h"
+#include "swf/exe/SwfExecutable.h"
 
 namespace {
+
+constexpr size_t TrailerSize = SwfExecutable::GameAppTrailerSize;
 
 // Closes the descriptor on every path out.
 class ReadOnlyFile {
@@ -81,21 +84,21 @@ bool IsSafeGameAppMovieName(const std::string& name) {
 std::optional<GameAppManifest> ReadGameAppManifest(const std::string& programPath) {
     ReadOnlyFile file(programPath);
     int64_t fileSize = 0;
-    if (!file.IsOpen() || !file.Size(fileSize) || fileSize < int64_t(GameAppTrailerSize)) return std::nullopt;
-    uint8_t trailer[GameAppTrailerSize];
-    if (!file.ReadAt(fileSize - int64_t(GameAppTrailerSize), trailer, sizeof trailer)) return std::nullopt;
-    if (std::memcmp(trailer + 16, GameAppTrailerText, 16) != 0) return std::nullopt;
+    if (!file.IsOpen() || !file.Size(fileSize) || fileSize < int64_t(TrailerSize)) return std::nullopt;
+    uint8_t trailer[TrailerSize];
+    if (!file.ReadAt(fileSize - int64_t(TrailerSize), trailer, sizeof trailer)) return std::nullopt;
+    if (std::memcmp(trailer + 16, SwfExecutable::GameAppTrailerText, 16) != 0) return std::nullopt;
 
     uint64_t movieSize = LittleEndian(trailer, 8);
     uint64_t manifestSize = LittleEndian(trailer + 8, 4);
     uint64_t version = LittleEndian(trailer + 12, 4);
     // Both sizes are bounded first, so the sum below cannot overflow.
     if (version != 1 || movieSize < 8 || movieSize > uint64_t(MaxGameAppMovieSize) || manifestSize < 1 ||
-        manifestSize > MaxGameAppManifestSize || movieSize + manifestSize + GameAppTrailerSize > uint64_t(fileSize))
+        manifestSize > MaxGameAppManifestSize || movieSize + manifestSize + TrailerSize > uint64_t(fileSize))
         ThrowDamaged();
 
     std::string text(size_t(manifestSize), '\0');
-    int64_t manifestOffset = fileSize - int64_t(GameAppTrailerSize) - int64_t(manifestSize);
+    int64_t manifestOffset = fileSize - int64_t(TrailerSize) - int64_t(manifestSize);
     if (!file.ReadAt(manifestOffset, reinterpret_cast<uint8_t*>(text.data()), text.size()))
         throw std::runtime_error(GameAppUnreadableMessage);
 

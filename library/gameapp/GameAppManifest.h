@@ -4,15 +4,15 @@
 //   M (u64 LE) | J (u32 LE) | format version (u32 LE, 1) | "Vorbelin.Game.v1"
 // The manifest is the J bytes before the trailer, the movie the M bytes before those.
 // The program reads only the trailer and the manifest at start-up; the movie is read
-// later, on demand, by its offset.
+// later, on demand, by its offset. The trailer's size and text are
+// SwfExecutable::GameAppTrailerSize and SwfExecutable::GameAppTrailerText: the SWF
+// reader finds the movie of such a file by the same trailer.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-inline constexpr char GameAppTrailerText[] = "Vorbelin.Game.v1";
-inline constexpr size_t GameAppTrailerSize = 32;
 inline constexpr int64_t MaxGameAppMovieSize = 536870912;  // 512 MiB
 inline constexpr uint32_t MaxGameAppManifestSize = 65536;
 

@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "library/LibraryPaths.h"
-#include "library/gameapp/GameAppManifest.h"
-#include "storage/File.h"
+#include "base/io/File.h"
+#include "base/io/PathText.h"
 
 namespace {
 

@@ -16,9 +16,12 @@ public:
     // right before it.
     static constexpr uint32_t ProjectorMagic = 0xFA123456u;
     static constexpr size_t ProjectorTrailerSize = 8;
-    // Packaged-game trailer (library/gameapp/GameAppManifest.h): movie length (uint64),
-    // manifest length (uint32), format (uint32, not examined here), then the trailer
-    // text; movie and manifest precede it.
+    // Packaged-game trailer: movie length (uint64), manifest length (uint32), format
+    // (uint32, not examined here), then GameAppTrailerText; movie and manifest precede
+    // it. Defined here, the lowest layer that reads it; the game-app packaging
+    // (library/gameapp/) writes and reads the same one.
+    static constexpr size_t GameAppTrailerSize = 32;
+    static constexpr char GameAppTrailerText[] = "Vorbelin.Game.v1";
     // Larger declared lengths are not believed by the scan (the header reader's own cap).
     static constexpr uint32_t MaxScannedDeclaredLength = 0x20000000u;
     // Extraction gives back the storage when more than this would be left spare.

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "base/threading/Threading.h"
-#include "storage/File.h"
+#include "base/io/File.h"
 #include "swf/SwfParser.h"
 #include "swf/exe/SwfExecutable.h"
 

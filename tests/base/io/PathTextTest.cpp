@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "library/LibraryPaths.h"
+#include "base/io/PathText.h"
 
 namespace {
 

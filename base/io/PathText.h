@@ -1,5 +1,6 @@
 #pragma once
-// Path text helpers of the game library that lower layers share.
+// Path text helpers. Paths may use '/' or '\' (game folders and links come from
+// either kind of system), so both count as separators.
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "storage/File.h"
+#include "base/io/File.h"
 
 #include <chrono>
 #include <filesystem>

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "storage/File.h"
+#include "base/io/File.h"
 
 namespace {
 
