@@ -14,7 +14,8 @@
 //
 // Strict mode builds only timelines for which a goto promises the
 // display list that forward play leaves (no placement onto a held depth, no removal of a
-// depth in the frame that placed it, character swaps by a move only between shapes), and
+// depth in the frame that placed it, character swaps by a move only between shapes, no
+// move that names a character onto a free depth), and
 // after every operation compares the clip's children (depth, character, matrix, colour
 // transform, ratio, name, clip depth, visibility, blend mode) with a fresh clip played
 // forward to the same frame; a difference aborts with both lists. Wild mode writes any
