@@ -32,6 +32,7 @@ constexpr const char* TextPrecision = "only 8-bit JPEG samples are supported";
 constexpr const char* TextBadFrame = "bad JPEG frame";
 constexpr const char* TextBadSampling = "bad JPEG sampling factors";
 constexpr const char* TextNoHeight = "JPEG frame without a height";
+constexpr const char* TextFrameBeyondData = "JPEG frame larger than its data can describe";
 constexpr const char* TextBadHuffman = "bad JPEG Huffman table";
 constexpr const char* TextMissingHuffman = "missing JPEG Huffman table";
 constexpr const char* TextMissingDc = "missing JPEG DC table";
@@ -315,6 +316,13 @@ void ReadFrame(JpegDecoderState& s, bool progressive) {
     // allocated, so a few header bytes cannot claim gigabytes that are never used.
     for (auto& c : s.components) CheckArrayBytes(int64_t(c->blocksAcross) * c->blocksDown * 64);
     CheckArrayBytes(int64_t(width) * height * 4);
+    // Every scan codes each block it covers with at least one bit, so a complete image
+    // needs a bit per block of every component after its frame header. A frame that
+    // claims more blocks than that would have its size paid in memory and work while
+    // almost all of it decodes from zero bits: a few bytes must not cost gigabytes.
+    int64_t blocks = 0;
+    for (auto& c : s.components) blocks += int64_t(CeilDiv(c->componentWidth, 8)) * CeilDiv(c->componentHeight, 8);
+    if (blocks > std::max<int64_t>(int64_t(s.length) - end, 0) * 8) Fail(TextFrameBeyondData);
     for (auto& c : s.components) {
         size_t values = size_t(c->blocksAcross) * size_t(c->blocksDown) * 64;
         c->coefficients.reset(static_cast<int16_t*>(std::calloc(values, sizeof(int16_t))));

@@ -4,7 +4,10 @@
 //
 // Two stages: the marker loop entropy-decodes every scan into per-component arrays of
 // quantised coefficients; Finish then runs the inverse DCT, upsamples and converts
-// colour. The decoder keeps no state between calls and is safe on several threads.
+// colour. A frame that claims more blocks than the bits after its header could code
+// fails at once, so the memory and work of a decode grow with its data, not with the
+// size a header claims. The decoder keeps no state between calls and is safe on
+// several threads.
 
 #include <cstddef>
 #include <cstdint>

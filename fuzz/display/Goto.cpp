@@ -14,7 +14,8 @@
 //
 // Strict mode builds only timelines for which a goto promises the
 // display list that forward play leaves (no placement onto a held depth, no removal of a
-// depth in the frame that placed it, character swaps by a move only between shapes), and
+// depth in the frame that placed it, character swaps by a move only between shapes, no
+// move that names a character onto a free depth), and
 // after every operation compares the clip's children (depth, character, matrix, colour
 // transform, ratio, name, clip depth, visibility, blend mode) with a fresh clip played
 // forward to the same frame; a difference aborts with both lists. Wild mode writes any
@@ -330,20 +331,24 @@ std::vector<uint8_t> SpriteBody(Generator& g, bool placesSpriteX, uint16_t& fram
         const int ops = int(g.in.Below(3));
         // Strict timelines raise no placement warning, nested ones included: a goto
         // under AVM1 rules runs a frame's removals before its placements, so a depth
-        // placed in a frame is not removed or placed again in that frame.
+        // placed in a frame is only moved in that frame, never removed or placed again.
+        // A move that names a character counts for a rewind as the placement in effect
+        // at its depth even where play finds nothing to move, so that a loop back keeps
+        // an object there that forward play never had; such moves go to held depths only.
         bool placedHere[4] = {};
         for (int op = 0; op < ops; ++op) {
             const uint8_t kind = g.in.Byte();
             Place p;
             p.depth = uint16_t(1 + kind % 3);
-            if (g.strict && placedHere[p.depth] && !(kind & 0x40)) continue;
+            const bool isMove = (kind & 0xC0) == 0x40;
+            if (g.strict && placedHere[p.depth] && !isMove) continue;
             if (kind & 0x80) {
                 PutRemove(tags, p.depth);
                 held[p.depth] = false;
                 continue;
             }
-            p.move = (kind & 0x40) != 0;
-            p.hasCharacter = !p.move || (kind & 0x20);
+            p.move = isMove;
+            p.hasCharacter = !p.move || ((kind & 0x20) && (held[p.depth] || !g.strict));
             if (!p.move && held[p.depth] && g.strict) PutRemove(tags, p.depth);
             if (!p.move) held[p.depth] = placedHere[p.depth] = true;
             if (p.hasCharacter) p.character = placesSpriteX ? g.Character(false, true) : g.Character(true);

@@ -53,6 +53,11 @@ std::vector<Color32> JpegRowsToPixels(const JpegImage& image) {
     return pixels;
 }
 
+std::string TooLargeMessage(uint16_t id, int32_t width, int32_t height) {
+    return "Bitmap " + std::to_string(id) + " (" + std::to_string(width) + "x" + std::to_string(height) +
+           ") is too large to hold.";
+}
+
 bool DecodeJpegImage(const std::vector<uint8_t>& bytes, JpegImage& image) {
     if (bytes.size() > size_t(INT32_MAX)) return false;
     std::string error;
@@ -438,6 +443,15 @@ std::shared_ptr<Gfx::Texture2D> SwfBitmapTextureDecoder::DecodeJpegWithAlpha(Swf
 
 std::shared_ptr<Gfx::Texture2D> SwfBitmapTextureDecoder::DecodeOversized(SwfBitmapCharacter& character,
                                                                           const std::vector<uint8_t>& bytes) {
+    // No surface holds more than this, so a header that asks for more is refused before
+    // the decoder spends gigabytes making a picture that would be thrown away.
+    int32_t declaredWidth = 0;
+    int32_t declaredHeight = 0;
+    if (ReadImageSize(bytes, declaredWidth, declaredHeight) &&
+        int64_t(declaredWidth) * declaredHeight > BitmapLimits::MaxOversizedPixels) {
+        Warn(TooLargeMessage(character.id, declaredWidth, declaredHeight));
+        return nullptr;
+    }
     if (bytes.size() <= size_t(INT32_MAX)) {
         int32_t width = 0;
         int32_t height = 0;
@@ -469,7 +483,6 @@ std::shared_ptr<Gfx::Texture2D> SwfBitmapTextureDecoder::HoldOversized(SwfBitmap
             return MakeReducedTexture(*surface);
         }
     }
-    Warn("Bitmap " + std::to_string(character.id) + " (" + std::to_string(width) + "x" + std::to_string(height) +
-         ") is too large to hold.");
+    Warn(TooLargeMessage(character.id, width, height));
     return nullptr;
 }

@@ -465,6 +465,39 @@ TEST(JpegDecoder, RejectsUnsupportedAndMalformedHeadersWithTheirMessages) {
     }
 }
 
+// Every block of a complete image costs its scans at least one bit, so a frame whose
+// blocks outnumber the bits after its header cannot be honest and is refused before
+// its arrays are made.
+TEST(JpegDecoder, FrameNeedsABitAfterItsHeaderForEveryBlock) {
+    struct Case { const char* name; int height, width; Bytes sampling; size_t trailing; bool ok; };
+    const Case cases[] = {
+        {"grey 64 blocks, 8 bytes", 64, 64, {0x11}, 8, true},
+        {"grey 64 blocks, 7 bytes", 64, 64, {0x11}, 7, false},
+        {"4:2:0 16 + 4 + 4 blocks, 3 bytes", 32, 32, {0x22, 0x11, 0x11}, 3, true},
+        {"4:2:0 16 + 4 + 4 blocks, 2 bytes", 32, 32, {0x22, 0x11, 0x11}, 2, false},
+        {"4096 x 4096 grey, 700 bytes", 4096, 4096, {0x11}, 700, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes f = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+        f.insert(f.end(), 64, 1);
+        const uint8_t count = uint8_t(c.sampling.size());
+        f.insert(f.end(), {0xFF, 0xC0, 0, uint8_t(8 + 3 * count), 8, uint8_t(c.height >> 8), uint8_t(c.height),
+                           uint8_t(c.width >> 8), uint8_t(c.width), count});
+        for (uint8_t i = 0; i < count; ++i) f.insert(f.end(), {uint8_t(i + 1), c.sampling[i], 0});
+        // No scans: zero bytes that the marker loop passes over, then the end of the image.
+        f.insert(f.end(), c.trailing - 2, 0);
+        f.insert(f.end(), {0xFF, 0xD9});
+        if (c.ok) {
+            const Result r = MustDecode(f);
+            EXPECT_EQ(r.image.width, c.width);
+            EXPECT_EQ(r.image.height, c.height);
+        } else {
+            MustFail(f, "JPEG frame larger than its data can describe");
+        }
+    }
+}
+
 TEST(JpegDecoder, SegmentLengthsBelowTwoDoNotLoopForever) {
     Bytes file = EncodeSimple(EncodeOptions{});
     for (uint8_t len : {0, 1}) {

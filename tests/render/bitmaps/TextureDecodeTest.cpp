@@ -226,6 +226,36 @@ TEST_F(BitmapTextureDecode, AlphaPlaneOfAnOversizedJpegGoesOverTheHeldFullSizePi
     EXPECT_TRUE(warnings.empty());
 }
 
+// SOI, a quantisation table and a three-component frame (luma 2 x 2) with nothing after
+// it: the header of a picture whose data never follows.
+Bytes BareJpegFrame(int width, int height) {
+    Bytes f = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+    f.insert(f.end(), 64, 1);
+    f.insert(f.end(), {0xFF, 0xC0, 0, 17, 8, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8),
+                       uint8_t(width), 3, 1, 0x22, 0, 2, 0x11, 0, 3, 0x11, 0, 0xFF, 0xD9});
+    return f;
+}
+
+// A few header bytes that claim a huge picture are refused before the picture is made:
+// one beyond any texture, whose data cannot describe it, as undecodable; one beyond
+// what an oversized surface holds, from its header alone.
+TEST_F(BitmapTextureDecode, HugePictureClaimedByAFewBytesIsRefusedUndecoded) {
+    struct Case { const char* name; int width, height; const char* warning; };
+    const Case cases[] = {
+        {"wider than any texture", 20000, 100, "Bitmap 7 is not decodable as JPEG or PNG."},
+        {"more than a surface holds", 16400, 8200, "Bitmap 7 (16400x8200) is too large to hold."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        warnings.clear();
+        SwfBitmapCharacter character = Character(SwfBitmapFormat::JpegWithAlpha, BareJpegFrame(c.width, c.height));
+        character.alphaData = Block(Zlib(Bytes(16, 255)));
+        EXPECT_EQ(decoder.DecodeJpegWithAlpha(character), nullptr);
+        EXPECT_TRUE(decoder.Oversized().empty());
+        EXPECT_EQ(warnings, std::vector<std::string>{c.warning});
+    }
+}
+
 TEST_F(BitmapTextureDecode, PictureThatNeedsNoOversizedSurfaceIsReportedAsTooLargeToHold) {
     SwfBitmapCharacter c = Character(SwfBitmapFormat::Png, {});
     EXPECT_EQ(decoder.HoldOversized(c, 5, 6, std::vector<Color32>(30)), nullptr);
