@@ -10,13 +10,13 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct DecodeCase {
+struct UtfDecodeCase {
     const char* name;
     Bytes input;
     std::u16string expected;
 };
 
-std::ostream& operator<<(std::ostream& os, const DecodeCase& c) {
+std::ostream& operator<<(std::ostream& os, const UtfDecodeCase& c) {
     return os << c.name;
 }
 
@@ -65,7 +65,7 @@ bool IsWellFormed(const Bytes& s) {
     return true;
 }
 
-class StrictDecoding : public testing::TestWithParam<DecodeCase> {};
+class StrictDecoding : public testing::TestWithParam<UtfDecodeCase> {};
 
 TEST_P(StrictDecoding, ReplacesEachMaximalIllFormedSubpartWithOneReplacementCharacter) {
     EXPECT_EQ(Strict(GetParam().input), GetParam().expected);
@@ -73,31 +73,31 @@ TEST_P(StrictDecoding, ReplacesEachMaximalIllFormedSubpartWithOneReplacementChar
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StrictDecoding,
-    testing::Values(DecodeCase{"empty", {}, u""}, DecodeCase{"ascii", {'A', 'b', '1'}, u"Ab1"},
-                    DecodeCase{"embedded nul", {'a', 0, 'b'}, std::u16string(u"a\0b", 3)},
-                    DecodeCase{"two byte", {0xC3, 0xA9}, u"\u00E9"},
-                    DecodeCase{"three byte", {0xE2, 0x82, 0xAC}, u"\u20AC"},
-                    DecodeCase{"last below surrogates", {0xED, 0x9F, 0xBF}, u"\uD7FF"},
-                    DecodeCase{"first above surrogates", {0xEE, 0x80, 0x80}, u"\uE000"},
-                    DecodeCase{"byte order mark kept", {0xEF, 0xBB, 0xBF}, u"\uFEFF"},
-                    DecodeCase{"four byte to surrogate pair", {0xF0, 0x9F, 0x98, 0x80}, u"\xD83D\xDE00"},
-                    DecodeCase{"highest code point", {0xF4, 0x8F, 0xBF, 0xBF}, u"\xDBFF\xDFFF"},
-                    DecodeCase{"overlong nul", {0xC0, 0x80}, u"\uFFFD\uFFFD"},
-                    DecodeCase{"overlong three byte", {0xE0, 0x80, 0x80}, u"\uFFFD\uFFFD\uFFFD"},
-                    DecodeCase{"overlong four byte", {0xF0, 0x8F, 0xBF, 0xBF}, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-                    DecodeCase{"encoded surrogate", {0xED, 0xA0, 0x80}, u"\uFFFD\uFFFD\uFFFD"},
-                    DecodeCase{"above U+10FFFF", {0xF4, 0x90, 0x80, 0x80}, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-                    DecodeCase{"lead F5", {0xF5}, u"\uFFFD"}, DecodeCase{"lead FF FE", {0xFF, 0xFE}, u"\uFFFD\uFFFD"},
-                    DecodeCase{"lone continuation", {0x80}, u"\uFFFD"},
-                    DecodeCase{"stray continuations between letters", {'A', 0x80, 0xBF, 'B'}, u"A\uFFFD\uFFFDB"},
-                    DecodeCase{"truncated two byte at end", {'x', 0xC2}, u"x\uFFFD"},
-                    DecodeCase{"truncated three byte at end", {0xE0, 0xA0}, u"\uFFFD"},
-                    DecodeCase{"truncated four byte at end", {0xF0, 0x9F, 0x98}, u"\uFFFD"},
-                    DecodeCase{"broken sequence rereads the breaking byte", {0xE2, 0x82, 0x41}, u"\uFFFDA"},
-                    DecodeCase{"broken sequence followed by a valid one", {0xE2, 0xC3, 0xA9}, u"\uFFFD\u00E9"}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return "case" + std::to_string(info.index); });
+    testing::Values(UtfDecodeCase{"empty", {}, u""}, UtfDecodeCase{"ascii", {'A', 'b', '1'}, u"Ab1"},
+                    UtfDecodeCase{"embedded nul", {'a', 0, 'b'}, std::u16string(u"a\0b", 3)},
+                    UtfDecodeCase{"two byte", {0xC3, 0xA9}, u"\u00E9"},
+                    UtfDecodeCase{"three byte", {0xE2, 0x82, 0xAC}, u"\u20AC"},
+                    UtfDecodeCase{"last below surrogates", {0xED, 0x9F, 0xBF}, u"\uD7FF"},
+                    UtfDecodeCase{"first above surrogates", {0xEE, 0x80, 0x80}, u"\uE000"},
+                    UtfDecodeCase{"byte order mark kept", {0xEF, 0xBB, 0xBF}, u"\uFEFF"},
+                    UtfDecodeCase{"four byte to surrogate pair", {0xF0, 0x9F, 0x98, 0x80}, u"\xD83D\xDE00"},
+                    UtfDecodeCase{"highest code point", {0xF4, 0x8F, 0xBF, 0xBF}, u"\xDBFF\xDFFF"},
+                    UtfDecodeCase{"overlong nul", {0xC0, 0x80}, u"\uFFFD\uFFFD"},
+                    UtfDecodeCase{"overlong three byte", {0xE0, 0x80, 0x80}, u"\uFFFD\uFFFD\uFFFD"},
+                    UtfDecodeCase{"overlong four byte", {0xF0, 0x8F, 0xBF, 0xBF}, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+                    UtfDecodeCase{"encoded surrogate", {0xED, 0xA0, 0x80}, u"\uFFFD\uFFFD\uFFFD"},
+                    UtfDecodeCase{"above U+10FFFF", {0xF4, 0x90, 0x80, 0x80}, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+                    UtfDecodeCase{"lead F5", {0xF5}, u"\uFFFD"}, UtfDecodeCase{"lead FF FE", {0xFF, 0xFE}, u"\uFFFD\uFFFD"},
+                    UtfDecodeCase{"lone continuation", {0x80}, u"\uFFFD"},
+                    UtfDecodeCase{"stray continuations between letters", {'A', 0x80, 0xBF, 'B'}, u"A\uFFFD\uFFFDB"},
+                    UtfDecodeCase{"truncated two byte at end", {'x', 0xC2}, u"x\uFFFD"},
+                    UtfDecodeCase{"truncated three byte at end", {0xE0, 0xA0}, u"\uFFFD"},
+                    UtfDecodeCase{"truncated four byte at end", {0xF0, 0x9F, 0x98}, u"\uFFFD"},
+                    UtfDecodeCase{"broken sequence rereads the breaking byte", {0xE2, 0x82, 0x41}, u"\uFFFDA"},
+                    UtfDecodeCase{"broken sequence followed by a valid one", {0xE2, 0xC3, 0xA9}, u"\uFFFD\u00E9"}),
+    [](const testing::TestParamInfo<UtfDecodeCase>& info) { return "case" + std::to_string(info.index); });
 
-class LenientDecoding : public testing::TestWithParam<DecodeCase> {};
+class LenientDecoding : public testing::TestWithParam<UtfDecodeCase> {};
 
 TEST_P(LenientDecoding, KeepsEveryByteOfAnIllFormedSequenceAsItsOwnCodeUnit) {
     EXPECT_EQ(Lenient(GetParam().input), GetParam().expected);
@@ -105,23 +105,23 @@ TEST_P(LenientDecoding, KeepsEveryByteOfAnIllFormedSequenceAsItsOwnCodeUnit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LenientDecoding,
-    testing::Values(DecodeCase{"empty", {}, u""}, DecodeCase{"embedded nul", {0, 'a'}, std::u16string(u"\0a", 2)},
-                    DecodeCase{"two byte", {0xC3, 0xA9}, u"\u00E9"},
-                    DecodeCase{"three byte", {0xE2, 0x82, 0xAC}, u"\u20AC"},
-                    DecodeCase{"four byte to surrogate pair", {0xF0, 0x9F, 0x98, 0x80}, u"\xD83D\xDE00"},
-                    DecodeCase{"latin-1 bytes", {'A', 0xE9, 'B'}, u"A\u00E9B"},
-                    DecodeCase{"overlong nul", {0xC0, 0x80}, u"\u00C0\u0080"},
-                    DecodeCase{"overlong three byte", {0xE0, 0x80, 0x80}, u"\u00E0\u0080\u0080"},
-                    DecodeCase{"overlong four byte", {0xF0, 0x8F, 0xBF, 0xBF}, u"\u00F0\u008F\u00BF\u00BF"},
-                    DecodeCase{"encoded surrogate passes as one unit", {0xED, 0xA0, 0x80}, u"\xD800"},
-                    DecodeCase{"above U+10FFFF", {0xF4, 0x90, 0x80, 0x80}, u"\u00F4\u0090\u0080\u0080"},
-                    DecodeCase{"truncated at end", {0xE2, 0x82}, u"\u00E2\u0082"},
-                    DecodeCase{"truncated four byte at end", {0xF0, 0x9F, 0x98}, u"\u00F0\u009F\u0098"},
-                    DecodeCase{"non-continuation rereads", {0xC2, 0x41}, u"\u00C2A"},
-                    DecodeCase{"lead byte then a valid sequence", {0xE2, 0xC3, 0xA9}, u"\u00E2\u00E9"},
-                    DecodeCase{"lone continuation", {0x80}, u"\u0080"},
-                    DecodeCase{"lead F5", {0xF5, 0x80}, u"\u00F5\u0080"}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return "case" + std::to_string(info.index); });
+    testing::Values(UtfDecodeCase{"empty", {}, u""}, UtfDecodeCase{"embedded nul", {0, 'a'}, std::u16string(u"\0a", 2)},
+                    UtfDecodeCase{"two byte", {0xC3, 0xA9}, u"\u00E9"},
+                    UtfDecodeCase{"three byte", {0xE2, 0x82, 0xAC}, u"\u20AC"},
+                    UtfDecodeCase{"four byte to surrogate pair", {0xF0, 0x9F, 0x98, 0x80}, u"\xD83D\xDE00"},
+                    UtfDecodeCase{"latin-1 bytes", {'A', 0xE9, 'B'}, u"A\u00E9B"},
+                    UtfDecodeCase{"overlong nul", {0xC0, 0x80}, u"\u00C0\u0080"},
+                    UtfDecodeCase{"overlong three byte", {0xE0, 0x80, 0x80}, u"\u00E0\u0080\u0080"},
+                    UtfDecodeCase{"overlong four byte", {0xF0, 0x8F, 0xBF, 0xBF}, u"\u00F0\u008F\u00BF\u00BF"},
+                    UtfDecodeCase{"encoded surrogate passes as one unit", {0xED, 0xA0, 0x80}, u"\xD800"},
+                    UtfDecodeCase{"above U+10FFFF", {0xF4, 0x90, 0x80, 0x80}, u"\u00F4\u0090\u0080\u0080"},
+                    UtfDecodeCase{"truncated at end", {0xE2, 0x82}, u"\u00E2\u0082"},
+                    UtfDecodeCase{"truncated four byte at end", {0xF0, 0x9F, 0x98}, u"\u00F0\u009F\u0098"},
+                    UtfDecodeCase{"non-continuation rereads", {0xC2, 0x41}, u"\u00C2A"},
+                    UtfDecodeCase{"lead byte then a valid sequence", {0xE2, 0xC3, 0xA9}, u"\u00E2\u00E9"},
+                    UtfDecodeCase{"lone continuation", {0x80}, u"\u0080"},
+                    UtfDecodeCase{"lead F5", {0xF5, 0x80}, u"\u00F5\u0080"}),
+    [](const testing::TestParamInfo<UtfDecodeCase>& info) { return "case" + std::to_string(info.index); });
 
 struct EncodeCase {
     std::u16string input;

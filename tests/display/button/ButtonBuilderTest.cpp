@@ -12,8 +12,8 @@ namespace {
 
 using namespace ButtonTest;
 
-constexpr int32_t Up = ButtonObject::StateUp, Over = ButtonObject::StateOver, Down = ButtonObject::StateDown,
-                  Hit = ButtonObject::StateHit;
+constexpr int32_t kUp = ButtonObject::StateUp, kOver = ButtonObject::StateOver, kDown = ButtonObject::StateDown,
+                  kHit = ButtonObject::StateHit;
 constexpr uint16_t SpriteId = 5, MissingId = 99;
 
 // A movie whose only button (id 10) has the given records; character 1 and 2 are shapes,
@@ -59,10 +59,10 @@ TEST(ButtonBuilder, PutsRecordsOneDepthHigherUnderAvm1AndAtTheirDepthUnderAvm2) 
     for (const Case& c : cases) {
         auto* host = GcNew<ButtonHost>(movie, !c.avm2);
         ButtonObject* button = ButtonBuilder::Create(ButtonOf(movie), host, c.avm2, false);
-        EXPECT_EQ(Depths(button->states[Up]), c.up) << "avm2 " << c.avm2;
-        EXPECT_EQ(Depths(button->states[Over]), c.over) << "avm2 " << c.avm2;
-        EXPECT_EQ(Depths(button->states[Down]), c.down) << "avm2 " << c.avm2;
-        EXPECT_EQ(Depths(button->states[Hit]), c.hit) << "avm2 " << c.avm2;
+        EXPECT_EQ(Depths(button->states[kUp]), c.up) << "avm2 " << c.avm2;
+        EXPECT_EQ(Depths(button->states[kOver]), c.over) << "avm2 " << c.avm2;
+        EXPECT_EQ(Depths(button->states[kDown]), c.down) << "avm2 " << c.avm2;
+        EXPECT_EQ(Depths(button->states[kHit]), c.hit) << "avm2 " << c.avm2;
         for (DisplayObjectContainer* state : button->states) {
             ASSERT_NE(state, nullptr);
             EXPECT_EQ(state->parent, button);
@@ -85,10 +85,10 @@ TEST(ButtonBuilder, GivesEachStateItsOwnInstanceWithTheRecordLook) {
         {{.states = 0x3, .characterId = 1, .depth = 1, .matrix = moved, .colorTransform = half, .blendMode = 3}});
     auto* host = GcNew<ButtonHost>(movie, false);
     ButtonObject* button = ButtonBuilder::Create(ButtonOf(movie), host, true, false);
-    ASSERT_EQ(button->states[Up]->Children().size(), 1u);
-    ASSERT_EQ(button->states[Over]->Children().size(), 1u);
-    DisplayObject* inUp = button->states[Up]->Children()[0];
-    DisplayObject* inOver = button->states[Over]->Children()[0];
+    ASSERT_EQ(button->states[kUp]->Children().size(), 1u);
+    ASSERT_EQ(button->states[kOver]->Children().size(), 1u);
+    DisplayObject* inUp = button->states[kUp]->Children()[0];
+    DisplayObject* inOver = button->states[kOver]->Children()[0];
     EXPECT_NE(inUp, inOver);
     for (DisplayObject* object : {inUp, inOver}) {
         EXPECT_EQ(object->characterId, 1);
@@ -108,14 +108,14 @@ TEST(ButtonBuilder, NamesUnnamedPiecesOfAnAvm2ButtonInBuildingOrder) {
     auto* host = GcNew<ButtonHost>(movie, false);
     ButtonObject* button = ButtonBuilder::Create(ButtonOf(movie), host, true, true);
     EXPECT_EQ(NameOf(button), "instance1");
-    EXPECT_EQ(NameOf(button->states[Up]->Children()[0]), "instance2");
-    EXPECT_EQ(NameOf(button->states[Up]->Children()[1]), "instance3");
-    EXPECT_EQ(NameOf(button->states[Up]), "instance4") << "two children";
-    EXPECT_EQ(NameOf(button->states[Over]->Children()[0]), "instance5");
-    EXPECT_EQ(NameOf(button->states[Over]), "-") << "exactly one child";
-    EXPECT_EQ(NameOf(button->states[Down]), "instance6") << "no child";
-    EXPECT_EQ(NameOf(button->states[Hit]->Children()[0]), "instance7");
-    EXPECT_EQ(NameOf(button->states[Hit]), "-");
+    EXPECT_EQ(NameOf(button->states[kUp]->Children()[0]), "instance2");
+    EXPECT_EQ(NameOf(button->states[kUp]->Children()[1]), "instance3");
+    EXPECT_EQ(NameOf(button->states[kUp]), "instance4") << "two children";
+    EXPECT_EQ(NameOf(button->states[kOver]->Children()[0]), "instance5");
+    EXPECT_EQ(NameOf(button->states[kOver]), "-") << "exactly one child";
+    EXPECT_EQ(NameOf(button->states[kDown]), "instance6") << "no child";
+    EXPECT_EQ(NameOf(button->states[kHit]->Children()[0]), "instance7");
+    EXPECT_EQ(NameOf(button->states[kHit]), "-");
 
     ButtonObject* named = ButtonBuilder::Create(ButtonOf(movie), host, true, false);
     EXPECT_EQ(NameOf(named), "-") << "its place command names it";
@@ -126,8 +126,8 @@ TEST(ButtonBuilder, LeavesOutAndReportsARecordItCannotInstantiate) {
         {{.states = 0x9, .characterId = MissingId, .depth = 1}, {.states = 0x1, .characterId = 1, .depth = 2}});
     auto* host = GcNew<ButtonHost>(movie, true);
     ButtonObject* button = ButtonBuilder::Create(ButtonOf(movie), host, false, false);
-    EXPECT_EQ(Depths(button->states[Up]), std::vector<int32_t>{3});
-    EXPECT_TRUE(button->states[Hit]->Children().empty());
+    EXPECT_EQ(Depths(button->states[kUp]), std::vector<int32_t>{3});
+    EXPECT_TRUE(button->states[kHit]->Children().empty());
     const std::string warning =
         "Button layer character 99 (Up, HitTest) could not be instantiated; that button state renders empty.";
     EXPECT_EQ(host->renderingWarnings, (std::vector<std::string>{warning, warning}));
@@ -154,8 +154,8 @@ TEST(ButtonBuilder, RefillsAnAvm1StateOnSwitchingAndEmptiesTheStateLeft) {
     });
     auto* host = GcNew<ButtonHost>(movie, true);
     GcRoot<ButtonObject> button(ButtonBuilder::Create(ButtonOf(movie), host, false, false));
-    DisplayObjectContainer* up = button->states[Up];
-    DisplayObjectContainer* over = button->states[Over];
+    DisplayObjectContainer* up = button->states[kUp];
+    DisplayObjectContainer* over = button->states[kOver];
     ASSERT_EQ(Depths(up), (std::vector<int32_t>{2, 4}));
     DisplayObject* persisting = up->GetChildAtDepth(2);
     DisplayObject* upOnly = up->GetChildAtDepth(4);
@@ -164,7 +164,7 @@ TEST(ButtonBuilder, RefillsAnAvm1StateOnSwitchingAndEmptiesTheStateLeft) {
     persisting->SetMatrix(elsewhere);
     host->log.clear();
 
-    button->SetState(Over);
+    button->SetState(kOver);
     EXPECT_EQ(Depths(over), (std::vector<int32_t>{2, 3}));
     EXPECT_EQ(over->GetChildAtDepth(2), persisting) << "same character at the same depth moves over";
     EXPECT_FLOAT_EQ(persisting->GetMatrix().tx, 60.0f) << "with the record's matrix again";
@@ -180,7 +180,7 @@ TEST(ButtonBuilder, RefillsAnAvm1StateOnSwitchingAndEmptiesTheStateLeft) {
     // A script that took over the transform keeps it.
     persisting->scriptMoved = 1;
     persisting->SetMatrix(elsewhere);
-    button->SetState(Up);
+    button->SetState(kUp);
     EXPECT_EQ(up->GetChildAtDepth(2), persisting);
     EXPECT_FLOAT_EQ(persisting->GetMatrix().tx, 999.0f);
     EXPECT_EQ(Depths(up), (std::vector<int32_t>{2, 4}));
@@ -197,12 +197,12 @@ TEST(ButtonBuilder, MovesAClipWhoseRemovalIsDeferredIntoTheNewAvm1State) {
     auto* host = GcNew<ButtonHost>(movie, true);
     host->deferRemoval = true;
     GcRoot<ButtonObject> button(ButtonBuilder::Create(ButtonOf(movie), host, false, false));
-    DisplayObject* clip = button->states[Up]->GetChildAtDepth(5);
+    DisplayObject* clip = button->states[kUp]->GetChildAtDepth(5);
     ASSERT_NE(clip, nullptr);
-    button->SetState(Over);
-    EXPECT_EQ(clip->parent, button->states[Over]);
-    EXPECT_EQ(Depths(button->states[Over]), (std::vector<int32_t>{2, 5}));
-    EXPECT_TRUE(button->states[Up]->Children().empty());
+    button->SetState(kOver);
+    EXPECT_EQ(clip->parent, button->states[kOver]);
+    EXPECT_EQ(Depths(button->states[kOver]), (std::vector<int32_t>{2, 5}));
+    EXPECT_TRUE(button->states[kUp]->Children().empty());
 }
 
 TEST(ButtonBuilder, FailsToMoveAPersistingClipIntoAMissingState) {
@@ -210,9 +210,9 @@ TEST(ButtonBuilder, FailsToMoveAPersistingClipIntoAMissingState) {
     auto* host = GcNew<ButtonHost>(movie, true);
     host->deferRemoval = true;
     GcRoot<ButtonObject> button(ButtonBuilder::Create(ButtonOf(movie), host, false, false));
-    button->SetStateContainer(Down, nullptr);
+    button->SetStateContainer(kDown, nullptr);
     try {
-        button->SetState(Down);
+        button->SetState(kDown);
         FAIL() << "expected NullReferenceException";
     } catch (const NullReferenceException& e) {
         EXPECT_STREQ(e.what(), "Object reference not set to an instance of an object.");
@@ -230,7 +230,7 @@ TEST(ButtonBuilder, TimelinePlacementConstructsTheClipsOfAnAvm1ButtonsShownState
         ButtonObject* button = placed->AsButton();
         ASSERT_NE(button, nullptr);
         const int32_t recordDepth = avm1 ? 2 : 1;
-        for (int32_t state : {Up, Hit}) {
+        for (int32_t state : {kUp, kHit}) {
             MovieClip* clip = button->states[state]->GetChildAtDepth(recordDepth)->AsMovieClip();
             ASSERT_NE(clip, nullptr);
             // Under AVM2 rules the frame's construction step builds them, not the placement.
@@ -246,13 +246,13 @@ TEST(ButtonBuilder, ConstructsEveryStateOfAButtonWithoutCallbackButOnlyShownAndH
     auto clipIn = [&](int32_t state) { return button->states[state]->Children()[0]->AsMovieClip(); };
     button->StateChangeCallback = [](ButtonObject*) {};
     button->ConstructStateChildren();
-    EXPECT_TRUE(clipIn(Up)->constructed);
-    EXPECT_FALSE(clipIn(Over)->constructed);
-    EXPECT_FALSE(clipIn(Down)->constructed);
-    EXPECT_TRUE(clipIn(Hit)->constructed);
+    EXPECT_TRUE(clipIn(kUp)->constructed);
+    EXPECT_FALSE(clipIn(kOver)->constructed);
+    EXPECT_FALSE(clipIn(kDown)->constructed);
+    EXPECT_TRUE(clipIn(kHit)->constructed);
     button->StateChangeCallback = nullptr;
     button->ConstructStateChildren();
-    for (int32_t state : {Up, Over, Down, Hit}) EXPECT_TRUE(clipIn(state)->constructed) << state;
+    for (int32_t state : {kUp, kOver, kDown, kHit}) EXPECT_TRUE(clipIn(state)->constructed) << state;
 }
 
 TEST(ButtonBuilder, KeepsClipsInHiddenAvm2StatesRunningButNotInTheHitState) {
@@ -272,7 +272,7 @@ TEST(ButtonBuilder, KeepsClipsInHiddenAvm2StatesRunningButNotInTheHitState) {
     button->AdvanceFrame();
     button->AdvanceFrame();
     const int32_t expected[4] = {2, 2, 2, 0};
-    for (int32_t state : {Up, Over, Down, Hit})
+    for (int32_t state : {kUp, kOver, kDown, kHit})
         EXPECT_EQ(button->states[state]->Children()[0]->AsMovieClip()->currentFrame, expected[state]) << state;
 }
 
@@ -296,19 +296,19 @@ TEST(ButtonBuilder, RefusesAButtonThatShowsItselfInsteadOfRecursing) {
     auto* host = GcNew<ButtonHost>(movie, true);
     GcRoot<ButtonObject> button(ButtonBuilder::Create(ButtonOf(movie), host, false, false));
     ASSERT_NE(button.Get(), nullptr);
-    EXPECT_TRUE(button->states[Up]->Children().empty());
-    EXPECT_TRUE(button->states[Hit]->Children().empty());
+    EXPECT_TRUE(button->states[kUp]->Children().empty());
+    EXPECT_TRUE(button->states[kHit]->Children().empty());
     const std::string selfWarning =
         "Button layer character 10 (Up, HitTest) could not be instantiated; that button state renders empty.";
     EXPECT_EQ(host->renderingWarnings, (std::vector<std::string>{selfWarning, selfWarning}));
 
     // Switching builds button 11, whose own states would show button 10 again.
-    button->SetState(Over);
-    ASSERT_EQ(button->states[Over]->Children().size(), 1u);
-    ButtonObject* nested = button->states[Over]->Children()[0]->AsButton();
+    button->SetState(kOver);
+    ASSERT_EQ(button->states[kOver]->Children().size(), 1u);
+    ButtonObject* nested = button->states[kOver]->Children()[0]->AsButton();
     ASSERT_NE(nested, nullptr);
     EXPECT_EQ(nested->characterId, 11);
-    EXPECT_TRUE(nested->states[Up]->Children().empty());
+    EXPECT_TRUE(nested->states[kUp]->Children().empty());
 }
 
 }  // namespace

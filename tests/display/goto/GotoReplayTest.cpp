@@ -10,15 +10,15 @@ namespace {
 
 using namespace GotoTest;
 
-constexpr uint16_t Sprite = 20;
-constexpr uint16_t Shape = 21;
+constexpr uint16_t ReplaySprite = 20;
+constexpr uint16_t ReplayShape = 21;
 
 // Frame 3 places the clip "u" at depth 5 and an unnamed shape at depth 6; frame 4 moves
 // "u" and removes both. Eight frames.
 std::shared_ptr<SwfTimeline> ShortLivedChildren() {
     auto timeline = Frames(8);
-    FrameOf(timeline, 3).AddPlaceCommand(Named(PlaceAt(5, Sprite, 1, 2), "u"));
-    FrameOf(timeline, 3).AddPlaceCommand(PlaceAt(6, Shape));
+    FrameOf(timeline, 3).AddPlaceCommand(Named(PlaceAt(5, ReplaySprite, 1, 2), "u"));
+    FrameOf(timeline, 3).AddPlaceCommand(PlaceAt(6, ReplayShape));
     FrameOf(timeline, 4).AddPlaceCommand(MoveTo(5, 99, 0));
     FrameOf(timeline, 4).AddPlaceCommand(Remove(5));
     FrameOf(timeline, 4).AddPlaceCommand(Remove(6));
@@ -47,8 +47,8 @@ struct Scene {
 Scene Start(int frame, bool avm1 = true) {
     auto* host = GcNew<ReplayHost>();
     host->avm1Rules = avm1;
-    host->spriteTimelines[Sprite] = EmptyFrames(1);
-    host->unloadCharacters = {Sprite};
+    host->spriteTimelines[ReplaySprite] = EmptyFrames(1);
+    host->unloadCharacters = {ReplaySprite};
     MovieClip* root = NamedClip(host, "root", ShortLivedChildren());
     root->GotoFrame(frame, true);
     host->log.clear();
@@ -105,11 +105,11 @@ TEST(GotoReplay, PlacementsWithoutUnloadScriptOnlyUseUpTheirGeneratedInstanceNum
         int skipped;
     };
     // "u" has a name of its own; only the unnamed shape takes a generated one.
-    const Case cases[] = {{{}, 1}, {{Sprite}, 1}, {{Sprite, Shape}, 0}};
+    const Case cases[] = {{{}, 1}, {{ReplaySprite}, 1}, {{ReplaySprite, ReplayShape}, 0}};
     for (const Case& c : cases) {
         Scene s = Start(1);
         s.host->unloadCharacters = c.unload;
-        s.host->namedCharacters = {Sprite, Shape};
+        s.host->namedCharacters = {ReplaySprite, ReplayShape};
         s.root->GotoFrame(6, true);
         EXPECT_EQ(s.host->skippedInstanceNumbers, c.skipped);
     }
@@ -117,7 +117,7 @@ TEST(GotoReplay, PlacementsWithoutUnloadScriptOnlyUseUpTheirGeneratedInstanceNum
 
 TEST(GotoReplay, AReplayedObjectThatIsNotAClipIsOnlyToldItWasRemoved) {
     Scene s = Start(1);
-    s.host->unloadCharacters = {Shape};
+    s.host->unloadCharacters = {ReplayShape};
     s.root->GotoFrame(6, true);
     EXPECT_EQ(s.host->Only("Leaf.OnRemoved"), std::vector<std::string>{"Leaf.OnRemoved keep=0"});
     EXPECT_TRUE(s.root->Children().empty());
@@ -127,11 +127,11 @@ TEST(GotoReplay, TheReplayListHoldsTheRemovedPlacementsInPlacementOrderAndIsBuil
     Scene s = Start(1);
     const MovieClip::PlaceCommandList list = s.root->BuildReplayList(0, 7);
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0]->characterId, Sprite);
+    EXPECT_EQ(list[0]->characterId, ReplaySprite);
     EXPECT_EQ(list[0]->matrix, Translation(99, 0));
     EXPECT_FALSE(list[0]->isMove);
     EXPECT_TRUE(list[0]->hasColorTransform) << "a reset form carries every property";
-    EXPECT_EQ(list[1]->characterId, Shape);
+    EXPECT_EQ(list[1]->characterId, ReplayShape);
     EXPECT_TRUE(s.root->BuildReplayList(0, 3).empty()) << "nothing placed there is removed by frame 3";
 
     s.root->GotoFrame(6, true);

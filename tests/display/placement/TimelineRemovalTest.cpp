@@ -11,7 +11,7 @@ namespace {
 
 using namespace PlacementTest;
 
-struct Scene {
+struct RemovalScene {
     FullHost* host = GcNew<FullHost>();
     MovieClip* clip = GcNew<MovieClip>(host, nullptr);
 
@@ -28,7 +28,7 @@ struct Scene {
 };
 
 TEST(TimelineRemoval, ARemoveOfAnObjectThatScriptReorderedOnlyForgetsItsDepth) {
-    Scene s;
+    RemovalScene s;
     Leaf* leaf = s.PlaceLeaf(3);
     leaf->placedByScript = 1;
     s.clip->RemoveChildAtDepth(3);
@@ -43,7 +43,7 @@ TEST(TimelineRemoval, ARemoveOfAnObjectThatScriptReorderedOnlyForgetsItsDepth) {
 }
 
 TEST(TimelineRemoval, RemovalTellsTheLifecycleHostTheFrameBeingLeftThenDetaches) {
-    Scene s;
+    RemovalScene s;
     Leaf* leaf = s.PlaceLeaf(1);
     s.host->capturesSubtree = true;
     s.clip->frameBeingLeft = 4;
@@ -59,7 +59,7 @@ TEST(TimelineRemoval, RemovalTellsTheLifecycleHostTheFrameBeingLeftThenDetaches)
 }
 
 TEST(TimelineRemoval, AHostThatDetachesTheChildItselfEndsTheRemoval) {
-    Scene s;
+    RemovalScene s;
     Leaf* leaf = s.PlaceLeaf(1);
     s.host->detachOnRemoval = true;
     EXPECT_TRUE(s.clip->RemoveTimelineChild(leaf));
@@ -73,7 +73,7 @@ TEST(TimelineRemoval, AClipWhoseUnloadIsDeferredStaysAttached) {
         bool collect;
     };
     for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
-        Scene s;
+        RemovalScene s;
         MovieClip* child = s.PlaceClip(2);
         s.host->deferRemoval = true;
         s.clip->loopingGoto = c.looping;
@@ -88,7 +88,7 @@ TEST(TimelineRemoval, AClipWhoseUnloadIsDeferredStaysAttached) {
 }
 
 TEST(TimelineRemoval, AClipRemovedByScriptIsNotAskedAboutDeferral) {
-    Scene s;
+    RemovalScene s;
     MovieClip* child = s.PlaceClip(2);
     s.host->deferRemoval = true;
     child->removedByScript = 1;
@@ -99,7 +99,7 @@ TEST(TimelineRemoval, AClipRemovedByScriptIsNotAskedAboutDeferral) {
 }
 
 TEST(TimelineRemoval, RemovingAMaskFreesTheObjectItMasked) {
-    Scene s;
+    RemovalScene s;
     Leaf* mask = s.PlaceLeaf(1);
     Leaf* masked = s.PlaceLeaf(2);
     masked->SetMask(mask);
@@ -111,7 +111,7 @@ TEST(TimelineRemoval, RemovingAMaskFreesTheObjectItMasked) {
 }
 
 TEST(TimelineRemoval, ANewObjectTakesTheDepthEvenWhenTheAvm1SideKeepsTheOccupant) {
-    Scene s;
+    RemovalScene s;
     auto* scripted = GcNew<MovieClip>(s.host, nullptr);
     s.clip->PlaceChildAtDepth(scripted, 5);
     s.host->deferRemoval = true;

@@ -18,7 +18,7 @@ using namespace Gfx::OpenGl;
 using Calls = std::vector<std::string>;
 
 template <typename... A>
-std::string C(const char* name, A... args)
+std::string StateCall(const char* name, A... args)
 {
     return GlTest::FormatCall(name, args...);
 }
@@ -54,8 +54,8 @@ TEST_F(GlStateCacheTest, InvalidationReestablishesTheLayersDefaultsInOrder)
     GlTest::GlCallRecorder recorder;
     GL::InvalidateState();
     const Calls expected = {
-        C("glBindSampler", 0u, 0u), C("glFrontFace", GLenum{GL_CW}), C("glDisable", GLenum{GL_SCISSOR_TEST}),
-        C("glBindVertexArray", 0u),  C("glViewport", 10, 2, 30, 20), C("glDisable", GLenum{GL_SCISSOR_TEST}),
+        StateCall("glBindSampler", 0u, 0u), StateCall("glFrontFace", GLenum{GL_CW}), StateCall("glDisable", GLenum{GL_SCISSOR_TEST}),
+        StateCall("glBindVertexArray", 0u),  StateCall("glViewport", 10, 2, 30, 20), StateCall("glDisable", GLenum{GL_SCISSOR_TEST}),
     };
     EXPECT_EQ(recorder.Take(), expected);
     EXPECT_FALSE(cache.IsValid());
@@ -101,48 +101,48 @@ std::vector<RenderStateCase> RenderStateCases()
         {"cull",
          [](GlStateCache& c) { c.SetCull(true, GL_BACK); },
          [](GlStateCache& c) { c.SetCull(true, GL_FRONT); },
-         {C("glEnable", GLenum{GL_CULL_FACE}), C("glCullFace", GLenum{GL_BACK})},
-         {C("glCullFace", GLenum{GL_FRONT})}},
+         {StateCall("glEnable", GLenum{GL_CULL_FACE}), StateCall("glCullFace", GLenum{GL_BACK})},
+         {StateCall("glCullFace", GLenum{GL_FRONT})}},
         {"cull off",
          [](GlStateCache& c) { c.SetCull(true, GL_BACK); },
          [](GlStateCache& c) { c.SetCull(false, GL_BACK); },
-         {C("glEnable", GLenum{GL_CULL_FACE}), C("glCullFace", GLenum{GL_BACK})},
-         {C("glDisable", GLenum{GL_CULL_FACE})}},
+         {StateCall("glEnable", GLenum{GL_CULL_FACE}), StateCall("glCullFace", GLenum{GL_BACK})},
+         {StateCall("glDisable", GLenum{GL_CULL_FACE})}},
         {"depth",
          [](GlStateCache& c) { c.SetDepth(true, GL_LEQUAL, true); },
          [](GlStateCache& c) { c.SetDepth(true, GL_LEQUAL, false); },
-         {C("glEnable", GLenum{GL_DEPTH_TEST}), C("glDepthFunc", GLenum{GL_LEQUAL}), C("glDepthMask", GLboolean{1})},
-         {C("glDepthMask", GLboolean{0})}},
+         {StateCall("glEnable", GLenum{GL_DEPTH_TEST}), StateCall("glDepthFunc", GLenum{GL_LEQUAL}), StateCall("glDepthMask", GLboolean{1})},
+         {StateCall("glDepthMask", GLboolean{0})}},
         {"depth off keeps its comparison unsent",
          [](GlStateCache& c) { c.SetDepth(false, GL_LESS, false); },
          [](GlStateCache& c) { c.SetDepth(false, GL_GREATER, false); },
-         {C("glDisable", GLenum{GL_DEPTH_TEST}), C("glDepthMask", GLboolean{0})},
+         {StateCall("glDisable", GLenum{GL_DEPTH_TEST}), StateCall("glDepthMask", GLboolean{0})},
          {}},
         {"colour mask",
          [](GlStateCache& c) { c.SetColorMask(15); },
          [](GlStateCache& c) { c.SetColorMask(8 | 1); },
-         {C("glColorMask", GLboolean{1}, GLboolean{1}, GLboolean{1}, GLboolean{1})},
-         {C("glColorMask", GLboolean{1}, GLboolean{0}, GLboolean{0}, GLboolean{1})}},
+         {StateCall("glColorMask", GLboolean{1}, GLboolean{1}, GLboolean{1}, GLboolean{1})},
+         {StateCall("glColorMask", GLboolean{1}, GLboolean{0}, GLboolean{0}, GLboolean{1})}},
         {"blend factors",
          [](GlStateCache& c) { c.SetBlend(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD, GL_FUNC_ADD); },
          [](GlStateCache& c) { c.SetBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD, GL_FUNC_ADD); },
-         {C("glEnable", GLenum{GL_BLEND}),
-          C("glBlendFuncSeparate", GLenum{GL_ONE}, GLenum{GL_ONE_MINUS_SRC_ALPHA}, GLenum{GL_ONE}, GLenum{GL_ONE_MINUS_SRC_ALPHA}),
-          C("glBlendEquationSeparate", GLenum{GL_FUNC_ADD}, GLenum{GL_FUNC_ADD})},
-         {C("glBlendFuncSeparate", GLenum{GL_SRC_ALPHA}, GLenum{GL_ONE_MINUS_SRC_ALPHA}, GLenum{GL_ONE}, GLenum{GL_ONE_MINUS_SRC_ALPHA})}},
+         {StateCall("glEnable", GLenum{GL_BLEND}),
+          StateCall("glBlendFuncSeparate", GLenum{GL_ONE}, GLenum{GL_ONE_MINUS_SRC_ALPHA}, GLenum{GL_ONE}, GLenum{GL_ONE_MINUS_SRC_ALPHA}),
+          StateCall("glBlendEquationSeparate", GLenum{GL_FUNC_ADD}, GLenum{GL_FUNC_ADD})},
+         {StateCall("glBlendFuncSeparate", GLenum{GL_SRC_ALPHA}, GLenum{GL_ONE_MINUS_SRC_ALPHA}, GLenum{GL_ONE}, GLenum{GL_ONE_MINUS_SRC_ALPHA})}},
         {"blend equation",
          [](GlStateCache& c) { c.SetBlend(true, GL_ONE, GL_ONE, GL_ONE, GL_ONE, GL_FUNC_ADD, GL_FUNC_ADD); },
          [](GlStateCache& c) { c.SetBlend(true, GL_ONE, GL_ONE, GL_ONE, GL_ONE, GL_FUNC_REVERSE_SUBTRACT, GL_FUNC_ADD); },
-         {C("glEnable", GLenum{GL_BLEND}), C("glBlendFuncSeparate", GLenum{GL_ONE}, GLenum{GL_ONE}, GLenum{GL_ONE}, GLenum{GL_ONE}),
-          C("glBlendEquationSeparate", GLenum{GL_FUNC_ADD}, GLenum{GL_FUNC_ADD})},
-         {C("glBlendEquationSeparate", GLenum{GL_FUNC_REVERSE_SUBTRACT}, GLenum{GL_FUNC_ADD})}},
+         {StateCall("glEnable", GLenum{GL_BLEND}), StateCall("glBlendFuncSeparate", GLenum{GL_ONE}, GLenum{GL_ONE}, GLenum{GL_ONE}, GLenum{GL_ONE}),
+          StateCall("glBlendEquationSeparate", GLenum{GL_FUNC_ADD}, GLenum{GL_FUNC_ADD})},
+         {StateCall("glBlendEquationSeparate", GLenum{GL_FUNC_REVERSE_SUBTRACT}, GLenum{GL_FUNC_ADD})}},
         {"blend off",
          [](GlStateCache& c) { c.SetBlend(false, GL_ONE, GL_ZERO, GL_ONE, GL_ZERO, GL_FUNC_ADD, GL_FUNC_ADD); },
          [](GlStateCache& c) { c.SetBlend(true, GL_ONE, GL_ZERO, GL_ONE, GL_ZERO, GL_MAX, GL_FUNC_ADD); },
-         {C("glDisable", GLenum{GL_BLEND})},
+         {StateCall("glDisable", GLenum{GL_BLEND})},
          // Factors and equations were never sent while off, so both go now.
-         {C("glEnable", GLenum{GL_BLEND}), C("glBlendFuncSeparate", GLenum{GL_ONE}, GLenum{GL_ZERO}, GLenum{GL_ONE}, GLenum{GL_ZERO}),
-          C("glBlendEquationSeparate", GLenum{GL_MAX}, GLenum{GL_FUNC_ADD})}},
+         {StateCall("glEnable", GLenum{GL_BLEND}), StateCall("glBlendFuncSeparate", GLenum{GL_ONE}, GLenum{GL_ZERO}, GLenum{GL_ONE}, GLenum{GL_ZERO}),
+          StateCall("glBlendEquationSeparate", GLenum{GL_MAX}, GLenum{GL_FUNC_ADD})}},
         {"stencil operations",
          [](GlStateCache& c) { c.SetStencil(true, s_front, s_back, 255); },
          [](GlStateCache& c) {
@@ -150,12 +150,12 @@ std::vector<RenderStateCase> RenderStateCases()
              f.pass = GL_DECR;
              c.SetStencil(true, f, s_back, 255);
          },
-         {C("glEnable", GLenum{GL_STENCIL_TEST}), C("glStencilFuncSeparate", GLenum{GL_FRONT}, GLenum{GL_EQUAL}, 3, 255u),
-          C("glStencilFuncSeparate", GLenum{GL_BACK}, GLenum{GL_ALWAYS}, 3, 255u), C("glStencilMask", 255u),
-          C("glStencilOpSeparate", GLenum{GL_FRONT}, GLenum{GL_KEEP}, GLenum{GL_KEEP}, GLenum{GL_INCR}),
-          C("glStencilOpSeparate", GLenum{GL_BACK}, GLenum{GL_KEEP}, GLenum{GL_KEEP}, GLenum{GL_KEEP})},
-         {C("glStencilOpSeparate", GLenum{GL_FRONT}, GLenum{GL_KEEP}, GLenum{GL_KEEP}, GLenum{GL_DECR}),
-          C("glStencilOpSeparate", GLenum{GL_BACK}, GLenum{GL_KEEP}, GLenum{GL_KEEP}, GLenum{GL_KEEP})}},
+         {StateCall("glEnable", GLenum{GL_STENCIL_TEST}), StateCall("glStencilFuncSeparate", GLenum{GL_FRONT}, GLenum{GL_EQUAL}, 3, 255u),
+          StateCall("glStencilFuncSeparate", GLenum{GL_BACK}, GLenum{GL_ALWAYS}, 3, 255u), StateCall("glStencilMask", 255u),
+          StateCall("glStencilOpSeparate", GLenum{GL_FRONT}, GLenum{GL_KEEP}, GLenum{GL_KEEP}, GLenum{GL_INCR}),
+          StateCall("glStencilOpSeparate", GLenum{GL_BACK}, GLenum{GL_KEEP}, GLenum{GL_KEEP}, GLenum{GL_KEEP})},
+         {StateCall("glStencilOpSeparate", GLenum{GL_FRONT}, GLenum{GL_KEEP}, GLenum{GL_KEEP}, GLenum{GL_DECR}),
+          StateCall("glStencilOpSeparate", GLenum{GL_BACK}, GLenum{GL_KEEP}, GLenum{GL_KEEP}, GLenum{GL_KEEP})}},
         {"stencil reference and write mask",
          [](GlStateCache& c) { c.SetStencil(true, s_front, s_back, 255); },
          [](GlStateCache& c) {
@@ -163,12 +163,12 @@ std::vector<RenderStateCase> RenderStateCases()
              b.reference = 4;
              c.SetStencil(true, s_front, b, 15);
          },
-         {C("glEnable", GLenum{GL_STENCIL_TEST}), C("glStencilFuncSeparate", GLenum{GL_FRONT}, GLenum{GL_EQUAL}, 3, 255u),
-          C("glStencilFuncSeparate", GLenum{GL_BACK}, GLenum{GL_ALWAYS}, 3, 255u), C("glStencilMask", 255u),
-          C("glStencilOpSeparate", GLenum{GL_FRONT}, GLenum{GL_KEEP}, GLenum{GL_KEEP}, GLenum{GL_INCR}),
-          C("glStencilOpSeparate", GLenum{GL_BACK}, GLenum{GL_KEEP}, GLenum{GL_KEEP}, GLenum{GL_KEEP})},
-         {C("glStencilFuncSeparate", GLenum{GL_FRONT}, GLenum{GL_EQUAL}, 3, 255u),
-          C("glStencilFuncSeparate", GLenum{GL_BACK}, GLenum{GL_ALWAYS}, 4, 255u), C("glStencilMask", 15u)}},
+         {StateCall("glEnable", GLenum{GL_STENCIL_TEST}), StateCall("glStencilFuncSeparate", GLenum{GL_FRONT}, GLenum{GL_EQUAL}, 3, 255u),
+          StateCall("glStencilFuncSeparate", GLenum{GL_BACK}, GLenum{GL_ALWAYS}, 3, 255u), StateCall("glStencilMask", 255u),
+          StateCall("glStencilOpSeparate", GLenum{GL_FRONT}, GLenum{GL_KEEP}, GLenum{GL_KEEP}, GLenum{GL_INCR}),
+          StateCall("glStencilOpSeparate", GLenum{GL_BACK}, GLenum{GL_KEEP}, GLenum{GL_KEEP}, GLenum{GL_KEEP})},
+         {StateCall("glStencilFuncSeparate", GLenum{GL_FRONT}, GLenum{GL_EQUAL}, 3, 255u),
+          StateCall("glStencilFuncSeparate", GLenum{GL_BACK}, GLenum{GL_ALWAYS}, 4, 255u), StateCall("glStencilMask", 15u)}},
     };
 }
 

@@ -156,7 +156,7 @@ std::shared_ptr<RenderTexture> Target(int w, int h, int depth = 0)
     return target;
 }
 
-std::string CaptureLog(const std::function<void()>& action)
+std::string CaptureExecutionLog(const std::function<void()>& action)
 {
     testing::internal::CaptureStderr();
     action();
@@ -449,7 +449,7 @@ TEST_F(GlCommandBuffer, SettingAnUnknownTemporaryAsTargetLogsAndKeepsTheTarget)
     buffer.SetRenderTarget(a);
     buffer.SetRenderTarget(RenderTargetIdentifier::FromTemporary(Shader::PropertyToID("_CommandBufferUnknown")));
     buffer.ClearRenderTarget(false, true, {0, 0, 1, 1});
-    const std::string log = CaptureLog([&] { buffer.ExecuteCommands(); });
+    const std::string log = CaptureExecutionLog([&] { buffer.ExecuteCommands(); });
     EXPECT_NE(log.find("CommandBuffer.SetRenderTarget: the target does not exist."), std::string::npos) << log;
     ASSERT_EQ(Gl::RenderTargetSet::Get().colors.size(), 1u);
     EXPECT_EQ(Gl::RenderTargetSet::Get().colors[0].texture, a.get());
@@ -467,7 +467,7 @@ TEST_F(GlCommandBuffer, MissingTexturesLogAndTheRestOfTheBufferRuns)
     buffer.CopyTexture(missing, 0, 0, 2, 2, a, 0, 0);
     buffer.CopyTexture(a, 0, 0, 2, 2, missing, 0, 0);
     buffer.ClearRenderTarget(false, true, {0, 1, 0, 1});
-    const std::string log = CaptureLog([&] { buffer.ExecuteCommands(); });
+    const std::string log = CaptureExecutionLog([&] { buffer.ExecuteCommands(); });
     EXPECT_NE(log.find("CommandBuffer.Blit: the destination does not exist."), std::string::npos) << log;
     size_t copies = 0;
     for (size_t at = log.find("CommandBuffer.CopyTexture: source or destination does not exist."); at != std::string::npos;

@@ -42,7 +42,7 @@ private:
     bool wasStarted_ = false;
 };
 
-std::vector<Color32> ReadAll(RenderTexture& target)
+std::vector<Color32> ReadAllTexels(RenderTexture& target)
 {
     std::vector<Color32> pixels(static_cast<size_t>(target.GetWidth()) * target.GetHeight());
     EXPECT_TRUE(
@@ -74,7 +74,7 @@ TEST_F(SoftwareCommandBuffer, TemporariesCopiesAndClearsRunInOrder)
     buffer.ExecuteCommands();
 
     EXPECT_EQ(RenderTexture::GetActive(), a.get());
-    const auto pixels = ReadAll(*a);
+    const auto pixels = ReadAllTexels(*a);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 8; ++x)
             EXPECT_EQ(pixels[static_cast<size_t>(y) * 8 + x],
@@ -105,8 +105,8 @@ TEST_F(SoftwareCommandBuffer, BlitsCopyAndMissingTargetsLogAndChangeNothing)
     EXPECT_NE(log.find("CommandBuffer.SetRenderTarget: the target does not exist."), std::string::npos) << log;
     EXPECT_NE(log.find("CommandBuffer.Blit: the destination does not exist."), std::string::npos) << log;
     EXPECT_EQ(RenderTexture::GetActive(), destination.get());
-    EXPECT_EQ(ReadAll(*destination), std::vector<Color32>(4, Color32{0, 0, 255, 255}));
-    EXPECT_EQ(ReadAll(*source), std::vector<Color32>(4, Color32{0, 0, 255, 255}));
+    EXPECT_EQ(ReadAllTexels(*destination), std::vector<Color32>(4, Color32{0, 0, 255, 255}));
+    EXPECT_EQ(ReadAllTexels(*source), std::vector<Color32>(4, Color32{0, 0, 255, 255}));
 }
 
 }  // namespace

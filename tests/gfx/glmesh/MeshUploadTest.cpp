@@ -80,7 +80,7 @@ size_t CountPrefix(const std::vector<std::string>& calls, const std::string& pre
     return n;
 }
 
-std::string CaptureLog(const std::function<void()>& action)
+std::string CaptureUploadLog(const std::function<void()>& action)
 {
     testing::internal::CaptureStderr();
     action();
@@ -262,7 +262,7 @@ TEST_F(MeshUpload, IndexWidthIsSixteenBitsUpTo65535AndWarnsWhenUInt16CannotHoldA
         mesh.SetIndexFormat(c.format);
         mesh.SetVertices(vertices);
         mesh.SetTriangles(c.indices, 0, false, c.baseVertex);
-        std::string log = CaptureLog([&] { mesh.EnsureUploaded(); });
+        std::string log = CaptureUploadLog([&] { mesh.EnsureUploaded(); });
         EXPECT_EQ(log.find(kWideIndexWarning) != std::string::npos, c.warns) << log;
         EXPECT_EQ(mesh.HasIndices32(), c.wide);
         const GLint width = c.wide ? 4 : 2;
@@ -274,7 +274,7 @@ TEST_F(MeshUpload, IndexWidthIsSixteenBitsUpTo65535AndWarnsWhenUInt16CannotHoldA
         EXPECT_EQ(range->indexType, static_cast<uint32_t>(c.wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT));
         // The warning comes with every upload that needs it.
         mesh.SetTriangles(c.indices, 0, false, c.baseVertex);
-        log = CaptureLog([&] { mesh.EnsureUploaded(); });
+        log = CaptureUploadLog([&] { mesh.EnsureUploaded(); });
         EXPECT_EQ(log.find(kWideIndexWarning) != std::string::npos, c.warns) << log;
     }
 }
@@ -355,7 +355,7 @@ TEST_F(MeshUpload, ReleaseAfterUploadFreesTheCpuArraysAndTheMeshStillDraws)
     EXPECT_EQ(DrawAndRead(*mesh), (std::array<uint8_t, 4>{0, 90, 255, 255}));
 
     // With the positions gone the checks reject new colours and indices.
-    const std::string log = CaptureLog([&] {
+    const std::string log = CaptureUploadLog([&] {
         mesh->SetColors({{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}});
         mesh->SetTriangles({0, 1, 2}, 0, false, 0);
     });

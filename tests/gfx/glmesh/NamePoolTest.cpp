@@ -15,7 +15,7 @@ namespace {
 
 using namespace Gfx::OpenGl;
 
-size_t CountPrefix(const std::vector<std::string>& calls, const std::string& prefix)
+size_t CountNamePrefix(const std::vector<std::string>& calls, const std::string& prefix)
 {
     size_t n = 0;
     for (const auto& c : calls)
@@ -67,8 +67,8 @@ void CheckPool(const PoolCase& c)
     std::vector<GLuint> taken;
     for (int i = 0; i < NamePoolRefill; ++i) taken.push_back(c.acquire());
     auto calls = recorder.Take();
-    EXPECT_EQ(CountPrefix(calls, c.generator), 1u);
-    EXPECT_EQ(CountPrefix(calls, std::string(c.generator) + "(256, "), 1u);
+    EXPECT_EQ(CountNamePrefix(calls, c.generator), 1u);
+    EXPECT_EQ(CountNamePrefix(calls, std::string(c.generator) + "(256, "), 1u);
     EXPECT_EQ(c.size(), 0u);
     EXPECT_EQ(taken, spy.generated);
     for (GLuint name : taken) {
@@ -78,7 +78,7 @@ void CheckPool(const PoolCase& c)
 
     const GLuint next = c.acquire();
     calls = recorder.Take();
-    EXPECT_EQ(CountPrefix(calls, std::string(c.generator) + "(256, "), 1u);
+    EXPECT_EQ(CountNamePrefix(calls, std::string(c.generator) + "(256, "), 1u);
     ASSERT_EQ(spy.generated.size(), 512u);
     EXPECT_EQ(next, spy.generated[256]);
     EXPECT_EQ(c.size(), 255u);
@@ -131,12 +131,12 @@ TEST_F(NamePools, WarmingFillsOnlyAnEmptyPool)
     WarmVertexArrayPool();
     WarmVertexArrayPool();
     auto calls = recorder.Take();
-    EXPECT_EQ(CountPrefix(calls, "glGenBuffers"), 1u);
-    EXPECT_LE(CountPrefix(calls, "glGenVertexArrays"), 1u);
+    EXPECT_EQ(CountNamePrefix(calls, "glGenBuffers"), 1u);
+    EXPECT_LE(CountNamePrefix(calls, "glGenVertexArrays"), 1u);
     EXPECT_EQ(BufferNamePoolSize(), 255u);
     EXPECT_GT(VertexArrayNamePoolSize(), 0u);
     // Materialising binds each new buffer once and leaves GL_ARRAY_BUFFER at 0.
-    EXPECT_EQ(CountPrefix(calls, "glBindBuffer(" + std::to_string(GL_ARRAY_BUFFER) + ", "), 257u);
+    EXPECT_EQ(CountNamePrefix(calls, "glBindBuffer(" + std::to_string(GL_ARRAY_BUFFER) + ", "), 257u);
     EXPECT_EQ(GlTest::ReadInt(GL_ARRAY_BUFFER_BINDING), 0);
 }
 

@@ -36,7 +36,7 @@ int32_t Id(const char* name)
     return Gfx::Shader::PropertyToID(name);
 }
 
-Matrix4x4 Numbered(float start)
+Matrix4x4 NumberedMatrix(float start)
 {
     Matrix4x4 m;
     for (int i = 0; i < 16; ++i) m.m[static_cast<size_t>(i)] = start + static_cast<float>(i);
@@ -144,7 +144,7 @@ TEST_F(UniformValues, FloatUniformsTakeComponentsArraysAndDefaultsFromTheValue)
         {"uV2", 2, 1, [&](auto& b) { b.SetVector(property, {1, 2, 3, 4}); }, {1, 2}},
         {"uV3", 3, 1, [&](auto& b) { b.SetFloat(property, 7); }, {7, 0, 0}},
         {"uV4", 4, 1, [&](auto& b) { b.SetVector(property, {1, 2, 3, 4}); }, {1, 2, 3, 4}},
-        {"uV4", 4, 1, [&](auto& b) { b.SetMatrix(property, Numbered(1)); }, {0, 0, 0, 0}},
+        {"uV4", 4, 1, [&](auto& b) { b.SetMatrix(property, NumberedMatrix(1)); }, {0, 0, 0, 0}},
         {"uV4", 4, 1, nullptr, {0, 0, 0, 0}},
         {"_MainTex_ST", 4, 1, nullptr, {1, 1, 0, 0}},
         {"_MainTex_ST", 4, 1, [&](auto& b) { b.SetTemporaryTexture(property, 3); }, {1, 1, 0, 0}},
@@ -155,7 +155,7 @@ TEST_F(UniformValues, FloatUniformsTakeComponentsArraysAndDefaultsFromTheValue)
         {"uArr", 1, 3, [&](auto& b) { b.SetVector(property, {5, 6, 7, 8}); }, {5, 0, 0}},
         {"uArr", 1, 3, [&](auto& b) { b.SetFloatArray(property, manyFloats, 4); }, {1, 2, 3}},
         {"uArr", 1, 3, [&](auto& b) { b.SetFloatArray(property, manyFloats + 3, 1); }, {4, 0, 0}},
-        {"uArr", 1, 3, [&](auto& b) { b.SetMatrix(property, Numbered(1)); }, {0, 0, 0}},
+        {"uArr", 1, 3, [&](auto& b) { b.SetMatrix(property, NumberedMatrix(1)); }, {0, 0, 0}},
         {"uArr2", 2, 3, [&](auto& b) { b.SetVectorArray(property, twoVectors, 2); }, {1, 2, 5, 6, 0, 0}},
         {"uArr2", 2, 3, [&](auto& b) { b.SetFloatArray(property, manyFloats, 2); }, {1, 0, 2, 0, 0, 0}},
     };
@@ -210,13 +210,13 @@ TEST_F(UniformValues, IntegerAndMatrixUniformsTruncateOrFallBackToIdentity)
         std::function<void(MaterialPropertyBlock&)> set;
         std::vector<float> expected;
     };
-    const Matrix4x4 pair[] = {Numbered(100), Numbered(200)};
+    const Matrix4x4 pair[] = {NumberedMatrix(100), NumberedMatrix(200)};
     std::vector<float> pairThenIdentity = Floats(pair[1]);
     pairThenIdentity.insert(pairThenIdentity.end(), identity4.begin(), identity4.end());
     const std::vector<MatrixCase> matrices = {
-        {"uM3", 9, 1, [&](auto& b) { b.SetMatrix(property, Numbered(1)); }, {1, 2, 3, 5, 6, 7, 9, 10, 11}},
+        {"uM3", 9, 1, [&](auto& b) { b.SetMatrix(property, NumberedMatrix(1)); }, {1, 2, 3, 5, 6, 7, 9, 10, 11}},
         {"uM3", 9, 1, [&](auto& b) { b.SetFloat(property, 5); }, identity3},
-        {"uM4", 16, 1, [&](auto& b) { b.SetMatrix(property, Numbered(1)); }, Floats(Numbered(1))},
+        {"uM4", 16, 1, [&](auto& b) { b.SetMatrix(property, NumberedMatrix(1)); }, Floats(NumberedMatrix(1))},
         {"uM4", 16, 1, [&](auto& b) { b.SetMatrixArray(property, pair, 2); }, Floats(pair[0])},
         {"uM4", 16, 1, [&](auto& b) { b.SetMatrixArray(property, pair, 0); }, identity4},
         {"uM4", 16, 1, nullptr, identity4},
@@ -251,11 +251,11 @@ TEST_F(UniformValues, UnchangedValuesSendNothingButArraysAlwaysGoUp)
         {"uV3", [&] { block.SetVector(property, {1, 2, 3, 4}); }, "glUniform3f(", true},
         {"uF", [&] { block.SetFloat(property, 1); }, "glUniform1f(", true},
         {"uI", [&] { block.SetFloat(property, 1); }, "glUniform1i(", true},
-        {"uM3", [&] { block.SetMatrix(property, Numbered(0)); }, "glUniformMatrix3fv(", true},
-        {"uM4", [&] { block.SetMatrix(property, Numbered(0)); }, "glUniformMatrix4fv(", true},
+        {"uM3", [&] { block.SetMatrix(property, NumberedMatrix(0)); }, "glUniformMatrix3fv(", true},
+        {"uM4", [&] { block.SetMatrix(property, NumberedMatrix(0)); }, "glUniformMatrix4fv(", true},
         {"uArr", [&] { block.SetFloatArray(property, floats, 3); }, "glUniform1fv(", false},
         {"uIArr", [&] { block.SetFloatArray(property, floats, 3); }, "glUniform1iv(", false},
-        {"uM4Arr", [&] { block.SetMatrix(property, Numbered(0)); }, "glUniformMatrix4fv(", false},
+        {"uM4Arr", [&] { block.SetMatrix(property, NumberedMatrix(0)); }, "glUniformMatrix4fv(", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.uniform);
@@ -270,7 +270,7 @@ TEST_F(UniformValues, UnchangedValuesSendNothingButArraysAlwaysGoUp)
         EXPECT_EQ(recorder.Take().size(), c.cached ? 0u : 1u);
         if (!c.cached) continue;
         // Another value, then the first one again: both go to GL.
-        block.SetMatrix(property, Numbered(50));
+        block.SetMatrix(property, NumberedMatrix(50));
         block.SetVector(property, {9, 9, 9, 9});
         SetUniformFromProperty(uniform, block.Find(property));
         c.set();
@@ -545,7 +545,7 @@ TEST_F(UniformBlocks, MembersAreFilledFromTheTablesAndReachTheShader)
     MaterialPropertyBlock draw, material, defaults;
     draw.SetVector(Id("glpTint"), {0.1f, 0.2f, 0.3f, 0.4f});
     material.SetVector(Id("glpTint"), {9, 9, 9, 9});  // hidden by the draw's block
-    material.SetMatrix(Id("glpWarp"), Numbered(1));
+    material.SetMatrix(Id("glpWarp"), NumberedMatrix(1));
     const float scalars[] = {5, 6};
     defaults.SetFloatArray(Id("glpScalars"), scalars, 2);
     const Vector4 list[] = {{1, 2, 3, 4}};
@@ -555,7 +555,7 @@ TEST_F(UniformBlocks, MembersAreFilledFromTheTablesAndReachTheShader)
     program->UploadUniformBlocks(PropertyTables{&draw, &material, &defaults});
 
     EXPECT_EQ(Draw(*program, 0), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
-    const Matrix4x4 warp = Numbered(1);
+    const Matrix4x4 warp = NumberedMatrix(1);
     for (int c = 0; c < 4; ++c) {
         const std::vector<float> expected(warp.m.begin() + 4 * c, warp.m.begin() + 4 * c + 4);
         EXPECT_EQ(Draw(*program, 1 + c), expected) << "column " << c;
@@ -650,7 +650,7 @@ TEST_F(UniformBlocks, WritesThatWouldCrossTheBlockEndAreSkipped)
     MaterialPropertyBlock values;
     values.SetVector(Id("glpFits"), {1, 2, 3, 4});
     values.SetVector(Id("glpCrosses"), {5, 6, 7, 8});
-    values.SetMatrix(Id("glpMatrix"), Numbered(10));
+    values.SetMatrix(Id("glpMatrix"), NumberedMatrix(10));
     values.SetFloat(Id("glpInt"), -6.5f);
     const Vector4 array[] = {{20, 21, 22, 23}, {30, 31, 32, 33}};
     values.SetVectorArray(Id("glpArray"), array, 2);
@@ -662,7 +662,7 @@ TEST_F(UniformBlocks, WritesThatWouldCrossTheBlockEndAreSkipped)
     EXPECT_EQ(program.blocks[0].uploaded, expected0);
 
     std::vector<uint8_t> expected1(28, 0);
-    std::memcpy(expected1.data(), Numbered(10).m.data(), 16);  // the first column only
+    std::memcpy(expected1.data(), NumberedMatrix(10).m.data(), 16);  // the first column only
     const float arrayFirst[2] = {20, 21};
     std::memcpy(expected1.data() + 16, arrayFirst, 8);
     const int32_t truncated = -6;

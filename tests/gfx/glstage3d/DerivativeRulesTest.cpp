@@ -20,7 +20,7 @@ using Rows = std::array<Vec, 4>;
 double D3(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 double D4(const Vec& a, const Vec& b) { return D3(a, b) + a[3] * b[3]; }
 
-struct Case {
+struct DerivativeCase {
     const char* label;
     uint32_t op;
     std::function<Vec(const Vec& s1, const Rows& s2)> f;
@@ -34,7 +34,7 @@ Vec Map2(const Vec& x, const Vec& y, const std::function<double(double, double)>
     return {f(x[0], y[0]), f(x[1], y[1]), f(x[2], y[2]), f(x[3], y[3])};
 }
 
-std::vector<Case> Cases()
+std::vector<DerivativeCase> DerivativeCases()
 {
     auto unary = [](std::function<double(double)> g) { return [g](const Vec& s, const Rows&) { return Map(s, g); }; };
     auto binary = [](std::function<double(double, double)> g) {
@@ -114,7 +114,7 @@ TEST_F(DerivativeRules, DdxOfEveryOpcodeMatchesTheSlopeOfItsArithmetic)
         Fc(static_cast<int>(14 + k), {kD[k][0], kD[k][1], kD[k][2], kD[k][3]});
     }
     Fc(63, {0.5, 0.5, 0.5, 0.5});
-    for (const Case& c : Cases()) {
+    for (const DerivativeCase& c : DerivativeCases()) {
         Fc(0, {c.a[0], c.a[1], c.a[2], c.a[3]});
         Fc(1, {c.b[0], c.b[1], c.b[2], c.b[3]});
         // f along u; u moves 1/4 a pixel along x on a 4-wide target.

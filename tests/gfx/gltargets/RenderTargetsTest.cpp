@@ -17,11 +17,11 @@ using namespace GlTargetTest;
 using Gfx::Color;
 using Gfx::RenderTexture;
 
-const Color kRed{1, 0, 0, 1};
-const Color kGreen{0, 1, 0, 1};
+const Color kTargetRed{1, 0, 0, 1};
+const Color kTargetGreen{0, 1, 0, 1};
 const Color kBlue{0, 0, 1, 1};
-const Rgba kRedBytes{255, 0, 0, 255};
-const Rgba kGreenBytes{0, 255, 0, 255};
+const Rgba kTargetRedBytes{255, 0, 0, 255};
+const Rgba kTargetGreenBytes{0, 255, 0, 255};
 const Rgba kBlueBytes{0, 0, 255, 255};
 
 size_t CountCalls(const std::vector<std::string>& calls, const std::string& prefix)
@@ -49,21 +49,21 @@ TEST_F(RenderTargetsTest, RenderTextureTargetIsClearedAndDrawnIntoInsideTheViewp
     Graphics::SetRenderTarget(target.get());
     EXPECT_EQ(GetRenderTargetWidth(), 8);
     EXPECT_EQ(GetRenderTargetHeight(), 6);
-    GL::Clear(ClearColor, kRed, 1.0f, 0);
+    GL::Clear(ClearColor, kTargetRed, 1.0f, 0);
     Graphics::SetViewport(0, 0, 3, 6);
-    DrawSolid(kGreen);
+    DrawSolid(kTargetGreen);
 
     const std::vector<Rgba> pixels = ReadAll(*target);
     for (int32_t y = 0; y < 6; ++y)
         for (int32_t x = 0; x < 8; ++x)
-            EXPECT_EQ(pixels[static_cast<size_t>(y * 8 + x)], x < 3 ? kGreenBytes : kRedBytes) << x << "," << y;
+            EXPECT_EQ(pixels[static_cast<size_t>(y * 8 + x)], x < 3 ? kTargetGreenBytes : kTargetRedBytes) << x << "," << y;
 }
 
 TEST_F(RenderTargetsTest, ClearStaysInsideTheViewport)
 {
     auto target = MakeTarget(6, 6);
     Graphics::SetRenderTarget(target.get());
-    GL::Clear(ClearColor, kRed, 1.0f, 0);
+    GL::Clear(ClearColor, kTargetRed, 1.0f, 0);
     Graphics::SetViewport(2.7f, 1.2f, 3.9f, 2.5f);  // floored: x 2..4, y 1..2
     GL::Clear(ClearColor, kBlue, 1.0f, 0);
 
@@ -71,7 +71,7 @@ TEST_F(RenderTargetsTest, ClearStaysInsideTheViewport)
     for (int32_t y = 0; y < 6; ++y)
         for (int32_t x = 0; x < 6; ++x) {
             const bool inside = x >= 2 && x < 5 && y >= 1 && y < 3;
-            EXPECT_EQ(pixels[static_cast<size_t>(y * 6 + x)], inside ? kBlueBytes : kRedBytes) << x << "," << y;
+            EXPECT_EQ(pixels[static_cast<size_t>(y * 6 + x)], inside ? kBlueBytes : kTargetRedBytes) << x << "," << y;
         }
     EXPECT_EQ(GlTest::ReadInt(GL_SCISSOR_TEST), 0);
 }
@@ -90,13 +90,13 @@ void main() { first = vec4(1.0, 0.0, 0.0, 1.0); second = vec4(0.0, 0.0, 1.0, 1.0
     EXPECT_TRUE(RenderTargetSet::Get().multiple);
     EXPECT_FALSE(RenderTargetSet::Get().screen);
 
-    GL::Clear(ClearColor, kGreen, 1.0f, 0);
-    EXPECT_EQ(PixelAt(*a, 1, 1), kGreenBytes);
-    EXPECT_EQ(PixelAt(*b, 1, 1), kGreenBytes);
+    GL::Clear(ClearColor, kTargetGreen, 1.0f, 0);
+    EXPECT_EQ(PixelAt(*a, 1, 1), kTargetGreenBytes);
+    EXPECT_EQ(PixelAt(*b, 1, 1), kTargetGreenBytes);
 
     twoOutputs.Use();
     Graphics::DrawProceduralNow(Gfx::MeshTopology::Triangles, 3, 1);
-    for (const Rgba& pixel : ReadAll(*a)) EXPECT_EQ(pixel, kRedBytes);
+    for (const Rgba& pixel : ReadAll(*a)) EXPECT_EQ(pixel, kTargetRedBytes);
     for (const Rgba& pixel : ReadAll(*b)) EXPECT_EQ(pixel, kBlueBytes);
 }
 
@@ -128,11 +128,11 @@ TEST_F(RenderTargetsTest, SeparateDepthTargetIsAttachedAndTested)
     const RenderTargetEntry depthEntry = Entry(depth);
     Graphics::SetRenderTargets(entries, 1, &depthEntry, false);
     EXPECT_TRUE(RenderTargetSet::Get().multiple);
-    GL::Clear(ClearColor | ClearDepth, kRed, 0.5f, 0);
+    GL::Clear(ClearColor | ClearDepth, kTargetRed, 0.5f, 0);
 
     GlStateCache::Get().SetDepth(true, GL_LESS, false);
-    DrawSolid(kGreen, 0.5f);  // window depth 0.75: behind the cleared 0.5
-    EXPECT_EQ(PixelAt(*color, 2, 2), kRedBytes);
+    DrawSolid(kTargetGreen, 0.5f);  // window depth 0.75: behind the cleared 0.5
+    EXPECT_EQ(PixelAt(*color, 2, 2), kTargetRedBytes);
     DrawSolid(kBlue, -0.5f);  // window depth 0.25: in front
     EXPECT_EQ(PixelAt(*color, 2, 2), kBlueBytes);
 }
@@ -147,10 +147,10 @@ TEST_F(RenderTargetsTest, SameTextureAsColourAndDepthUsesItsOwnFramebuffer)
     EXPECT_EQ(RenderTargetSet::Get().framebuffer, target->GetFramebuffer(0, -1));
     EXPECT_EQ(static_cast<uint32_t>(GlTest::ReadInt(GL_FRAMEBUFFER_BINDING)), target->GetFramebuffer(0, -1));
 
-    GL::Clear(ClearColor | ClearDepth, kRed, 0.5f, 0);
+    GL::Clear(ClearColor | ClearDepth, kTargetRed, 0.5f, 0);
     GlStateCache::Get().SetDepth(true, GL_LESS, false);
-    DrawSolid(kGreen, 0.5f);
-    EXPECT_EQ(PixelAt(*target, 0, 0), kRedBytes);
+    DrawSolid(kTargetGreen, 0.5f);
+    EXPECT_EQ(PixelAt(*target, 0, 0), kTargetRedBytes);
 }
 
 TEST_F(RenderTargetsTest, SetSizeIsTheSmallestLevelOfItsTargets)
@@ -234,7 +234,7 @@ TEST_F(RenderTargetsTest, OversizedTexturesAreRefusedWithoutGlErrors)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(target->Create());
     Graphics::SetRenderTarget(target.get());
-    GL::Clear(ClearColor | ClearDepth, kRed, 1.0f, 0);
+    GL::Clear(ClearColor | ClearDepth, kTargetRed, 1.0f, 0);
     std::string logged = testing::internal::GetCapturedStderr();
     const std::string expected = "Render target " + std::to_string(tooWide) + "x2 is incomplete (0x";
     EXPECT_NE(logged.find(expected), std::string::npos) << logged;
@@ -257,10 +257,10 @@ TEST_F(RenderTargetsTest, PlainRenderTextureDestroyedWhileTargetLeavesTheScreen)
 {
     auto target = std::make_unique<RenderTexture>(4, 4, 0);
     Graphics::SetRenderTarget(target.get());
-    GL::Clear(ClearColor, kRed, 1.0f, 0);
+    GL::Clear(ClearColor, kTargetRed, 1.0f, 0);
     EXPECT_FALSE(RenderTargetSet::Get().screen);
     target.reset();
-    GL::Clear(ClearColor, kGreen, 1.0f, 0);
+    GL::Clear(ClearColor, kTargetGreen, 1.0f, 0);
     EXPECT_TRUE(RenderTargetSet::Get().screen);
     EXPECT_EQ(GlTest::ReadInt(GL_FRAMEBUFFER_BINDING), 0);
     Graphics::SetRenderTarget(nullptr);  // reads nothing of the dead texture
@@ -293,9 +293,9 @@ TEST_F(RenderTargetsTest, BindingHappensOnlyAfterAChangeAndOnlyOnce)
     Graphics::SetRenderTarget(target.get());
     {
         GlTest::GlCallRecorder recorder;
-        GL::Clear(ClearColor, kRed, 1.0f, 0);
-        DrawSolid(kRed);
-        GL::Clear(ClearColor, kRed, 1.0f, 0);
+        GL::Clear(ClearColor, kTargetRed, 1.0f, 0);
+        DrawSolid(kTargetRed);
+        GL::Clear(ClearColor, kTargetRed, 1.0f, 0);
         EXPECT_EQ(CountCalls(recorder.Take(), "glBindFramebuffer"), 0u);
     }
     // Code outside the layer binds another framebuffer and says so.
@@ -303,13 +303,13 @@ TEST_F(RenderTargetsTest, BindingHappensOnlyAfterAChangeAndOnlyOnce)
     RenderTexture::NoteForeignBinding();
     {
         GlTest::GlCallRecorder recorder;
-        GL::Clear(ClearColor, kGreen, 1.0f, 0);
+        GL::Clear(ClearColor, kTargetGreen, 1.0f, 0);
         const std::vector<std::string> calls = recorder.Take();
         EXPECT_EQ(CountCalls(calls, "glBindFramebuffer"), 1u);
-        GL::Clear(ClearColor, kGreen, 1.0f, 0);
+        GL::Clear(ClearColor, kTargetGreen, 1.0f, 0);
         EXPECT_EQ(CountCalls(recorder.Take(), "glBindFramebuffer"), 0u);
     }
-    EXPECT_EQ(PixelAt(*target, 3, 3), kGreenBytes);
+    EXPECT_EQ(PixelAt(*target, 3, 3), kTargetGreenBytes);
 }
 
 TEST_F(RenderTargetsTest, InvalidatingTheStateCacheRebindsTheCurrentSet)
@@ -333,8 +333,8 @@ TEST_F(RenderTargetsTest, RenderTextureMadeActiveElsewhereIsAdoptedByTheNextDraw
     GL::Clear(ClearColor, kBlue, 1.0f, 0);
 
     RenderTexture::SetActive(b.get());
-    DrawSolid(kRed);
-    EXPECT_EQ(PixelAt(*b, 2, 2), kRedBytes);
+    DrawSolid(kTargetRed);
+    EXPECT_EQ(PixelAt(*b, 2, 2), kTargetRedBytes);
     EXPECT_EQ(PixelAt(*a, 2, 2), kBlueBytes);
     ASSERT_EQ(RenderTargetSet::Get().colors.size(), 1u);
     EXPECT_EQ(RenderTargetSet::Get().colors[0].texture, b.get());
@@ -349,8 +349,8 @@ TEST_F(RenderTargetsTest, EpochCountsTargetAndViewportChangesOnly)
     EXPECT_EQ(GetTargetStateEpoch(), start + 1);
     Graphics::SetViewport(0, 0, 2, 2);
     EXPECT_EQ(GetTargetStateEpoch(), start + 2);
-    GL::Clear(ClearColor, kRed, 1.0f, 0);
-    DrawSolid(kGreen);
+    GL::Clear(ClearColor, kTargetRed, 1.0f, 0);
+    DrawSolid(kTargetGreen);
     EXPECT_EQ(GetTargetStateEpoch(), start + 2);
     StepTargetStateEpoch();
     EXPECT_EQ(GetTargetStateEpoch(), start + 3);
@@ -408,11 +408,11 @@ TEST_F(RenderTargetsTest, ClearFlagsClearOnlyTheirBuffersOnATwoTargetSet)
         cache.SetStencil(false, {}, {}, 0);
         cache.SetColorMask(0);  // a clear must open the masks itself
         cache.SetDepth(false, GL_LESS, false);
-        GL::Clear(ClearColor | ClearDepth | ClearStencil, kRed, 1.0f, 0);
+        GL::Clear(ClearColor | ClearDepth | ClearStencil, kTargetRed, 1.0f, 0);
         cache.SetColorMask(0);
         cache.SetDepth(false, GL_LESS, false);
-        GL::Clear(c.flags, kGreen, 0.25f, 7);
-        const Rgba afterClear = c.color ? kGreenBytes : kRedBytes;
+        GL::Clear(c.flags, kTargetGreen, 0.25f, 7);
+        const Rgba afterClear = c.color ? kTargetGreenBytes : kTargetRedBytes;
         EXPECT_EQ(PixelAt(*a, 1, 1), afterClear);
         EXPECT_EQ(PixelAt(*b, 1, 1), afterClear);
 
@@ -443,10 +443,10 @@ TEST_F(RenderTargetsTest, MultisampledTargetIsResolvedWhenRead)
     Graphics::SetRenderTarget(target.get());
     EXPECT_EQ(RenderTargetSet::Get().framebuffer, target->GetFramebuffer(0, -1));
     EXPECT_NE(target->GetFramebuffer(0, -1), target->GetResolvedFramebuffer());
-    GL::Clear(ClearColor, kGreen, 1.0f, 0);
+    GL::Clear(ClearColor, kTargetGreen, 1.0f, 0);
     EXPECT_TRUE(target->NeedsResolve());
     const uint64_t blits = GetBlitCount();
-    for (const Rgba& pixel : ReadAll(*target)) EXPECT_EQ(pixel, kGreenBytes);
+    for (const Rgba& pixel : ReadAll(*target)) EXPECT_EQ(pixel, kTargetGreenBytes);
     EXPECT_EQ(GetBlitCount(), blits + 1);
     EXPECT_FALSE(target->NeedsResolve());
     ReadAll(*target);
@@ -467,10 +467,10 @@ TEST_F(RenderTargetsTest, MultisampledTextureInASetIsDrawnSingleSampledAndKeepsW
     EXPECT_NE(logged.find("A multisampled render texture in a multiple-target set renders single-sampled."),
               std::string::npos)
         << logged;
-    GL::Clear(ClearColor, kGreen, 1.0f, 0);
+    GL::Clear(ClearColor, kTargetGreen, 1.0f, 0);
     EXPECT_FALSE(a->NeedsResolve());
-    for (const Rgba& pixel : ReadAll(*a)) EXPECT_EQ(pixel, kGreenBytes);
-    for (const Rgba& pixel : ReadAll(*b)) EXPECT_EQ(pixel, kGreenBytes);
+    for (const Rgba& pixel : ReadAll(*a)) EXPECT_EQ(pixel, kTargetGreenBytes);
+    for (const Rgba& pixel : ReadAll(*b)) EXPECT_EQ(pixel, kTargetGreenBytes);
 }
 
 // Reads one pixel of a mip level through its level framebuffer.
@@ -495,10 +495,10 @@ TEST_F(RenderTargetsTest, AutomaticMipmapsRegenerateOnlyAfterDrawingIntoLevelZer
     Graphics::SetRenderTarget(target.get(), 1);
     GL::Clear(ClearColor, Color{0, 0, 0, 1}, 1.0f, 0);
     Graphics::SetRenderTarget(target.get(), 0);
-    GL::Clear(ClearColor, kGreen, 1.0f, 0);
+    GL::Clear(ClearColor, kTargetGreen, 1.0f, 0);
     EXPECT_EQ(ReadLevel(*target, 1), black);
     Graphics::SetRenderTarget(nullptr);
-    EXPECT_EQ(ReadLevel(*target, 1), kGreenBytes);
+    EXPECT_EQ(ReadLevel(*target, 1), kTargetGreenBytes);
 
     Graphics::SetRenderTarget(target.get(), 1);
     GL::Clear(ClearColor, Color{0, 0, 0, 1}, 1.0f, 0);

@@ -174,14 +174,14 @@ TEST(StandaloneMovie, RebuildsTheHeaderFromTheConfiguration) {
 
 const std::vector<uint8_t> kProgram = {0x7F, 'E', 'L', 'F', 1, 2, 3, 4, 5, 6};
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> PackageBytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 std::string Text(ResourceBytes block) {
     return block.data ? std::string(reinterpret_cast<const char*>(block.data), block.size) : "<missing>";
 }
 
 TEST(ResourceBundle, ReadsBackWhatWasAppendedAndLeavesTheProgramInFront) {
-    std::vector<uint8_t> file = AppendResourceBundle(kProgram, {{"A", Bytes("alpha")}, {"#1000", {}}, {"Long name", Bytes("xyz")}});
+    std::vector<uint8_t> file = AppendResourceBundle(kProgram, {{"A", PackageBytes("alpha")}, {"#1000", {}}, {"Long name", PackageBytes("xyz")}});
     ASSERT_TRUE(std::equal(kProgram.begin(), kProgram.end(), file.begin()));
     ResourceBundle bundle;
     std::string error;
@@ -197,7 +197,7 @@ TEST(ResourceBundle, ReadsBackWhatWasAppendedAndLeavesTheProgramInFront) {
     EXPECT_EQ(bundle.entries[2].name, "Long name");
 
     // Appending again replaces the bundle instead of stacking a second one.
-    std::vector<uint8_t> again = AppendResourceBundle(file, {{"B", Bytes("beta")}});
+    std::vector<uint8_t> again = AppendResourceBundle(file, {{"B", PackageBytes("beta")}});
     ASSERT_EQ(ParseResourceBundle(again.data(), again.size(), bundle, error), BundleParseResult::Read);
     EXPECT_EQ(bundle.start, kProgram.size());
     ASSERT_EQ(bundle.entries.size(), 1u);
@@ -220,7 +220,7 @@ void PutU64At(std::vector<uint8_t>& bytes, size_t at, uint64_t value) {
 }
 
 TEST(ResourceBundle, ReportsEachWayABundleCanBeDamaged) {
-    const std::vector<uint8_t> good = AppendResourceBundle(kProgram, {{"A", Bytes("alpha")}, {"B", Bytes("beta")}});
+    const std::vector<uint8_t> good = AppendResourceBundle(kProgram, {{"A", PackageBytes("alpha")}, {"B", PackageBytes("beta")}});
     const size_t trailer = good.size() - ResourceBundleTrailerSize;
     const size_t start = kProgram.size();
     const size_t directory = start + 9;  // after "alpha" and "beta"
@@ -292,8 +292,8 @@ TEST(StandaloneExport, AnExportedProgramFileGivesBackTheGameUnchanged) {
     ASSERT_FALSE(folder.Path().empty());
     // A program that already carries an index keeps it; an earlier game does not survive.
     std::vector<uint8_t> program = AppendResourceBundle(
-        kProgram, {{ResourceIndexName, Bytes("1000\t3\tA.txt\r\n")}, {"#1000", Bytes("abc")},
-                   {StandaloneMovieResourceName, Bytes("old game")}});
+        kProgram, {{ResourceIndexName, PackageBytes("1000\t3\tA.txt\r\n")}, {"#1000", PackageBytes("abc")},
+                   {StandaloneMovieResourceName, PackageBytes("old game")}});
     std::vector<uint8_t> swf = Swf('C', 10, 300);
     std::vector<uint8_t> exported;
     std::string error;
@@ -322,7 +322,7 @@ TEST(StandaloneExport, AnExportedProgramFileGivesBackTheGameUnchanged) {
 TEST(StandaloneExport, RefusesWhatTheReaderWouldRefuse) {
     std::vector<uint8_t> out = {42};
     std::string error;
-    EXPECT_FALSE(ExportStandalonePlayer(kProgram, Bytes("GIF89a..."), Settings(), out, error));
+    EXPECT_FALSE(ExportStandalonePlayer(kProgram, PackageBytes("GIF89a..."), Settings(), out, error));
     EXPECT_EQ(error, "The movie is not a SWF file.");
     EXPECT_FALSE(ExportStandalonePlayer(kProgram, Swf('F', 8, 0), Settings(), out, error));
     EXPECT_EQ(error, "The movie is not a SWF file.");

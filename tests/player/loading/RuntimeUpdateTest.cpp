@@ -16,7 +16,7 @@ namespace {
 using namespace LoadingTest;
 using Core::SwfRuntime;
 
-constexpr int64_t Ms = 1'000'000;
+constexpr int64_t UpdateMs = 1'000'000;
 
 class RuntimeUpdate : public ::testing::Test {
 protected:
@@ -85,23 +85,23 @@ TEST_F(RuntimeUpdate, ThePlayersProbeGetsAtMostSixteenExtraDrainRounds) {
 TEST_F(RuntimeUpdate, PausingLeavesThePausedTimeOutOfTheMovieClock) {
     Load();
     EXPECT_EQ(Timer(), 0.0);
-    clock.Advance(100 * Ms);
+    clock.Advance(100 * UpdateMs);
     EXPECT_DOUBLE_EQ(Timer(), 100.0);
     runtime->SetPaused(true);
     clock.AdvanceSeconds(10.0);
     EXPECT_DOUBLE_EQ(Timer(), 100.0);
     runtime->SetPaused(false);
     EXPECT_DOUBLE_EQ(Timer(), 100.0) << "it continues from the value it had when paused";
-    clock.Advance(50 * Ms);
+    clock.Advance(50 * UpdateMs);
     EXPECT_DOUBLE_EQ(Timer(), 150.0);
 }
 
 TEST_F(RuntimeUpdate, SpeedChangesKeepTheClockContinuousAndBadSpeedsMeanOne) {
     Load();
-    clock.Advance(100 * Ms);
+    clock.Advance(100 * UpdateMs);
     runtime->SetSpeed(2.0);
     EXPECT_DOUBLE_EQ(Timer(), 100.0);
-    clock.Advance(100 * Ms);
+    clock.Advance(100 * UpdateMs);
     EXPECT_DOUBLE_EQ(Timer(), 300.0);
     for (double bad : {0.0, -1.0, std::nan(""), double(INFINITY)}) {
         runtime->SetSpeed(4.0);
@@ -116,7 +116,7 @@ TEST_F(RuntimeUpdate, TheRequestedSpeedCarriesIntoTheNextMovie) {
     EXPECT_FALSE(runtime->movieClockEnabled) << "no movie: the clock is left alone";
     Load();
     EXPECT_EQ(runtime->movieClock.rate, 3.0);
-    clock.Advance(10 * Ms);
+    clock.Advance(10 * UpdateMs);
     EXPECT_DOUBLE_EQ(Timer(), 30.0);
 }
 
@@ -125,10 +125,10 @@ TEST_F(RuntimeUpdate, AHeldClockIsNotStartedByLoadOrByResuming) {
     Load();
     EXPECT_TRUE(runtime->movieClockEnabled);
     EXPECT_FALSE(runtime->movieClock.running);
-    clock.Advance(100 * Ms);
+    clock.Advance(100 * UpdateMs);
     runtime->SetPaused(true);
     runtime->SetPaused(false);
-    clock.Advance(100 * Ms);
+    clock.Advance(100 * UpdateMs);
     EXPECT_EQ(Timer(), 0.0);
 }
 
@@ -140,7 +140,7 @@ TEST_F(RuntimeUpdate, FixedStepsRunOneFrameAndAdvanceTheClockByOnePeriodEach) {
     for (float dt : {0.0408f, 0.5f, 0.0408f}) {
         const int64_t before = runtime->movieClock.ElapsedNanoseconds();
         EXPECT_EQ(runtime->Update(dt), 1) << dt;
-        EXPECT_EQ(runtime->movieClock.ElapsedNanoseconds() - before, 40 * Ms) << dt;
+        EXPECT_EQ(runtime->movieClock.ElapsedNanoseconds() - before, 40 * UpdateMs) << dt;
     }
 }
 
@@ -201,7 +201,7 @@ TEST_F(CatchUp, AHostTwiceTheFramePeriodRaisesAnAllowanceOfOneToTwo) {
 
 TEST_F(CatchUp, TheExtraFrameRunsOnlyWithinHalfASmoothedHostFrame) {
     const CatchUpRun quick = Run(50.0f, 1, 0.04f, 5);
-    const CatchUpRun slow = Run(50.0f, 1, 0.04f, 5, [this] { clock.Advance(21 * Ms); });
+    const CatchUpRun slow = Run(50.0f, 1, 0.04f, 5, [this] { clock.Advance(21 * UpdateMs); });
     EXPECT_EQ(slow.frames, 1) << "20 ms of a 40 ms host frame were spent by the first frame";
     EXPECT_EQ(quick.frames, 2) << "without the clock moving, both granted ticks run";
 }

@@ -20,11 +20,11 @@ namespace {
 using MovieContextTest::ShapesMovie;
 using Rendering::SwfMeshCache;
 
-constexpr int32_t HighQuality = 2;
+constexpr int32_t PreparationHighQuality = 2;
 constexpr uint16_t Bitmap = 9;
 
 GcRoot<SwfMovieContext> ContextOf(std::shared_ptr<SwfMovie> movie) {
-    return GcRoot<SwfMovieContext>(SwfMovieContext::Create(nullptr, std::move(movie), 0, HighQuality, nullptr));
+    return GcRoot<SwfMovieContext>(SwfMovieContext::Create(nullptr, std::move(movie), 0, PreparationHighQuality, nullptr));
 }
 
 std::vector<uint16_t> IdsOf(const std::vector<std::shared_ptr<SwfMeshCache::AheadEntry>>& entries) {

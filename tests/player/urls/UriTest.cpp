@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string Narrow(const std::u16string& text) { return Utf16ToUtf8(text); }
+std::string NarrowUri(const std::u16string& text) { return Utf16ToUtf8(text); }
 
 TEST(Uri, ParsesAbsoluteAddressesIntoCanonicalText) {
     struct Case {
@@ -44,11 +44,11 @@ TEST(Uri, ParsesAbsoluteAddressesIntoCanonicalText) {
         Uri uri;
         const bool parsed = Uri::TryCreate(c.text, uri);
         if (!c.expected) {
-            EXPECT_FALSE(parsed) << Narrow(c.text);
+            EXPECT_FALSE(parsed) << NarrowUri(c.text);
             continue;
         }
-        ASSERT_TRUE(parsed) << Narrow(c.text);
-        EXPECT_EQ(Narrow(uri.GetAbsoluteUri()), c.expected) << Narrow(c.text);
+        ASSERT_TRUE(parsed) << NarrowUri(c.text);
+        EXPECT_EQ(NarrowUri(uri.GetAbsoluteUri()), c.expected) << NarrowUri(c.text);
     }
 }
 
@@ -75,8 +75,8 @@ TEST(Uri, ResolvesReferencesAgainstABase) {
     };
     for (const Case& c : cases) {
         Uri resolved;
-        ASSERT_TRUE(Uri::TryCreate(base, c.reference, resolved)) << Narrow(c.reference);
-        EXPECT_EQ(Narrow(resolved.GetAbsoluteUri()), c.expected) << Narrow(c.reference);
+        ASSERT_TRUE(Uri::TryCreate(base, c.reference, resolved)) << NarrowUri(c.reference);
+        EXPECT_EQ(NarrowUri(resolved.GetAbsoluteUri()), c.expected) << NarrowUri(c.reference);
     }
 }
 
@@ -96,9 +96,9 @@ TEST(Uri, GivesTheUnescapedLocalPathOfFileAddresses) {
     };
     for (const Case& c : cases) {
         Uri uri;
-        ASSERT_TRUE(Uri::TryCreate(c.text, uri)) << Narrow(c.text);
-        EXPECT_EQ(Narrow(uri.GetLocalPath()), c.localPath) << Narrow(c.text);
-        EXPECT_EQ(uri.IsUnc(), c.unc) << Narrow(c.text);
+        ASSERT_TRUE(Uri::TryCreate(c.text, uri)) << NarrowUri(c.text);
+        EXPECT_EQ(NarrowUri(uri.GetLocalPath()), c.localPath) << NarrowUri(c.text);
+        EXPECT_EQ(uri.IsUnc(), c.unc) << NarrowUri(c.text);
     }
 }
 
@@ -119,7 +119,7 @@ TEST(Uri, UnescapesOnlyWholeUtf8Sequences) {
         {u"%", u"%"},
         {u"%252e", u"%2e"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Uri::UnescapeDataString(c.text), c.expected) << Narrow(c.text);
+    for (const Case& c : cases) EXPECT_EQ(Uri::UnescapeDataString(c.text), c.expected) << NarrowUri(c.text);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using bitmapfixtures::Block;
 using bitmapfixtures::Zlib;
 using Bytes = std::vector<uint8_t>;
 
-const Bytes Pair = {0xFF, 0xD9, 0xFF, 0xD8};
+const Bytes EmptyJpegPair = {0xFF, 0xD9, 0xFF, 0xD8};
 
 struct BitmapTextureDecode : ::testing::Test {
     std::vector<std::string> warnings;
@@ -71,7 +71,7 @@ void ExpectNear(const std::vector<Color32>& pixels, const Jpeg& jpeg, const char
 TEST_F(BitmapTextureDecode, JpegWithTablesJoinsTheMovieTablesAndRepairsTheStream) {
     const Jpeg jpeg(24, 16, true);
     // The image as SWF files often carry it: an end-start pair in front.
-    Bytes image = Pair;
+    Bytes image = EmptyJpegPair;
     image.insert(image.end(), jpeg.encoded.image.begin(), jpeg.encoded.image.end());
     const SwfBitmapCharacter c = Character(SwfBitmapFormat::JpegWithTables, image);
     const auto decoded = DecodeImagePixels(c, Block(jpeg.encoded.tables));
@@ -84,7 +84,7 @@ TEST_F(BitmapTextureDecode, JpegWithTablesJoinsTheMovieTablesAndRepairsTheStream
 
 TEST_F(BitmapTextureDecode, JpegWithAnErroneousHeaderDecodesToATextureAndStoresItsSize) {
     const Jpeg jpeg(20, 12);
-    Bytes data = Pair;
+    Bytes data = EmptyJpegPair;
     data.insert(data.end(), jpeg.encoded.file.begin(), jpeg.encoded.file.end());
     SwfBitmapCharacter c = Character(SwfBitmapFormat::Jpeg, data);
     const auto texture = decoder.DecodeJpegOrPng(c, data);

@@ -23,7 +23,7 @@ using Rendering::ScaleBucket;
 using Rendering::StencilMode;
 using Rendering::SwfMeshCache;
 
-constexpr uint32_t kBackground = Rgba(0, 0, 0);
+constexpr uint32_t kChoiceBackground = Rgba(0, 0, 0);
 
 TEST(ScaleBucket, IsTwiceTheBinaryLogarithmRoundedHalfToEvenAndClamped)
 {
@@ -156,13 +156,13 @@ TEST_F(ShapeMeshChoice, EnlargedFillsAndChangedStrokesAskForScaledMeshesOthersFo
 TEST_F(ShapeMeshChoice, ScaledMeshesDrawTheSamePlaceAsTheDefinition)
 {
     ShapeObject* shape = SolidRect(1, 1, 6, 3, Rgba(10, 220, 30));
-    const Picture picture = DrawShapeDirect(Avm1(), shape, Matrix4x4::Scale(3, 3, 1), 24, 16, kBackground);
+    const Picture picture = DrawShapeDirect(Avm1(), shape, Matrix4x4::Scale(3, 3, 1), 24, 16, kChoiceBackground);
     EXPECT_TRUE(Assets().HasMeshKey(SwfMeshCache::ScaledKey(shape->characterId, 3, 3, 0)));
     ExpectPixel(picture, 3, 3, Rgba(10, 220, 30));
     ExpectPixel(picture, 20, 11, Rgba(10, 220, 30));
-    ExpectPixel(picture, 2, 3, kBackground);
-    ExpectPixel(picture, 21, 11, kBackground);
-    ExpectPixel(picture, 20, 12, kBackground);
+    ExpectPixel(picture, 2, 3, kChoiceBackground);
+    ExpectPixel(picture, 21, 11, kChoiceBackground);
+    ExpectPixel(picture, 20, 12, kChoiceBackground);
 }
 
 class MorphBudget : public ShapeMeshChoice {
@@ -219,10 +219,10 @@ TEST_F(MorphBudget, AMorphIsDrawnAtItsRatio)
     auto morph = MakeMorph(0, 0, 4, 4, 0, 0, 12, 12, Rgba(200, 100, 0));
     ShapeObject* shape = MorphObject(morph, 32768);
     // Half way: 8 x 8.
-    const Picture picture = DrawShapeDirect(Avm1(), shape, Matrix4x4::Identity(), 16, 16, kBackground);
+    const Picture picture = DrawShapeDirect(Avm1(), shape, Matrix4x4::Identity(), 16, 16, kChoiceBackground);
     ExpectPixel(picture, 7, 7, Rgba(200, 100, 0));
-    ExpectPixel(picture, 8, 7, kBackground);
-    ExpectPixel(picture, 7, 8, kBackground);
+    ExpectPixel(picture, 8, 7, kChoiceBackground);
+    ExpectPixel(picture, 7, 8, kChoiceBackground);
 }
 
 TEST_F(ShapeMeshChoice, ScriptDrawnShapesGetTheirOwnMeshRebuiltWhenTheirGraphicsChange)
@@ -233,7 +233,7 @@ TEST_F(ShapeMeshChoice, ScriptDrawnShapesGetTheirOwnMeshRebuiltWhenTheirGraphics
     ShapeObject* shape = MakeShape(builder.Finish());
     shape->characterId = 0;
     shape->revision = 1;
-    const Picture first = DrawShapeDirect(Avm1(), shape, Matrix4x4::Identity(), 8, 8, kBackground);
+    const Picture first = DrawShapeDirect(Avm1(), shape, Matrix4x4::Identity(), 8, 8, kChoiceBackground);
     ExpectPixel(first, 3, 3, Rgba(220, 0, 0));
     // Neither the shape table nor the definition or scaled meshes were asked.
     EXPECT_TRUE(Assets().MeshKeys().empty());
@@ -241,10 +241,10 @@ TEST_F(ShapeMeshChoice, ScriptDrawnShapesGetTheirOwnMeshRebuiltWhenTheirGraphics
 
     // The script draws again: new revision, new colour.
     shape->shapeData->fillStyles[static_cast<size_t>(fill)]->color = Rgba(0, 0, 230);
-    const Picture unchanged = DrawShapeDirect(Avm1(), shape, Matrix4x4::Identity(), 8, 8, kBackground);
+    const Picture unchanged = DrawShapeDirect(Avm1(), shape, Matrix4x4::Identity(), 8, 8, kChoiceBackground);
     ExpectPixel(unchanged, 3, 3, Rgba(220, 0, 0));
     shape->revision = 2;
-    const Picture redrawn = DrawShapeDirect(Avm1(), shape, Matrix4x4::Identity(), 8, 8, kBackground);
+    const Picture redrawn = DrawShapeDirect(Avm1(), shape, Matrix4x4::Identity(), 8, 8, kChoiceBackground);
     ExpectPixel(redrawn, 3, 3, Rgba(0, 0, 230));
 }
 
@@ -305,11 +305,11 @@ TEST_F(ShapeMeshChoice, ViewportSwitchesClearTheRasterGrid)
             Avm1().DrawSolidRect(commands, Matrix4x4::Identity(), {0, 0, 16, 8}, Rgba(0, 120, 240), {}, 0,
                                  StencilMode::Content, 0);
         },
-        kBackground);
+        kChoiceBackground);
     ExpectPixel(picture, 0, 0, Rgba(0, 120, 240));
     ExpectPixel(picture, 7, 7, Rgba(0, 120, 240));
-    ExpectPixel(picture, 8, 0, kBackground);
-    ExpectPixel(picture, 15, 7, kBackground);
+    ExpectPixel(picture, 8, 0, kChoiceBackground);
+    ExpectPixel(picture, 15, 7, kChoiceBackground);
     Gfx::CommandBuffer commands;
     Avm1().SetViewportClearingRasterGrid(commands, {1, 2, 3, 4});
     EXPECT_EQ(commands.GetCommandCount(), 2u);

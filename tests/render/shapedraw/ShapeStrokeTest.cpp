@@ -13,7 +13,7 @@ namespace {
 using namespace RenderScene;
 using Rendering::StencilMode;
 
-constexpr uint32_t kBackground = Rgba(0, 0, 0);
+constexpr uint32_t kStrokeBackground = Rgba(0, 0, 0);
 constexpr uint32_t kLine = Rgba(250, 200, 0);
 constexpr uint32_t kFill = Rgba(0, 90, 220);
 
@@ -30,15 +30,15 @@ TEST_F(ShapeStroke, LinesCoverHalfTheirWidthOnEachSideOfTheEdgeInDevicePixels)
         SCOPED_TRACE("width " + std::to_string(c.lineWidth) + " at scale " + std::to_string(c.scale));
         ShapeObject* shape = StrokedRect(16 / c.scale, 16 / c.scale, 24 / c.scale, 24 / c.scale, c.lineWidth, kLine);
         const Picture picture =
-            DrawShapeDirect(Avm1(), shape, Matrix4x4::Scale(c.scale, c.scale, 1), 56, 56, kBackground);
+            DrawShapeDirect(Avm1(), shape, Matrix4x4::Scale(c.scale, c.scale, 1), 56, 56, kStrokeBackground);
         for (int x = 10; x < 22; ++x) {
             const bool onLine = x >= 14 && x < 18;
-            ExpectPixel(picture, x, 28, onLine ? kLine : kBackground);
+            ExpectPixel(picture, x, 28, onLine ? kLine : kStrokeBackground);
             // The top edge at y = 16, the same band across.
-            ExpectPixel(picture, 28, x, onLine ? kLine : kBackground);
+            ExpectPixel(picture, 28, x, onLine ? kLine : kStrokeBackground);
         }
         // Nothing inside: the outline has no fill.
-        ExpectPixel(picture, 28, 28, kBackground);
+        ExpectPixel(picture, 28, 28, kStrokeBackground);
     }
 }
 
@@ -50,11 +50,11 @@ TEST_F(ShapeStroke, HairlinesStayOneDevicePixelWideAtAnyScale)
         // A horizontal line through the middle of row 10 of the target.
         builder.Polyline({{4 / scale, 10.5f / scale}, {28 / scale, 10.5f / scale}}, builder.AddLine(LineStyle(0, kLine)));
         ShapeObject* shape = MakeShape(builder.Finish());
-        const Picture picture = DrawShapeDirect(Avm1(), shape, Matrix4x4::Scale(scale, scale, 1), 32, 20, kBackground);
+        const Picture picture = DrawShapeDirect(Avm1(), shape, Matrix4x4::Scale(scale, scale, 1), 32, 20, kStrokeBackground);
         for (int x = 6; x < 26; x += 4) {
             ExpectPixel(picture, x, 10, kLine);
-            ExpectPixel(picture, x, 9, kBackground);
-            ExpectPixel(picture, x, 11, kBackground);
+            ExpectPixel(picture, x, 9, kStrokeBackground);
+            ExpectPixel(picture, x, 11, kStrokeBackground);
         }
     }
 }
@@ -63,7 +63,7 @@ TEST_F(ShapeStroke, MasksAreMadeOfTheFillsOnly)
 {
     // A filled square 8..24 with a 4 pixel outline: the outline reaches out to 6.
     ShapeObject* shape = StrokedRect(8, 8, 16, 16, 4, kLine, kFill);
-    const Picture content = DrawShapeDirect(Avm1(), shape, Matrix4x4::Identity(), 32, 32, kBackground);
+    const Picture content = DrawShapeDirect(Avm1(), shape, Matrix4x4::Identity(), 32, 32, kStrokeBackground);
     ExpectPixel(content, 6, 16, kLine);
     ExpectPixel(content, 16, 16, kFill);
 
@@ -75,10 +75,10 @@ TEST_F(ShapeStroke, MasksAreMadeOfTheFillsOnly)
             Avm1().DrawSolidRect(commands, Matrix4x4::Identity(), {0, 0, 32, 32}, Rgba(0, 200, 0), {}, 1,
                                  StencilMode::Content, 0);
         },
-        kBackground);
+        kStrokeBackground);
     for (int x = 4; x < 28; ++x) {
         const bool inFill = x >= 8 && x < 24;
-        ExpectPixel(masked, x, 16, inFill ? Rgba(0, 200, 0) : kBackground);
+        ExpectPixel(masked, x, 16, inFill ? Rgba(0, 200, 0) : kStrokeBackground);
     }
 }
 

@@ -15,19 +15,19 @@ using namespace Render;  // the Vector2 operators
 
 namespace {
 
-struct Curve {
+struct QuadCurve {
     Vector2 s, c, e;
     float tolerance;
 };
 
-std::vector<Vector2> Flatten(const Curve& q) {
+std::vector<Vector2> Flatten(const QuadCurve& q) {
     std::vector<Vector2> points{q.s};
     FlattenQuadratic(points, q.s, q.c, q.e, q.tolerance);
     return points;
 }
 
 // Largest distance from the true curve (sampled densely) to the polyline.
-double CurveToPolyline(const Curve& q, const std::vector<Vector2>& poly) {
+double CurveToPolyline(const QuadCurve& q, const std::vector<Vector2>& poly) {
     double worst = 0;
     for (int i = 0; i <= 4000; ++i) {
         double x, y;
@@ -42,7 +42,7 @@ double CurveToPolyline(const Curve& q, const std::vector<Vector2>& poly) {
 }
 
 // Largest distance from a polyline vertex to the true curve.
-double PolylineToCurve(const Curve& q, const std::vector<Vector2>& poly) {
+double PolylineToCurve(const QuadCurve& q, const std::vector<Vector2>& poly) {
     double worst = 0;
     for (const Vector2 p : poly) {
         double best = 1e300;
@@ -60,7 +60,7 @@ double PolylineToCurve(const Curve& q, const std::vector<Vector2>& poly) {
     return worst;
 }
 
-const Curve kCurves[] = {
+const QuadCurve kCurves[] = {
     {{0, 0}, {500, 1000}, {1000, 0}, 5.0f},
     {{0, 0}, {500, 1000}, {1000, 0}, 0.5f},
     {{100, 2000}, {-300, 40}, {2500, 900}, 2.0f},
@@ -72,7 +72,7 @@ const Curve kCurves[] = {
 }  // namespace
 
 TEST(Flattening, PolylineStaysWithinToleranceOfTheCurve) {
-    for (const Curve& q : kCurves) {
+    for (const QuadCurve& q : kCurves) {
         SCOPED_TRACE(testing::Message() << "curve to (" << q.e.x << "," << q.e.y << ") tol " << q.tolerance);
         const auto poly = Flatten(q);
         ASSERT_GE(poly.size(), 3u) << "a bent curve needs intermediate points";
@@ -83,10 +83,10 @@ TEST(Flattening, PolylineStaysWithinToleranceOfTheCurve) {
 }
 
 TEST(Flattening, LooserToleranceNeverGivesMorePoints) {
-    for (const Curve& base : kCurves) {
+    for (const QuadCurve& base : kCurves) {
         size_t previous = SIZE_MAX;
         for (const float tol : {0.1f, 0.5f, 2.0f, 8.0f, 32.0f}) {
-            Curve q = base;
+            QuadCurve q = base;
             q.tolerance = tol;
             const size_t n = Flatten(q).size();
             EXPECT_LE(n, previous);
@@ -96,7 +96,7 @@ TEST(Flattening, LooserToleranceNeverGivesMorePoints) {
 }
 
 TEST(Flattening, SameCurveInBothDirectionsGivesTheSamePoints) {
-    for (const Curve& q : kCurves) {
+    for (const QuadCurve& q : kCurves) {
         auto forward = Flatten(q);
         auto backward = Flatten({q.e, q.c, q.s, q.tolerance});
         ASSERT_EQ(forward.size(), backward.size());
@@ -109,7 +109,7 @@ TEST(Flattening, SameCurveInBothDirectionsGivesTheSamePoints) {
 TEST(Flattening, NearlyStraightOrClosedCurvesGiveOnlyTheirEnd) {
     struct Case {
         const char* name;
-        Curve curve;
+        QuadCurve curve;
         bool onlyEnd;
     };
     // Chord from (0,0) to (1000,0); the control's distance from it decides.
@@ -134,7 +134,7 @@ TEST(Flattening, NearlyStraightOrClosedCurvesGiveOnlyTheirEnd) {
 }
 
 TEST(Flattening, AVeryLongTightCurveIsCutIntoAtMost512Pieces) {
-    const Curve q{{0, 0}, {1e6f, 1e6f}, {2e6f, 0}, 0.001f};
+    const QuadCurve q{{0, 0}, {1e6f, 1e6f}, {2e6f, 0}, 0.001f};
     const auto poly = Flatten(q);
     EXPECT_EQ(poly.size() - 1, size_t(QuadFlattening::MaxCount));
     const QuadFlattening plan({0, 0}, {5e4f, 5e4f}, {1e5f, 0}, 0.00005f);

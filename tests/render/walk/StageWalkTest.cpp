@@ -11,9 +11,9 @@ namespace {
 using namespace WalkTest;
 using RenderScene::RendererScene;
 
-constexpr uint32_t kRed = Rgba(220, 30, 40);
-constexpr uint32_t kGreen = Rgba(20, 200, 60);
-constexpr uint32_t kBlue = Rgba(30, 60, 210);
+constexpr uint32_t kStageRed = Rgba(220, 30, 40);
+constexpr uint32_t kStageGreen = Rgba(20, 200, 60);
+constexpr uint32_t kStageBlue = Rgba(30, 60, 210);
 
 class StageWalk : public RendererScene {
 protected:
@@ -64,7 +64,7 @@ TEST_F(StageWalk, NestedMatricesPlaceEachChildInItsParentsSpace)
         {"rotated parent", Matrix2D{0, 1, -1, 0, 20 * 20.0f, 2 * 20.0f}, Place(1, 2), Matrix4x4::Identity()},
     };
     for (const Case& c : cases) {
-        Block* block = MakeBlock(0, 0, 4, 3, kRed);
+        Block* block = MakeBlock(0, 0, 4, 3, kStageRed);
         block->matrix = c.child;
         Group* parent = MakeGroup({block});
         parent->matrix = c.parent;
@@ -72,20 +72,20 @@ TEST_F(StageWalk, NestedMatricesPlaceEachChildInItsParentsSpace)
         const Picture picture = Render(root, c.target);
         const Affine target{c.target[0], c.target[1], c.target[4], c.target[5], c.target[12], c.target[13]};
         const PixelBox box = Affine::From(c.child).Then(Affine::From(c.parent)).Then(target).Box(0, 0, 4, 3);
-        ExpectPicture(picture, Boxes({{box, kRed}}), 0, c.name);
+        ExpectPicture(picture, Boxes({{box, kStageRed}}), 0, c.name);
     }
 }
 
 TEST_F(StageWalk, TheRootsOwnMatrixColourTransformAndBlendModeAreLeftOut)
 {
-    Block* child = MakeBlock(0, 0, 3, 3, kGreen);
+    Block* child = MakeBlock(0, 0, 3, 3, kStageGreen);
     child->matrix = Place(6, 2);
-    Group* root = MakeGroup({MakeBlock(0, 0, 4, 4, kRed), child});
+    Group* root = MakeGroup({MakeBlock(0, 0, 4, 4, kStageRed), child});
     root->matrix = Place(10, 10, 3, 3);
     root->colorTransform.alphaMultiplier = 0.0f;
     root->blendMode = static_cast<uint8_t>(SwfBlendMode::Erase);
     const Picture picture = Render(root, Matrix4x4::Translation(1, 1, 0));
-    ExpectPicture(picture, Boxes({{{1, 1, 5, 5}, kRed}, {{7, 3, 10, 6}, kGreen}}), 0);
+    ExpectPicture(picture, Boxes({{{1, 1, 5, 5}, kStageRed}, {{7, 3, 10, 6}, kStageGreen}}), 0);
 }
 
 TEST_F(StageWalk, ColourTransformsConcatenateFromTheTargetDownToTheLeaf)
@@ -115,28 +115,28 @@ TEST_F(StageWalk, ColourTransformsConcatenateFromTheTargetDownToTheLeaf)
 
 TEST_F(StageWalk, OpaqueBackgroundsIgnoreTheColourTransform)
 {
-    Block* block = MakeBlock(2, 2, 5, 4, kBlue);
+    Block* block = MakeBlock(2, 2, 5, 4, kStageBlue);
     block->colorTransform = {0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f};
     const Picture picture = Render(MakeGroup({block}), Matrix4x4::Identity(), {0.0f, 1.0f, 1.0f, 1.0f, 0, 0, 0, 0});
-    ExpectPicture(picture, Boxes({{{2, 2, 7, 6}, kBlue}}), 0);
+    ExpectPicture(picture, Boxes({{{2, 2, 7, 6}, kStageBlue}}), 0);
 }
 
 TEST_F(StageWalk, NearlyTransparentObjectsAreCulledButCountedAndOffsetsKeepThemVisible)
 {
-    Block* faint = MakeBlock(0, 0, 4, 4, kRed);
+    Block* faint = MakeBlock(0, 0, 4, 4, kStageRed);
     faint->colorTransform.alphaMultiplier = 0.0005f;
-    Block* lifted = MakeBlock(6, 0, 4, 4, kGreen);
+    Block* lifted = MakeBlock(6, 0, 4, 4, kStageGreen);
     lifted->colorTransform.alphaMultiplier = 0.0f;
     lifted->colorTransform.alphaOffset = 0.002f;
-    Block* justAbove = MakeBlock(12, 0, 4, 4, kBlue);
+    Block* justAbove = MakeBlock(12, 0, 4, 4, kStageBlue);
     justAbove->colorTransform.alphaMultiplier = 0.0011f;
     // A culled container hides its whole subtree.
-    Group* faintGroup = MakeGroup({MakeBlock(0, 8, 4, 4, kBlue)});
+    Group* faintGroup = MakeGroup({MakeBlock(0, 8, 4, 4, kStageBlue)});
     faintGroup->colorTransform.alphaMultiplier = 0.0f;
     Group* root = MakeGroup({faint, lifted, justAbove, faintGroup});
 
     const Picture picture = Render(root);
-    ExpectPicture(picture, Boxes({{{6, 0, 10, 4}, kGreen}, {{12, 0, 16, 4}, kBlue}}), 0);
+    ExpectPicture(picture, Boxes({{{6, 0, 10, 4}, kStageGreen}, {{12, 0, 16, 4}, kStageBlue}}), 0);
     // Root and its four children reach the count; the culled group's child does not.
     EXPECT_EQ(Avm1().GetObjectCount(), 5);
     EXPECT_EQ(Avm1().GetDrawCount(), 2);
@@ -144,7 +144,7 @@ TEST_F(StageWalk, NearlyTransparentObjectsAreCulledButCountedAndOffsetsKeepThemV
 
 TEST_F(StageWalk, ACulledTargetTransformDrawsNothing)
 {
-    const Picture picture = Render(MakeGroup({MakeBlock(0, 0, 4, 4, kRed)}), Matrix4x4::Identity(),
+    const Picture picture = Render(MakeGroup({MakeBlock(0, 0, 4, 4, kStageRed)}), Matrix4x4::Identity(),
                                    {1.0f, 1.0f, 1.0f, 0.0005f, 0, 0, 0, 0});
     ExpectPicture(picture, Boxes({}), 0);
     EXPECT_EQ(Avm1().GetDrawCount(), 0);
@@ -152,33 +152,33 @@ TEST_F(StageWalk, ACulledTargetTransformDrawsNothing)
 
 TEST_F(StageWalk, AnInvisibleRootIsDrawnButItsInvisibleChildrenAreNot)
 {
-    Block* hidden = MakeBlock(6, 0, 4, 4, kGreen);
+    Block* hidden = MakeBlock(6, 0, 4, 4, kStageGreen);
     hidden->visible = 0;
-    Block* shown = MakeBlock(12, 0, 4, 4, kBlue);
-    Group* hiddenGroup = MakeGroup({MakeBlock(0, 8, 4, 4, kGreen)});
+    Block* shown = MakeBlock(12, 0, 4, 4, kStageBlue);
+    Group* hiddenGroup = MakeGroup({MakeBlock(0, 8, 4, 4, kStageGreen)});
     hiddenGroup->visible = 0;
-    Group* root = MakeGroup({MakeBlock(0, 0, 4, 4, kRed), hidden, shown, hiddenGroup});
+    Group* root = MakeGroup({MakeBlock(0, 0, 4, 4, kStageRed), hidden, shown, hiddenGroup});
     root->visible = 0;
-    ExpectPicture(Render(root), Boxes({{{0, 0, 4, 4}, kRed}, {{12, 0, 16, 4}, kBlue}}), 0);
+    ExpectPicture(Render(root), Boxes({{{0, 0, 4, 4}, kStageRed}, {{12, 0, 16, 4}, kStageBlue}}), 0);
 
     // Drawn on its own, an invisible leaf still shows.
-    Block* alone = MakeBlock(1, 1, 2, 2, kRed);
+    Block* alone = MakeBlock(1, 1, 2, 2, kStageRed);
     alone->visible = 0;
-    ExpectPicture(Render(alone), Boxes({{{1, 1, 3, 3}, kRed}}), 0);
+    ExpectPicture(Render(alone), Boxes({{{1, 1, 3, 3}, kStageRed}}), 0);
 }
 
 TEST_F(StageWalk, ScrollRectanglesClipAndMoveTheirContent)
 {
     // The group sits at (10, 10) and shows its content's (2, 1)-(7, 5) there.
-    Group* group = MakeGroup({MakeBlock(0, 0, 4, 4, kRed), MakeBlock(5, 3, 10, 10, kGreen)});
+    Group* group = MakeGroup({MakeBlock(0, 0, 4, 4, kStageRed), MakeBlock(5, 3, 10, 10, kStageGreen)});
     group->matrix = Place(10, 10);
     group->SetScrollRect(PixelRect{2, 1, 5, 4});
-    Block* outside = MakeBlock(0, 0, 3, 3, kBlue);
+    Block* outside = MakeBlock(0, 0, 3, 3, kStageBlue);
     const Picture picture = Render(MakeGroup({group, outside}));
     // Red covers content (0..4, 0..4) -> (8..12, 9..13); green (5.., 3..) -> (13.., 12..);
     // both cut to (10..15, 10..14).
     ExpectPicture(picture,
-                  Boxes({{{10, 10, 12, 13}, kRed}, {{13, 12, 15, 14}, kGreen}, {{0, 0, 3, 3}, kBlue}}), 0);
+                  Boxes({{{10, 10, 12, 13}, kStageRed}, {{13, 12, 15, 14}, kStageGreen}, {{0, 0, 3, 3}, kStageBlue}}), 0);
     // Two stencil quads around the clipped content; the stencil is left clean, so
     // the sibling drawn after at depth 0 is unaffected.
     EXPECT_EQ(Avm1().GetDrawCount(), 5);
@@ -187,7 +187,7 @@ TEST_F(StageWalk, ScrollRectanglesClipAndMoveTheirContent)
 TEST_F(StageWalk, AScrollRectangleWithoutAreaShowsNothingNotEvenTheBackground)
 {
     for (const PixelRect rect : {PixelRect{0, 0, 0, 5}, PixelRect{0, 0, 5, 0}, PixelRect{0, 0, -3, 5}}) {
-        Block* block = MakeBlock(0, 0, 8, 8, kRed);
+        Block* block = MakeBlock(0, 0, 8, 8, kStageRed);
         block->scrollRect = rect;
         block->hasScrollRect = 1;
         const Picture picture = Render(MakeGroup({block}));
@@ -198,12 +198,12 @@ TEST_F(StageWalk, AScrollRectangleWithoutAreaShowsNothingNotEvenTheBackground)
 
 TEST_F(StageWalk, NestedScrollRectanglesIntersect)
 {
-    Group* inner = MakeGroup({MakeBlock(0, 0, 20, 20, kGreen)});
+    Group* inner = MakeGroup({MakeBlock(0, 0, 20, 20, kStageGreen)});
     inner->matrix = Place(4, 0);
     inner->SetScrollRect(PixelRect{0, 0, 10, 6});
     Group* outer = MakeGroup({inner});
     outer->SetScrollRect(PixelRect{0, 0, 8, 20});
-    ExpectPicture(Render(MakeGroup({outer})), Boxes({{{4, 0, 8, 6}, kGreen}}), 0);
+    ExpectPicture(Render(MakeGroup({outer})), Boxes({{{4, 0, 8, 6}, kStageGreen}}), 0);
 }
 
 // Blend results of an opaque source s over an opaque destination d.

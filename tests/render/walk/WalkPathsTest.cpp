@@ -16,9 +16,9 @@ namespace {
 using namespace WalkTest;
 using RenderScene::RendererScene;
 
-constexpr uint32_t kRed = Rgba(220, 30, 40);
-constexpr uint32_t kGreen = Rgba(20, 200, 60);
-constexpr uint32_t kBlue = Rgba(30, 60, 210);
+constexpr uint32_t kPathRed = Rgba(220, 30, 40);
+constexpr uint32_t kPathGreen = Rgba(20, 200, 60);
+constexpr uint32_t kPathBlue = Rgba(30, 60, 210);
 
 class WalkPaths : public RendererScene {};
 
@@ -34,16 +34,16 @@ TEST_F(WalkPaths, AScriptMaskShowsOnlyThroughWhatItMasks)
         {"both cached as bitmaps", true, true},
     };
     for (const auto& c : cases) {
-        Block* masked = MakeBlock(0, 0, 16, 8, kRed);
-        ShapeObject* mask = SolidRect(4, 2, 4, 4, kGreen);
+        Block* masked = MakeBlock(0, 0, 16, 8, kPathRed);
+        ShapeObject* mask = SolidRect(4, 2, 4, 4, kPathGreen);
         mask->visible = c.maskVisible ? 1 : 0;
         masked->SetMask(mask);
         masked->cacheAsBitmap = c.bothCached ? 1 : 0;
         mask->cacheAsBitmap = c.bothCached ? 1 : 0;
-        Block* after = MakeBlock(12, 6, 4, 2, kBlue);
+        Block* after = MakeBlock(12, 6, 4, 2, kPathBlue);
         const Picture picture =
             RenderToTarget(Avm1(), MakeGroup({masked, mask, after}), Matrix4x4::Identity(), {}, 16, 8);
-        ExpectPicture(picture, Boxes({{{4, 2, 8, 6}, kRed}, {{12, 6, 16, 8}, kBlue}}), 0, c.name);
+        ExpectPicture(picture, Boxes({{{4, 2, 8, 6}, kPathRed}, {{12, 6, 16, 8}, kPathBlue}}), 0, c.name);
         masked->SetMask(nullptr);
     }
 }
@@ -51,7 +51,7 @@ TEST_F(WalkPaths, AScriptMaskShowsOnlyThroughWhatItMasks)
 // Throws from the leaf dispatch (the opaque background asks for the bounds).
 class ThrowingBlock : public Block {
 public:
-    ThrowingBlock() : Block(0, 0, 4, 4, kRed) {}
+    ThrowingBlock() : Block(0, 0, 4, 4, kPathRed) {}
     const char* TypeName() const override { return "ThrowingBlock"; }
     DisplayRect GetHitBounds() override { throw std::runtime_error("bounds"); }
 };
@@ -112,7 +112,7 @@ TEST_F(WalkPaths, DeviceTextIsDrawnOnlyUpright)
         auto* field = GcNew<TextFieldObject>();
         field->rect = {0, 6 * 20, 0, 4 * 20};
         field->background = 1;
-        field->backgroundColor = kBlue;
+        field->backgroundColor = kPathBlue;
         field->useEmbeddedFonts = c.embedded ? 1 : 0;
         field->matrix = c.matrix;
         const Picture picture = RenderToTarget(Avm1(), MakeGroup({field}), Matrix4x4::Identity(), {}, 16, 12);
@@ -121,7 +121,7 @@ TEST_F(WalkPaths, DeviceTextIsDrawnOnlyUpright)
             // The middle of the field shows its background.
             const double cx = 3 * c.matrix.a + 2 * c.matrix.c + c.matrix.tx / 20;
             const double cy = 3 * c.matrix.b + 2 * c.matrix.d + c.matrix.ty / 20;
-            RendererScene::ExpectPixel(picture, static_cast<int32_t>(cx), static_cast<int32_t>(cy), kBlue, 0);
+            RendererScene::ExpectPixel(picture, static_cast<int32_t>(cx), static_cast<int32_t>(cy), kPathBlue, 0);
         } else {
             EXPECT_EQ(Avm1().GetDrawCount(), 0) << c.name;
             ExpectPicture(picture, Boxes({}), 0, c.name);

@@ -38,7 +38,7 @@ std::optional<uint16_t> Lookup(const Parsed& p, std::u16string name, bool bold, 
     return id ? std::optional<uint16_t>(*id) : std::nullopt;
 }
 
-std::vector<std::pair<int32_t, int32_t>> Codes(const SwfFontCharacter& font) {
+std::vector<std::pair<int32_t, int32_t>> InfoCodes(const SwfFontCharacter& font) {
     std::vector<std::pair<int32_t, int32_t>> out;
     for (const auto& [code, glyph] : font.codeToGlyph) out.emplace_back(code, glyph);
     return out;
@@ -120,7 +120,7 @@ TEST(DefineFontInfo, CompletesADefineFontWithNameStyleAndCodes) {
             EXPECT_FALSE(font->lookupItalic);
             EXPECT_EQ(font->lookupName, std::u16string());  // as DefineFont left it
             const int32_t first = info.codes[0];
-            EXPECT_EQ(Codes(*font), (std::vector<std::pair<int32_t, int32_t>>{{first, 0}, {0x41, 1}}));
+            EXPECT_EQ(InfoCodes(*font), (std::vector<std::pair<int32_t, int32_t>>{{first, 0}, {0x41, 1}}));
             EXPECT_EQ(Lookup(p, u"courier", true, false), std::optional<uint16_t>(3));
             EXPECT_EQ(p.movie->fontNameIndex.Count(), 1);
         }
@@ -194,7 +194,7 @@ TEST(DefineFontInfo, AWideCodeCutInHalfFailsButEarlierChangesStay) {
     ASSERT_TRUE(font);
     EXPECT_EQ(font->fontName, U16("Wide"));
     EXPECT_TRUE(font->italic);
-    EXPECT_EQ(Codes(*font), (std::vector<std::pair<int32_t, int32_t>>{{0x100, 0}}));
+    EXPECT_EQ(InfoCodes(*font), (std::vector<std::pair<int32_t, int32_t>>{{0x100, 0}}));
     EXPECT_EQ(Lookup(p, u"wide", false, true), std::optional<uint16_t>(3));
 }
 

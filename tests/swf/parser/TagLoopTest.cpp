@@ -13,7 +13,7 @@ using TestSwf::SwfBuilder;
 using TestSwf::TagStream;
 namespace Code = TestSwf::TagCode;
 
-const std::vector<uint8_t> kAction{0x07, 0x00};  // Stop, End
+const std::vector<uint8_t> kLoopAction{0x07, 0x00};  // Stop, End
 
 TEST(TagLoop, ShowFrameThenEndGivesOneEmptyFrame) {
     Parsed p = ParseTags(TagStream().ShowFrame().End());
@@ -24,14 +24,14 @@ TEST(TagLoop, ShowFrameThenEndGivesOneEmptyFrame) {
 }
 
 TEST(TagLoop, RecordsWithoutShowFrameStillMakeOneCompleteFrame) {
-    Parsed p = ParseTags(TagStream().DoAction(kAction).End(), 8);
+    Parsed p = ParseTags(TagStream().DoAction(kLoopAction).End(), 8);
     ASSERT_EQ(p.Main().frames.size(), 1u);
     EXPECT_EQ(p.Main().frames[0]->actions.size(), 1u);
     EXPECT_FALSE(p.Main().incomplete);
 }
 
 TEST(TagLoop, RecordsAfterTheLastShowFrameMakeTheTimelineIncomplete) {
-    Parsed p = ParseTags(TagStream().ShowFrame().DoAction(kAction).End(), 8);
+    Parsed p = ParseTags(TagStream().ShowFrame().DoAction(kLoopAction).End(), 8);
     ASSERT_EQ(p.Main().frames.size(), 2u);
     EXPECT_TRUE(p.Main().frames[0]->IsEmpty());
     EXPECT_EQ(p.Main().frames[1]->actions.size(), 1u);
@@ -41,7 +41,7 @@ TEST(TagLoop, RecordsAfterTheLastShowFrameMakeTheTimelineIncomplete) {
 TEST(TagLoop, NShowFramesGiveNFramesAndTheDeclaredCount) {
     SwfBuilder builder;
     builder.FrameCount(7);
-    builder.Tags().ShowFrame().DoAction(kAction).ShowFrame().ShowFrame().End();
+    builder.Tags().ShowFrame().DoAction(kLoopAction).ShowFrame().ShowFrame().End();
     Parsed p = ParseBuilder(builder);
     EXPECT_EQ(p.Main().frames.size(), 3u);
     EXPECT_EQ(p.Main().declaredFrameCount, 7);
@@ -198,7 +198,7 @@ TEST(TagLoop, ANestedStreamWithoutEndIsIncomplete) {
 
 TEST(TagLoop, ARecordingScanReportsNothingAndRecordsTheActionBlocks) {
     TagStream tags;
-    tags.DoAction(kAction)
+    tags.DoAction(kLoopAction)
         .Add(Code::SetBackgroundColor, std::vector<uint8_t>{1})  // malformed
         .Add(250)
         .ShowFrame()
