@@ -30,11 +30,10 @@ endfunction()
 #               [TIMEOUT <seconds>] [ENVIRONMENT <var>=<value> ...] [UNSET <var> ...])
 # Adds a topic's GoogleTest sources to its area's one test program, test_<area>: linking
 # sanitized programs costs far more than compiling tests, so an area links once. The
-# program runs as a few ctest shards (GoogleTest's own sharding), each one process.
-# A topic with TIMEOUT, ENVIRONMENT or UNSET runs its suites (read from its sources)
-# apart, as a ctest entry of its own: with that time limit, or with the environment set
-# before the process starts, for switches read once per process. Suites that another
-# topic also names still run in the shards too, so a source may run both ways.
+# topic runs as one ctest entry, test_<area>_<topic>: one process that runs its suites
+# (read from its sources). TIMEOUT gives that entry its own limit (and starts it first);
+# ENVIRONMENT and UNSET set up the process for switches read once per process. A source
+# may belong to two topics, to run its suites both ways.
 function(vorbelin_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;DEPS;DEFINITIONS;ENVIRONMENT;UNSET" ${ARGN})
   string(REGEX MATCH "^[a-z0-9]+" area "${T_NAME}")
@@ -73,8 +72,10 @@ function(vorbelin_test)
     set_property(GLOBAL PROPERTY VORBELIN_TEST_${T_NAME}_ENVIRONMENT ${environment})
     set_property(GLOBAL PROPERTY VORBELIN_TEST_${T_NAME}_UNSET ${unset})
   else()
-    set_property(GLOBAL APPEND PROPERTY VORBELIN_TEST_${area}_SHARDED_SUITES ${suites})
+    set_property(GLOBAL APPEND PROPERTY VORBELIN_TEST_${area}_TOPICS ${T_NAME})
+    set_property(GLOBAL PROPERTY VORBELIN_TEST_${T_NAME}_SUITES ${suites})
   endif()
+  set_property(GLOBAL APPEND PROPERTY VORBELIN_TEST_${area}_ALL_SUITES ${suites})
 endfunction()
 
 # The GoogleTest suites the sources define (read from their TEST lines).
@@ -103,9 +104,6 @@ function(vorbelin_suite_filter out)
 endfunction()
 
 # Makes test_<area> for every area that vorbelin_test gave sources, with its ctest entries.
-# About this many cases a shard: a shard's process start (sanitizer set-up, a GL
-# context) is paid once, and several shards an area keep both of CI's cores busy.
-set(VORBELIN_TEST_CASES_PER_SHARD 80 CACHE STRING "Approximate test cases per ctest shard")
 option(VORBELIN_TEST_UNITY "Compile each test topic's sources as one unit" ON)
 function(vorbelin_test_programs)
   get_property(areas GLOBAL PROPERTY VORBELIN_TEST_AREAS)
@@ -122,13 +120,13 @@ function(vorbelin_test_programs)
     get_property(deps GLOBAL PROPERTY VORBELIN_TEST_${area}_DEPS)
     get_property(definitions GLOBAL PROPERTY VORBELIN_TEST_${area}_DEFINITIONS)
     get_property(apart GLOBAL PROPERTY VORBELIN_TEST_${area}_APART)
-    get_property(sharded_suites GLOBAL PROPERTY VORBELIN_TEST_${area}_SHARDED_SUITES)
     # Shared support sources (the GL context, scene builders) are named by several topics.
     list(REMOVE_DUPLICATES sources)
     list(REMOVE_DUPLICATES deps)
     set(program test_${area})
     add_executable(${program} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/fixtures/CollectAtExit.cpp)
-    target_link_libraries(${program} PRIVATE ${deps} GTest::gtest GTest::gtest_main)
+    # vorbelin_base: every program collects the managed heap after its last test.
+    target_link_libraries(${program} PRIVATE ${deps} vorbelin_base GTest::gtest GTest::gtest_main)
     target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_definitions(${program} PRIVATE ${definitions})
     target_precompile_headers(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPrelude.h)
@@ -138,17 +136,11 @@ function(vorbelin_test_programs)
     set_target_properties(${program} PROPERTIES UNITY_BUILD ${VORBELIN_TEST_UNITY} UNITY_BUILD_MODE GROUP)
     set(environment "VORBELIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 
-    set(excluded)
     foreach(name IN LISTS apart)
       get_property(suites GLOBAL PROPERTY VORBELIN_TEST_${name}_SUITES)
       get_property(timeout GLOBAL PROPERTY VORBELIN_TEST_${name}_TIMEOUT)
       get_property(extra GLOBAL PROPERTY VORBELIN_TEST_${name}_ENVIRONMENT)
       get_property(unset GLOBAL PROPERTY VORBELIN_TEST_${name}_UNSET)
-      foreach(suite IN LISTS suites)
-        if(NOT suite IN_LIST sharded_suites)
-          list(APPEND excluded ${suite})
-        endif()
-      endforeach()
       vorbelin_suite_filter(filter ${suites})
       add_test(NAME test_${name} COMMAND ${program} --gtest_filter=${filter})
       set_tests_properties(test_${name} PROPERTIES LABELS ${area} ENVIRONMENT "${environment};${extra}")
@@ -163,32 +155,27 @@ function(vorbelin_test_programs)
       endif()
     endforeach()
 
-    # Size the shards by the TEST lines (an instantiated pattern counts once).
-    set(cases 0)
-    foreach(src IN LISTS sources)
-      file(STRINGS "${src}" lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
-      list(LENGTH lines n)
-      math(EXPR cases "${cases} + ${n}")
-    endforeach()
-    math(EXPR shards "(${cases} + ${VORBELIN_TEST_CASES_PER_SHARD} - 1) / ${VORBELIN_TEST_CASES_PER_SHARD}")
-    if(shards LESS 1)
-      set(shards 1)
-    endif()
-    set(args)
-    if(excluded)
-      vorbelin_suite_filter(filter ${excluded})
-      set(args --gtest_filter=-${filter})
-    endif()
-    math(EXPR last "${shards} - 1")
-    foreach(index RANGE ${last})
-      set(test ${program})
-      if(shards GREATER 1)
-        set(test ${program}/${index})
+    # Each topic runs in a process of its own, as its suites: topics share no process
+    # state (a GL context made by one, a switch another expects unset), while the
+    # cases of a topic share theirs.
+    get_property(topics GLOBAL PROPERTY VORBELIN_TEST_${area}_TOPICS)
+    foreach(name IN LISTS topics)
+      get_property(suites GLOBAL PROPERTY VORBELIN_TEST_${name}_SUITES)
+      if(NOT suites)
+        continue()
       endif()
-      add_test(NAME ${test} COMMAND ${program} ${args})
-      set_tests_properties(${test} PROPERTIES LABELS ${area} ENVIRONMENT
-        "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+      vorbelin_suite_filter(filter ${suites})
+      add_test(NAME test_${name} COMMAND ${program} --gtest_filter=${filter})
+      set_tests_properties(test_${name} PROPERTIES LABELS ${area} ENVIRONMENT "${environment}")
     endforeach()
+
+    # Whatever the suite reading missed (a suite made by a macro of the topic's own) still
+    # runs, in one more process; it is usually empty.
+    get_property(all_suites GLOBAL PROPERTY VORBELIN_TEST_${area}_ALL_SUITES)
+    list(REMOVE_DUPLICATES all_suites)
+    vorbelin_suite_filter(filter ${all_suites})
+    add_test(NAME ${program}_rest COMMAND ${program} --gtest_filter=-${filter})
+    set_tests_properties(${program}_rest PROPERTIES LABELS ${area} ENVIRONMENT "${environment}")
   endforeach()
 endfunction()
 

@@ -14,7 +14,7 @@ cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# Each ctest entry is one process running many cases: a failure prints the whole
+# Each ctest entry is one process running a topic's cases: a failure prints the whole
 # output of that process (its head and tail when long), and the failed cases are
 # listed again at the end.
 if ! ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 900 \

@@ -102,7 +102,7 @@ TEST(ProgramPath, IsThisProgramsOwnFile) {
     std::string path = GetProgramPath();
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.front(), '/');
-    const std::string name = "/test_host_window";
+    const std::string name = "/test_host";  // the host area's test program
     ASSERT_GE(path.size(), name.size());
     EXPECT_EQ(path.substr(path.size() - name.size()), name);
 }
