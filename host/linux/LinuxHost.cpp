@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <string_view>
 #include <thread>
@@ -16,6 +17,7 @@
 
 #include "host/files/HostFiles.h"
 #include "host/files/HostFolders.h"
+#include "host/log/Log.h"
 
 extern char** environ;
 
@@ -146,8 +148,16 @@ void LinuxHost::DrainMainThreadQueue() {
         std::lock_guard<std::mutex> lock(mainThreadMutex_);
         work.swap(mainThreadQueue_);
     }
-    for (std::function<void()>& task : work)
-        if (task) task();
+    // One failing task must not cost the rest of the batch their turn.
+    for (std::function<void()>& task : work) {
+        try {
+            if (task) task();
+        } catch (const std::exception& failure) {
+            LogWarning("A main-thread task failed: %s", failure.what());
+        } catch (...) {
+            LogWarning("A main-thread task failed: unknown exception");
+        }
+    }
 }
 
 double LinuxHost::SetFrameRateCap(float framesPerSecond) {

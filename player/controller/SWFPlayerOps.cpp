@@ -28,7 +28,9 @@ void SWFPlayer::RunDeferredActions() {
         try {
             action();
         } catch (const std::exception& failure) {
-            LogWarning("[Vorbelin] A deferred player action failed: %s", failure.what());
+            LogWarning("A deferred player action failed: %s", failure.what());
+        } catch (...) {
+            LogWarning("A deferred player action failed: unknown exception");
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <stdexcept>
 #include <thread>
 
 #include "host/linux/LinuxHost.h"
@@ -236,6 +237,32 @@ TEST(HostMainThreadQueue, WorkPostedWhileDrainingWaitsForTheNextPass) {
     EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
     host.DrainMainThreadQueue();
     EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "nested"}));
+}
+
+TEST(HostMainThreadQueue, AThrowingTaskIsLoggedAndTheRestOfItsBatchStillRuns) {
+    LinuxHost host;
+    std::vector<int> ran;
+    host.PostToMainThread([&] { ran.push_back(1); });
+    host.PostToMainThread([&] {
+        ran.push_back(2);
+        throw std::runtime_error("standard");
+    });
+    host.PostToMainThread([&] {
+        ran.push_back(3);
+        throw 3;
+    });
+    host.PostToMainThread([&] { ran.push_back(4); });
+
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(host.DrainMainThreadQueue());
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(log,
+              "[Vorbelin] warning: A main-thread task failed: standard\n"
+              "[Vorbelin] warning: A main-thread task failed: unknown exception\n");
+    host.DrainMainThreadQueue();
+    EXPECT_EQ(ran.size(), 4u) << "nothing of the batch was left behind to run again";
 }
 
 TEST(HostMainThreadQueue, DialogsAndSignInAnswerLaterOnTheMainThread) {

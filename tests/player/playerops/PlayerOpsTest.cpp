@@ -99,6 +99,29 @@ TEST_F(PlayerOps, AFailingActionDoesNotCostTheOthersTheirTurn) {
     EXPECT_TRUE(player.deferredActions.empty());
 }
 
+TEST_F(PlayerOps, AnyThrownValueIsReportedOnceWithTheLogPrefixAndTheRestStillRun) {
+    std::vector<int> ran;
+    player.DeferAction([&] {
+        ran.push_back(1);
+        throw std::runtime_error("broken action");
+    });
+    player.DeferAction([&] {
+        ran.push_back(2);
+        throw 2;
+    });
+    player.DeferAction([&] { ran.push_back(3); });
+
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(player.RunDeferredActions());
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(log,
+              "[Vorbelin] warning: A deferred player action failed: broken action\n"
+              "[Vorbelin] warning: A deferred player action failed: unknown exception\n");
+    EXPECT_TRUE(player.deferredActions.empty());
+}
+
 // ---- garbage collection step ----
 
 TEST_F(PlayerOps, TheCollectionStepCollectsWhenThePacingSaysSoAndMarksARecord) {
