@@ -115,7 +115,7 @@ void SWFPlayer::OpenMovieFile(const std::string& path, const std::optional<std::
     if (read) {
         // 9.
         if (SwfExecutable::ExtractSwf(*bytes)) {
-            LogInfo("%s", ("[Vorbelin] Opened the movie inside the Flash projector " + FileNameOf(fullPath) + " (" +
+            LogInfo("%s", ("Opened the movie inside the Flash projector " + FileNameOf(fullPath) + " (" +
                            std::to_string(bytes->size()) + " bytes).")
                               .c_str());
         }

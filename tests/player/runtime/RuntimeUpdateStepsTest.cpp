@@ -152,7 +152,9 @@ TEST(UpdateStepsIdle, TheDeadlineStaysBetweenTheHostFrameAndTheNextMovieFrame) {
         const std::optional<int64_t> deadline =
             SwfRuntime::IdleWorkDeadline(now, c.framesRun, c.movieRuns, c.period, c.progress, host, previous);
         ASSERT_EQ(deadline.has_value(), c.ahead.has_value()) << c.name;
-        if (c.ahead) EXPECT_NEAR(double(*deadline - now), double(*c.ahead), 1.0) << c.name;
+        if (c.ahead) {
+            EXPECT_NEAR(double(*deadline - now), double(*c.ahead), 1.0) << c.name;
+        }
     }
 }
 

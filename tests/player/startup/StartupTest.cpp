@@ -168,6 +168,7 @@ TEST_F(Startup, AProjectorOpensTheMovieInsideAndNamesTheExtractedSize) {
                        std::to_string(movie.size()) + " bytes)."),
               std::string::npos)
         << log;
+    EXPECT_EQ(log.find("[Vorbelin] [Vorbelin]"), std::string::npos) << "the logger adds the prefix once: " << log;
     EXPECT_EQ(p.moviePath, path);
 }
 
