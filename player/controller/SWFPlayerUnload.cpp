@@ -8,6 +8,7 @@
 #include <new>
 
 #include "base/gc/GcHeap.h"
+#include "base/threading/LargeStackRunner.h"
 #include "display/bitmap/BitmapSurfaces.h"
 #include "display/bitmap/SwfBitmapSurface.h"
 #include "display/movieclip/MovieClip.h"
@@ -119,6 +120,8 @@ void SWFPlayer::UnloadMovie() {
 
 void SWFPlayer::ReleaseIdleMemory() {
     try {
+        // The movie's deep recursion may have left its data on the helpers' stacks.
+        LargeStackRunner::ScrubIdleHelpers();
         GcHeap::Instance().RequestCollection();
         // Frees pixel buffers and GPU copies of surfaces that died with the movie, and
         // asks for a full collection when surface memory is still over budget.

@@ -1,15 +1,17 @@
 // Window focus, minimising and shut-down reach the movie's input focus and its
 // deactivation notice; idle memory release frees what dead bitmap surfaces held; the
-// unload resets the renderer while the movie still exists.
+// unload resets the renderer while the movie still exists and scrubs the deep-stack helpers.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/gc/GcHeap.h"
+#include "base/threading/LargeStackRunner.h"
 #include "display/bitmap/BitmapSurfaces.h"
 #include "display/bitmap/SwfBitmapSurface.h"
 #include "input/SwfInputManager.h"
@@ -175,6 +177,17 @@ TEST_F(PlayerActivation, ReleasingIdleMemoryFreesWhatDeadSurfacesHeld) {
 
     EXPECT_LE(BitmapSurfaces::TrackedCount(), before);
     EXPECT_TRUE(GcHeap::Instance().IsCollectionRequested());
+}
+
+TEST_F(PlayerActivation, UnloadingAMovieLetsTheDeepStackHelperClearItsStack) {
+    std::function<void()> deepCall = [] {};
+    LargeStackRunner::Run(deepCall);
+    player.LoadBytes(MovieBytes(), "deep.swf");
+    const int64_t served = LargeStackRunner::JobsServed(1);
+
+    player.UnloadMovie();
+
+    EXPECT_EQ(LargeStackRunner::JobsServed(1), served + 1);
 }
 
 // Notes, in a log that outlives it, whether the movie still existed at each reset.
