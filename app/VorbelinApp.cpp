@@ -25,6 +25,7 @@
 #include "library/localization/Localization.h"
 #include "library/overlay/StatsOverlay.h"
 #include "player/controller/SWFPlayer.h"
+#include "render/cache/SwfMeshCache.h"
 #include "storage/SharedObjectStore.h"
 #include "ui/UiToolkit.h"
 
@@ -114,6 +115,8 @@ bool VorbelinApp::Initialize(Platform::Host& hostArgument, const std::vector<std
     folders.extraFolderA = host->GetExtraFolderA();
     folders.extraFolderB = host->GetExtraFolderB();
     folders.secondTempFolder = host->GetTempFolder();
+    // Mesh caches keep the learned drawing order of each movie's shapes there.
+    Rendering::SwfMeshCache::SetTempFolder(folders.tempFolder);
     // The settings live in the storage folder, and shared objects are written through
     // the host like every other stored file.
     PlayerPrefs::SetFolder(folders.storageFolder);

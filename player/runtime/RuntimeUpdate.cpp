@@ -32,6 +32,7 @@
 #include "player/diagnostics/SwfDiagnostics.h"
 #include "player/runtime/SwfRuntime.h"
 #include "player/services/SwfMovieContext.h"
+#include "render/cache/SwfMeshCache.h"
 #include "render/textures/SwfTextureCache.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfMovie.h"
@@ -169,11 +170,14 @@ std::optional<int64_t> SwfRuntime::IdleWorkDeadline(int64_t now, int32_t framesR
 void SwfRuntime::RunIdleWork(int64_t deadline) {
     // The process-wide sound-clip predecoding runs first here, and each context's sound
     // manager predecodes (high priority before the meshes, normal priority last), once the
-    // sound services offer it; the mesh cache's ahead building joins after the bitmaps.
+    // sound services offer it.
     for (size_t i = 0; i < movies.size(); ++i) {
         SwfMovieContext* context = movies[i];
         if (!context) continue;
         if (context->textureCache) context->textureCache->RunBetweenFrames(deadline);
+        // Mesh building ahead, after the bitmaps its meshes may wait for. The update's own
+        // spare time may let one preparation step run past the deadline.
+        if (context->meshCache) context->meshCache->BetweenFrames(deadline, true);
         context->ParseSpritesAhead(deadline);
     }
 }

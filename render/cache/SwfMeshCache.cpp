@@ -6,17 +6,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
 #include "app/crash/MonotonicClock.h"
 #include "base/core/DescribeException.h"
 #include "base/core/Exception.h"
+#include "base/io/AtomicFile.h"
+#include "base/io/File.h"
 #include "display/shape/MorphInterpolation.h"
 #include "display/shape/ShapeObject.h"
+#include "gfx/Mesh.h"
 #include "gfx/Texture.h"
 #include "host/log/Log.h"
 #include "player/diagnostics/SwfDiagnostics.h"
@@ -52,6 +58,55 @@ struct RetireQueue {
 RetireQueue& RetiredMeshes() {
     static RetireQueue* queue = new RetireQueue();  // outlives every cache and entry
     return *queue;
+}
+
+thread_local std::function<int64_t()> threadClock;
+
+struct TempFolderSlot {
+    std::mutex lock;
+    std::string folder;
+};
+
+TempFolderSlot& TempFolderValue() {
+    static TempFolderSlot* slot = new TempFolderSlot();  // read by caches destroyed at exit
+    return *slot;
+}
+
+bool IsBitmapFill(const std::shared_ptr<SwfFillStyle>& fill) {
+    return fill && fill->type >= SwfFillStyle::RepeatingBitmap && fill->type <= SwfFillStyle::ClippedBitmapHard;
+}
+
+// The character's shape data, or null when it has none or it cannot be decoded.
+std::shared_ptr<SwfShapeData> ShapeDataOf(SwfShapeCharacter* character) {
+    if (!character) return nullptr;
+    try {
+        return character->GetShapeData();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+// The id a line of an order file names: a decimal number at its start (leading white
+// space and a sign allowed, anything after the digits ignored). Nothing without digits
+// or when the value, taken as unsigned 32-bit, is no character id.
+std::optional<uint16_t> OrderLineId(std::string_view line) {
+    size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || (line[i] >= '\t' && line[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < line.size() && (line[i] == '+' || line[i] == '-')) {
+        negative = line[i] == '-';
+        ++i;
+    }
+    uint64_t value = 0;
+    bool digits = false;
+    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+        digits = true;
+        if (value <= 0xFFFFFFFFull) value = value * 10 + uint64_t(line[i] - '0');
+    }
+    if (!digits) return std::nullopt;
+    // A negative value wraps to far above any id.
+    if ((negative && value != 0) || value > 0xFFFF) return std::nullopt;
+    return static_cast<uint16_t>(value);
 }
 
 }  // namespace
@@ -452,8 +507,8 @@ std::shared_ptr<SwfMeshCache::PreparedShape> SwfMeshCache::TakeAheadResult(uint1
     int32_t expected = 0;
     if (entry->state.compare_exchange_strong(expected, 3)) return nullptr;  // never prepared: built from nothing
 
-    // State 1 belongs to the worker here (the stepped jobs of the between-frames
-    // preparation are not made by this cache); wait for it to publish.
+    // A stepped job of this entry finishes here at once; the worker's entry is waited for.
+    if (expected == 1) CompletePreparationJobFor(entry);
     std::unique_lock<std::mutex> hold(entry->lock);
     entry->doneSignal.wait(hold, [&] { return entry->state.load() == 2; });
     std::shared_ptr<PreparedShape> prepared = std::move(entry->prepared);
@@ -550,6 +605,7 @@ void SwfMeshCache::StartShapeAhead() {
     if (!movie || !aheadEntries.empty() || !ShapeAheadSwitchedOn()) return;
     const bool timing = SwfLoadTiming::IsLoadTimingEnabled();
     const int64_t start = timing ? MonotonicNanoseconds() : 0;
+    LoadShapeOrder();
 
     std::vector<std::shared_ptr<AheadEntry>> plan;
     int32_t shapeCount = 0;
@@ -661,9 +717,414 @@ void SwfMeshCache::RequestAsyncShape(const std::shared_ptr<SwfShapeCharacter>& c
     job->Start();
 }
 
+// ---------------------------------------------------------------- between frames
+
+int64_t SwfMeshCache::Now() {
+    if (threadClock) return threadClock();
+    return MonotonicNanoseconds();
+}
+
+void SwfMeshCache::SetThreadClock(std::function<int64_t()> clock) { threadClock = std::move(clock); }
+
+int64_t& SwfMeshCache::PrepareNsPerEdge() {
+    static int64_t estimate = DefaultPrepareNsPerEdge;
+    return estimate;
+}
+
+int64_t& SwfMeshCache::BuildNsPerKilobyte() {
+    static int64_t estimate = DefaultBuildNsPerKilobyte;
+    return estimate;
+}
+
+int64_t SwfMeshCache::UpdatedEstimate(int64_t old, int64_t sample, int64_t low, int64_t high) noexcept {
+    sample = std::clamp(sample, low, high);
+    return sample > old ? (sample + old) / 2 : (sample + 3 * old) / 4;
+}
+
+void SwfMeshCache::BetweenFrames(int64_t deadline, bool allowOverrun) {
+    const int64_t now = Now();
+    if (static_cast<int64_t>(orderList.size()) > savedCount && now - lastSaveTime > ShapeOrderSaveIntervalNs &&
+        deadline - now >= ShapeOrderSaveLeastLeftNs) {
+        SaveShapeOrder();
+    }
+    PrepareAheadBetweenFrames(deadline, allowOverrun);
+    BuildMeshesBetweenFrames(deadline);
+}
+
+std::unique_ptr<SwfMeshCache::PreparationJob> SwfMeshCache::MakePreparationJob(
+    const std::shared_ptr<AheadEntry>& entry, int64_t now) {
+    auto job = std::make_unique<PreparationJob>();
+    job->entry = entry;
+    job->stepped = std::make_unique<Render::SwfMeshBuilder::SteppedPreparation>(
+        ShapeDataOf(entry ? entry->character.get() : nullptr), tolerance);
+    job->lastStepEnd = now;
+    return job;
+}
+
+void SwfMeshCache::PrepareAheadBetweenFrames(int64_t deadline, bool allowOverrun) {
+    if (preparationCursor >= preparationList.size() && !currentJob) return;
+    const int64_t start = Now();
+    if (aheadStartTime == 0) aheadStartTime = start;
+    if (PrepareNsPerEdge() <= 0) PrepareNsPerEdge() = DefaultPrepareNsPerEdge;
+
+    // Only the first piece of work of a call may overrun the deadline.
+    bool workDone = false;
+    if (currentJob) {
+        StepPreparationJob(deadline, allowOverrun, true);
+        workDone = true;
+    }
+
+    int64_t t = Now();
+    int64_t edgeCounter = 0;
+    bool inOrder = true;
+    for (size_t i = size_t(preparationCursor); i < preparationList.size() && preparationBytes < preparationByteCap;
+         ++i) {
+        if (deadline - t < LeastTimeLeftNs) return;
+        const std::shared_ptr<AheadEntry> entry = preparationList[i];
+        const int64_t edges = entry->character ? entry->character->GetEdgeCount() : 0;
+        const int64_t estimate = edges * PrepareNsPerEdge();
+
+        if (entry->state.load() != 0) {
+            if (inOrder) preparationCursor = i + 1;
+            continue;
+        }
+        if (estimate <= SmallPreparationNs) {
+            if (t + estimate > deadline) {
+                inOrder = false;
+                continue;
+            }
+            const int64_t before = edgeCounter;
+            const int64_t held = entry->Prepare(tolerance, edgeCounter);
+            const int64_t t2 = Now();
+            workDone = true;
+            if (held > 0) {
+                preparationBytes += held;
+                aheadPreparedCount += 1;
+            }
+            const int64_t growth = edgeCounter - before;
+            if (growth >= 500) {
+                PrepareNsPerEdge() = UpdatedEstimate(PrepareNsPerEdge(), (t2 - t) / growth, 312, 10000);
+            }
+            t = Now();
+            if (inOrder) preparationCursor = i + 1;
+            continue;
+        }
+        if (estimate > HugePreparationNs) {
+            if (!inOrder) continue;
+            entry->leftToItsFrame = true;
+            if (secondPass) {
+                aheadLeftCount += 1;
+                aheadEdgesLeft += edges;
+            } else {
+                deferredList.push_back(entry);
+            }
+            preparationCursor = i + 1;
+            continue;
+        }
+        // Medium: one piece per step, one job at a time.
+        if (currentJob) {
+            inOrder = false;
+            continue;
+        }
+        int32_t expected = 0;
+        if (!entry->state.compare_exchange_strong(expected, 1)) continue;
+        currentJob = MakePreparationJob(entry, t);
+        if (inOrder) preparationCursor = i + 1;
+        StepPreparationJob(deadline, allowOverrun, !workDone);
+        workDone = true;
+        t = Now();
+    }
+
+    if (preparationList.empty() || preparationCursor < preparationList.size()) return;
+
+    if (!secondPass && !deferredList.empty()) {
+        // The huge shapes are estimated once more, with what the first pass learned.
+        secondPass = true;
+        for (const auto& entry : deferredList) entry->leftToItsFrame = false;
+        preparationList = std::move(deferredList);
+        deferredList.clear();
+        preparationCursor = 0;
+        return;
+    }
+    if (SwfLoadTiming::IsLoadTimingEnabled()) {
+        LogInfo("[Vorbelin load] shape ahead between frames done: %d of %d shapes prepared, %d left to their frames "
+                "(%lld edges), %lld KB, %.1f s",
+                aheadPreparedCount, static_cast<int>(meshList.size()), aheadLeftCount,
+                static_cast<long long>(aheadEdgesLeft), static_cast<long long>(preparationBytes / 1024),
+                double(Now() - aheadStartTime) / 1e9);
+    }
+    std::vector<std::shared_ptr<AheadEntry>>().swap(preparationList);
+    preparationCursor = 0;
+}
+
+bool SwfMeshCache::StepPreparationJob(int64_t deadline, bool allowOverrun, bool first) {
+    if (!currentJob) return true;
+    PreparationJob& job = *currentJob;
+    const int64_t edges = job.entry && job.entry->character ? job.entry->character->GetEdgeCount() : 0;
+    const int64_t estimate = std::max<int64_t>(1, edges * PrepareNsPerEdge());
+    const auto finish = [&] {
+        std::unique_ptr<PreparationJob> done = std::move(currentJob);
+        FinishPreparationJob(*done);
+        return true;
+    };
+    if (job.stepped->done) return finish();
+
+    for (;;) {
+        const int64_t t = Now();
+        const int64_t cost = static_cast<int64_t>(job.stepped->NextStepCost() * double(estimate));
+        bool overrun = false;
+        if (t + cost > deadline) {
+            overrun = allowOverrun && first && cost <= MostOverrunStepNs && deadline - t >= OverrunLeastLeftNs;
+            if (!overrun) {
+                if (t - job.lastStepEnd < SuspendJobAfterNs) return false;
+                // No step has fitted for long: the shape waits for its first build.
+                job.entry->leftToItsFrame = true;
+                const uint16_t id = job.entry->character ? job.entry->character->id : 0;
+                suspendedJobs[id] = std::move(currentJob);
+                return true;
+            }
+        }
+        job.stepped->Step();
+        job.lastStepEnd = Now();
+        job.total += job.lastStepEnd - t;
+        if (job.stepped->done) return finish();
+        if (overrun) return false;
+        first = false;
+    }
+}
+
+void SwfMeshCache::FinishPreparationJob(PreparationJob& job) {
+    std::shared_ptr<PreparedShape> result = job.stepped->result;
+    const int64_t n = job.stepped->shape ? static_cast<int64_t>(job.stepped->shape->edges.size()) : 0;
+    const int64_t own = AheadBytesPerEdge * n;
+    const int64_t resultBytes = result ? result->memoryBytes : 0;
+    AheadEntry& entry = *job.entry;
+    {
+        std::lock_guard<std::mutex> hold(entry.lock);
+        entry.ownBytes = own;
+        PreparedShapeBytes().fetch_add(resultBytes - entry.preparedBytes);
+        entry.preparedBytes = resultBytes;
+        entry.prepared = std::move(result);
+        entry.state.exchange(2);
+    }
+    entry.doneSignal.notify_all();
+    if (!preparationList.empty()) preparationBytes += own + resultBytes;
+    aheadPreparedCount += 1;
+    if (n >= 500) PrepareNsPerEdge() = UpdatedEstimate(PrepareNsPerEdge(), job.total / n, 312, 10000);
+}
+
+void SwfMeshCache::CompletePreparationJobFor(const std::shared_ptr<AheadEntry>& entry) {
+    std::unique_ptr<PreparationJob> job;
+    if (currentJob && currentJob->entry == entry) {
+        job = std::move(currentJob);
+    } else if (entry && entry->character) {
+        auto found = suspendedJobs.find(entry->character->id);
+        if (found != suspendedJobs.end() && found->second && found->second->entry == entry) {
+            job = std::move(found->second);
+            suspendedJobs.erase(found);
+        }
+    }
+    if (!job) return;
+    const int64_t t = Now();
+    while (!job->stepped->done) job->stepped->Step();
+    job->total += Now() - t;
+    FinishPreparationJob(*job);
+}
+
+void SwfMeshCache::BuildMeshesBetweenFrames(int64_t deadline) {
+    if (meshCursor >= meshList.size() || !currentQualityCache || heldBytes + pendingBytes > byteCap) return;
+    if (BuildNsPerKilobyte() <= 0) BuildNsPerKilobyte() = DefaultBuildNsPerKilobyte;
+
+    int64_t t = Now();
+    bool inOrder = true;
+    for (size_t i = size_t(meshCursor); i < meshList.size(); ++i) {
+        if (deadline - t < LeastTimeLeftNs) return;
+        const std::shared_ptr<AheadEntry> entry = meshList[i];
+        SwfShapeCharacter* character = entry->character.get();
+        const uint16_t id = character ? character->id : 0;
+
+        // Only an entry still planned and prepared may be read; one still on its way
+        // stops the walk, so meshes are built in plan order.
+        bool ready = false;
+        auto planned = aheadEntries.find(id);
+        if (planned != aheadEntries.end() && planned->second == entry) {
+            if (entry->state.load() == 2) {
+                ready = true;
+            } else {
+                const bool wait = workerStarted ? aheadShared->done.load() == 0 : !entry->leftToItsFrame;
+                if (wait) break;
+            }
+        }
+        std::shared_ptr<PreparedShape> prepared;
+        if (ready) {
+            std::lock_guard<std::mutex> hold(entry->lock);
+            prepared = entry->prepared;
+        }
+        const std::shared_ptr<SwfShapeData> shape = ready && prepared ? ShapeDataOf(character) : nullptr;
+        const int64_t estimate =
+            prepared ? std::max<int64_t>(1, prepared->memoryBytes * BuildNsPerKilobyte() / 1024) : 0;
+        if (!shape || prepared->tolerance != tolerance || estimate > MostBuildNs) {
+            // Built when first drawn.
+            if (inOrder) meshCursor = i + 1;
+            continue;
+        }
+
+        if (textureCache != nullptr) {
+            bool resolved = true;
+            for (const auto& fill : shape->fillStyles) {
+                if (IsBitmapFill(fill) && !textureCache->IsResolved(fill->bitmapId)) resolved = false;
+            }
+            for (const auto& line : shape->lineStyles) {
+                if (line && line->hasFill && IsBitmapFill(line->fill) && !textureCache->IsResolved(line->fill->bitmapId))
+                    resolved = false;
+            }
+            if (!resolved) {
+                // Tried again once the bitmap predecoding got to it.
+                inOrder = false;
+                continue;
+            }
+        }
+        if (t + estimate > deadline) {
+            inOrder = false;
+            continue;
+        }
+        const int64_t size = entry->ownBytes + prepared->memoryBytes;
+        prepared.reset();
+        if (size > byteCap) {
+            if (inOrder) meshCursor = i + 1;
+            continue;
+        }
+        if (heldBytes + size > byteCap) {
+            // Nothing more is built until fetches have given back enough held bytes.
+            pendingBytes = size;
+            return;
+        }
+        pendingBytes = 0;
+        heldBytes += size;
+
+        std::shared_ptr<ShapeMesh> mesh;
+        const int64_t key = ShapeKey(id);
+        const std::shared_ptr<QualityCache> cache = currentQualityCache;
+        if (auto found = cache->meshes.find(key); found != cache->meshes.end()) {
+            mesh = found->second;
+            if (mesh->chargedBytes != 0) {
+                heldBytes = std::max<int64_t>(0, heldBytes - int64_t(mesh->chargedBytes));
+                mesh->chargedBytes = 0;
+            }
+        } else if (cache->failedKeys.count(key) == 0) {
+            struct BuildingMark {
+                bool& flag;
+                explicit BuildingMark(bool& building) : flag(building) { flag = true; }
+                ~BuildingMark() { flag = false; }
+            } mark(building);
+            mesh = BuildShapeMesh(entry->character, key);
+        }
+        if (mesh) {
+            // Uploading now keeps the driver's cost out of the frame that draws it.
+            if (mesh->mesh) mesh->mesh->EnsureUploaded();
+            if (mesh->chargedBytes == 0) {
+                mesh->chargedBytes = uint64_t(size);
+            } else {
+                heldBytes = std::max<int64_t>(0, heldBytes - size);
+            }
+        } else {
+            heldBytes = std::max<int64_t>(0, heldBytes - size);
+        }
+        builtCount += 1;
+
+        if (size >= 16384) {
+            BuildNsPerKilobyte() =
+                UpdatedEstimate(BuildNsPerKilobyte(), (Now() - t) * 1024 / size, 500, 128000);
+        }
+        t = Now();
+        if (inOrder) meshCursor = i + 1;
+    }
+
+    if (meshCursor < meshList.size()) return;
+    if (SwfLoadTiming::IsLoadTimingEnabled()) {
+        LogInfo("[Vorbelin load] shape meshes built between frames: %d of %d shapes", builtCount,
+                static_cast<int>(meshList.size()));
+    }
+    std::vector<std::shared_ptr<AheadEntry>>().swap(meshList);
+    meshCursor = 0;
+}
+
+// ---------------------------------------------------------------- learned shape order
+
+void SwfMeshCache::SetTempFolder(std::string folder) {
+    TempFolderSlot& slot = TempFolderValue();
+    std::lock_guard<std::mutex> hold(slot.lock);
+    slot.folder = std::move(folder);
+}
+
+std::string SwfMeshCache::TempFolder() {
+    TempFolderSlot& slot = TempFolderValue();
+    std::lock_guard<std::mutex> hold(slot.lock);
+    return slot.folder;
+}
+
+std::string SwfMeshCache::ShapeOrderPath() const {
+    if (!movie || !movie->body || movie->body->empty()) return std::string();
+    std::string folder;
+    if (const char* chosen = std::getenv("VORBELIN_SHAPE_ORDER_DIR"); chosen != nullptr && chosen[0] != '\0') {
+        folder = chosen;
+    } else {
+        folder = TempFolder();
+        if (folder.empty()) return std::string();
+        folder += "/vorbelin-shapes";
+    }
+    return folder + Format("/%016llx.txt", static_cast<unsigned long long>(movie->ContentHash()));
+}
+
+void SwfMeshCache::LoadShapeOrder() {
+    orderFilePath = ShapeOrderPath();
+    if (orderFilePath.empty()) return;
+
+    // Anything but a regular file (a folder, a pipe that would block) is no order file.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(orderFilePath, error)) return;
+    std::vector<uint8_t> bytes;
+    if (!File::ReadAllBytes(orderFilePath, bytes, MaxShapeOrderFileBytes)) {
+        LogWarning("Learned shape order ignored: %s is unreadable or larger than %zu bytes", orderFilePath.c_str(),
+                   MaxShapeOrderFileBytes);
+        return;
+    }
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const size_t headerEnd = std::min(text.find('\n'), text.size());
+    const std::string_view header = text.substr(0, headerEnd);
+    if (header.size() < ShapeOrderHeaderLength || header.substr(0, ShapeOrderHeaderLength) != ShapeOrderHeader) {
+        LogWarning("Learned shape order ignored: %s does not begin with \"%s\"", orderFilePath.c_str(),
+                   ShapeOrderHeader);
+        return;
+    }
+    size_t at = headerEnd + 1;
+    while (at < text.size() && orderList.size() < MaxLearnedIds) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::optional<uint16_t> id = OrderLineId(text.substr(at, end - at));
+        if (id && seenIds.insert(*id).second) orderList.push_back(*id);
+        at = end + 1;
+    }
+    savedCount = static_cast<int64_t>(orderList.size());
+}
+
 void SwfMeshCache::SaveShapeOrder() {
-    // Order files are written by the learned-order step, which also sets the path; with
-    // an empty path nothing is recorded and there is nothing to save.
+    if (orderFilePath.empty() || savedCount >= static_cast<int64_t>(orderList.size())) return;
+    // Set before writing: a failed write is not retried until more ids are learned.
+    savedCount = static_cast<int64_t>(orderList.size());
+    lastSaveTime = Now();
+    try {
+        std::error_code error;
+        const std::filesystem::path parent = std::filesystem::path(orderFilePath).parent_path();
+        if (!parent.empty()) std::filesystem::create_directories(parent, error);
+        std::string text = std::string(ShapeOrderHeader) + "\n";
+        for (uint16_t id : orderList) {
+            text += std::to_string(id);
+            text += '\n';
+        }
+        Core::Files::ReplaceFileAtomically(orderFilePath, text.data(), text.size());
+    } catch (const std::exception&) {
+        // The order is only a guess for the next run; losing it costs nothing else.
+    }
 }
 
 // ---------------------------------------------------------------- asynchronous jobs

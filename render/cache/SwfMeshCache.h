@@ -94,6 +94,14 @@ public:
         void Run();
     };
 
+    // One planned shape prepared on the main thread a piece at a time, between frames.
+    struct PreparationJob {
+        std::shared_ptr<AheadEntry> entry;
+        std::unique_ptr<Render::SwfMeshBuilder::SteppedPreparation> stepped;
+        int64_t total = 0;        // nanoseconds spent in steps
+        int64_t lastStepEnd = 0;  // clock when the last step ended, or when the job was made
+    };
+
     // Background preparation of one shape. state: 0 waiting, 1 running, 2 done. Holds a
     // weak reference to itself so that its thread can keep it alive.
     struct AsyncShapeJob {
@@ -224,7 +232,50 @@ public:
     // ---- shape-ahead hand-over ----
     std::shared_ptr<PreparedShape> TakeAheadResult(uint16_t characterId);
     void StopShapeAhead();
+
+    // ---- between frames (main thread; deadlines in MonotonicNanoseconds) ----
+    // All between-frames work of the cache, once per frame: a due save of the learned
+    // order, shape preparation (without a worker) and mesh building, within the deadline.
+    void BetweenFrames(int64_t deadline, bool allowOverrun);
+    // Prepares planned shapes in plan order while the deadline allows: small ones whole,
+    // medium ones as stepped jobs, huge ones deferred to a second pass and then left to
+    // their first draw. Never starts a piece it expects to miss the deadline.
+    void PrepareAheadBetweenFrames(int64_t deadline, bool allowOverrun);
+    // Steps the current job; true when the job slot was freed (finished or suspended).
+    // `first`: nothing ran yet in this call, so one step may overrun when allowed.
+    bool StepPreparationJob(int64_t deadline, bool allowOverrun, bool first);
+    // Makes a stepped job of a claimed entry (state 1) at the cache's tolerance.
+    std::unique_ptr<PreparationJob> MakePreparationJob(const std::shared_ptr<AheadEntry>& entry, int64_t now);
+    void FinishPreparationJob(PreparationJob& job);
+    // Runs the entry's current or suspended job to its end at once.
+    void CompletePreparationJobFor(const std::shared_ptr<AheadEntry>& entry);
+    // Builds and uploads the meshes of prepared shapes in plan order while the deadline
+    // and the held-bytes cap allow.
+    void BuildMeshesBetweenFrames(int64_t deadline);
+    // The clock of all between-frames work: MonotonicNanoseconds, unless a test replaced
+    // it for its own thread (an empty function restores it).
+    static int64_t Now();
+    static void SetThreadClock(std::function<int64_t()> clock);
+    // Process-wide cost estimates learned as the work goes, main thread only: preparation
+    // nanoseconds per edge (2500 until positive) and build nanoseconds per KiB (4000).
+    static int64_t& PrepareNsPerEdge();
+    static int64_t& BuildNsPerKilobyte();
+    // Rises fast, falls slowly: the sample clamped to its bounds, then averaged in.
+    static int64_t UpdatedEstimate(int64_t old, int64_t sample, int64_t low, int64_t high) noexcept;
+
+    // ---- learned shape order ----
+    // "<folder>/<content hash as 16 hex digits>.txt"; the folder is VORBELIN_SHAPE_ORDER_DIR
+    // when set and not empty, else the temporary folder + "/vorbelin-shapes". Empty when the
+    // movie has no bytes or there is no folder.
+    std::string ShapeOrderPath() const;
+    // Reads the learned order of an earlier run. A missing, unreadable or malformed file
+    // leaves the order empty; bad lines and ids above 65535 are skipped.
+    void LoadShapeOrder();
+    // Writes the order when it holds ids the file lacks, replacing the file atomically.
     void SaveShapeOrder();
+    // The host's temporary folder, stored by the application at start-up (empty: none).
+    static void SetTempFolder(std::string folder);
+    static std::string TempFolder();
 
     int32_t CurrentQualityCode() const noexcept { return currentQualityCode; }
     float Tolerance() const noexcept { return tolerance; }
@@ -271,6 +322,8 @@ public:
     int64_t aheadEdgesLeft = 0;
     int32_t aheadPreparedCount = 0;
     int32_t aheadLeftCount = 0;
+    std::unique_ptr<PreparationJob> currentJob;
+    std::unordered_map<uint16_t, std::unique_ptr<PreparationJob>> suspendedJobs;
 
     // Between-frames mesh building.
     std::vector<std::shared_ptr<AheadEntry>> meshList;
@@ -301,6 +354,23 @@ public:
 
     static constexpr size_t MaxLearnedIds = 4096;
     static constexpr int32_t LearnedOrderMinEdges = 16;
+    static constexpr const char* ShapeOrderHeader = "vorbelin shape order 1";
+    static constexpr size_t ShapeOrderHeaderLength = 22;
+    // A full order file is some 30 KiB; reading stops here, whatever the file holds.
+    static constexpr size_t MaxShapeOrderFileBytes = 1 << 20;
+    static constexpr int64_t ShapeOrderSaveIntervalNs = 4000000000;
+    static constexpr int64_t ShapeOrderSaveLeastLeftNs = 3000000;
+
+    // Between-frames limits (nanoseconds).
+    static constexpr int64_t LeastTimeLeftNs = 100000;
+    static constexpr int64_t SmallPreparationNs = 10000000;
+    static constexpr int64_t HugePreparationNs = 160000000;
+    static constexpr int64_t MostOverrunStepNs = 40000000;
+    static constexpr int64_t OverrunLeastLeftNs = 5000000;
+    static constexpr int64_t SuspendJobAfterNs = 2000000000;
+    static constexpr int64_t MostBuildNs = 13333333;
+    static constexpr int64_t DefaultPrepareNsPerEdge = 2500;
+    static constexpr int64_t DefaultBuildNsPerKilobyte = 4000;
 };
 
 }  // namespace Rendering

@@ -46,7 +46,7 @@ inline std::vector<uint8_t> ZigZagShapeBody(uint16_t id, int32_t edges) {
 }
 
 // The shapes in the given order, then (with a bitmap id) a 2 x 2 white bitmap.
-inline std::shared_ptr<SwfMovie> ShapesMovie(const std::vector<ShapeSpec>& shapes, uint16_t bitmapId = 0) {
+inline TestSwf::SwfBuilder ShapesMovieBuilder(const std::vector<ShapeSpec>& shapes, uint16_t bitmapId = 0) {
     TestSwf::SwfBuilder builder;
     builder.Version(8).FrameSizePixels(100, 100).FrameRate(24);
     for (const ShapeSpec& spec : shapes)
@@ -63,7 +63,11 @@ inline std::shared_ptr<SwfMovie> ShapesMovie(const std::vector<ShapeSpec>& shape
     }
     builder.Tags().ShowFrame();
     builder.Tags().End();
-    return RuntimeTest::Parse(builder);
+    return builder;
+}
+
+inline std::shared_ptr<SwfMovie> ShapesMovie(const std::vector<ShapeSpec>& shapes, uint16_t bitmapId = 0) {
+    return RuntimeTest::Parse(ShapesMovieBuilder(shapes, bitmapId));
 }
 
 }  // namespace MovieContextTest
