@@ -474,9 +474,10 @@ void TriangulateRings(FastWorkingSet& ws, const FillPath& path, std::vector<Vect
             CopyRing(ws, child);
         }
         ws.triangles.clear();
-        EarClipTriangulator::Triangulate(ws.flat, static_cast<int32_t>(n), ws.holeStarts,
-                                         static_cast<int32_t>(ws.holeStarts.size()), ws.triangles);
-        bool trusted = ws.triangles.size() % 3 == 0;
+        // A clipping that ran out of its work budget is not trusted either.
+        bool trusted = EarClipTriangulator::Triangulate(ws.flat, static_cast<int32_t>(n), ws.holeStarts,
+                                                        static_cast<int32_t>(ws.holeStarts.size()), ws.triangles) &&
+                       ws.triangles.size() % 3 == 0;
         double area = 0.0;
         for (size_t t = 0; trusted && t + 2 < ws.triangles.size(); t += 3) {
             const int64_t a = ws.triangles[t], b = ws.triangles[t + 1], c = ws.triangles[t + 2];

@@ -57,7 +57,7 @@ public:
 struct TessellationTrace {
     int32_t convexFans = 0;          // fans appended
     int32_t fastPaths = 0;           // fast path successes
-    int32_t ringGroupFallbacks = 0;  // ear clippings rejected by the area check
+    int32_t ringGroupFallbacks = 0;  // ear clippings given up or rejected by the area check
     int32_t disjointSplits = 0;      // splits into two or more groups
     int32_t sweepRuns = 0;           // sweep stages started (after the one-contour fan)
     int32_t sweepRetries = 0;        // retries on rounded coordinates

@@ -17,8 +17,19 @@ constexpr int64_t KeptNodes = 65536;
 constexpr int32_t GridThreshold = 80;
 constexpr int32_t SegmentLength = 32;
 constexpr int32_t InitialSegments = InitialNodes / SegmentLength + 16;
+// Work budget of a call over n nodes: WorkPerNode x n x min(n, QuadraticUpTo) ring steps.
+// Movie shapes take well under 64 steps a node and at most about n x n / 2 in all; rings
+// that make no progress but keep passing the corner tests cost far more (each diagonal
+// tried walks the whole ring), and large inputs get only a linear allowance so that the
+// worst case grows with the input, not with its square.
+constexpr int64_t WorkPerNode = 8;
+constexpr int64_t QuadraticUpTo = 1024;
 
 thread_local bool segmentIndexAllowed = true;
+thread_local int64_t lastCallWork = 0;
+
+// Thrown when a call's work budget is spent; caught where the call started.
+struct WorkBudgetSpent {};
 
 [[noreturn]] void OutOfRange() { throw IndexOutOfRangeException(ExceptionText::IndexOutOfRange); }
 
@@ -42,7 +53,7 @@ double Max3(double a, double b, double c) {
 
 class Context {
 public:
-    void Run(std::span<const double> points, int32_t pointCount, std::span<const int32_t> holeStarts,
+    bool Run(std::span<const double> points, int32_t pointCount, std::span<const int32_t> holeStarts,
              int32_t holeCount, std::vector<int32_t>& out);
     int64_t Capacity() const { return int64_t(vertex_.size()); }
 
@@ -53,6 +64,12 @@ private:
     int32_t CopyNode(int32_t n);
     void UnlinkNode(int32_t p);
     void Release();
+
+    // Counts ring steps against the call's budget.
+    void Spend(int64_t steps) {
+        if (steps > budget_ - work_) throw WorkBudgetSpent{};
+        work_ += steps;
+    }
 
     double ReadX(int32_t i) const;
     double ReadY(int32_t i) const;
@@ -97,13 +114,13 @@ private:
     int32_t SplitRing(int32_t a, int32_t b);
     int32_t DropDegenerateNodes(int32_t start, int32_t end = -1);
     void ClipRing(int32_t ear, bool useGrid, int pass);
-    bool TestEar(int32_t ear) const;
-    bool TestEarInGrid(int32_t ear) const;
+    bool TestEar(int32_t ear);
+    bool TestEarInGrid(int32_t ear);
     void BuildCellGrid(int32_t start);
     int32_t ResolveLocalCrossings(int32_t start);
     void SplitByDiagonal(int32_t start, bool useGrid);
-    bool ValidDiagonal(int32_t a, int32_t b) const;
-    bool MiddleInside(int32_t a, int32_t b) const;
+    bool ValidDiagonal(int32_t a, int32_t b);
+    bool MiddleInside(int32_t a, int32_t b);
     void Emit(int32_t a, int32_t b, int32_t c) {
         out_->push_back(vertex_[a]);
         out_->push_back(vertex_[b]);
@@ -115,6 +132,8 @@ private:
     int32_t pointCount_ = 0;
     int32_t holeCount_ = 0;
     std::vector<int32_t>* out_ = nullptr;
+    int64_t work_ = 0;
+    int64_t budget_ = 0;
 
     std::vector<int32_t> vertex_, prev_, next_, cell_, prevInCell_, nextInCell_, stamp_, segment_;
     std::vector<double> x_, y_;
@@ -636,6 +655,7 @@ int32_t Context::DropDegenerateNodes(int32_t start, int32_t end) {
     int32_t p = start;
     bool again;
     do {
+        Spend(1);
         again = false;
         if (!steiner_[p] && (SamePoint(p, next_[p]) || Turn(prev_[p], p, next_[p]) == 0)) {
             UnlinkNode(p);
@@ -654,6 +674,7 @@ void Context::ClipRing(int32_t ear, bool useGrid, int pass) {
     if (pass == 0 && useGrid) BuildCellGrid(ear);
     int32_t stop = ear;
     while (prev_[ear] != next_[ear]) {
+        Spend(1);
         const int32_t a = prev_[ear], c = next_[ear];
         if (useGrid ? TestEarInGrid(ear) : TestEar(ear)) {
             Emit(a, ear, c);
@@ -678,12 +699,13 @@ void Context::ClipRing(int32_t ear, bool useGrid, int pass) {
     }
 }
 
-bool Context::TestEar(int32_t ear) const {
+bool Context::TestEar(int32_t ear) {
     const int32_t a = prev_[ear], b = ear, c = next_[ear];
     if (Turn(a, b, c) >= 0) return false;
     const double x0 = Min3(x_[a], x_[b], x_[c]), x1 = Max3(x_[a], x_[b], x_[c]);
     const double y0 = Min3(y_[a], y_[b], y_[c]), y1 = Max3(y_[a], y_[b], y_[c]);
     for (int32_t p = next_[c]; p != a; p = next_[p]) {
+        Spend(1);
         if (x_[p] >= x0 && x_[p] <= x1 && y_[p] >= y0 && y_[p] <= y1 &&
             InTriangle(x_[a], y_[a], x_[b], y_[b], x_[c], y_[c], x_[p], y_[p]) && Turn(prev_[p], p, next_[p]) >= 0) {
             return false;
@@ -692,7 +714,7 @@ bool Context::TestEar(int32_t ear) const {
     return true;
 }
 
-bool Context::TestEarInGrid(int32_t ear) const {
+bool Context::TestEarInGrid(int32_t ear) {
     const int32_t a = prev_[ear], b = ear, c = next_[ear];
     if (Turn(a, b, c) >= 0) return false;
     const double x0 = Min3(x_[a], x_[b], x_[c]), x1 = Max3(x_[a], x_[b], x_[c]);
@@ -701,7 +723,9 @@ bool Context::TestEarInGrid(int32_t ear) const {
     const int32_t r0 = CellOf((y0 - minY_) * scaleY_, rows_), r1 = CellOf((y1 - minY_) * scaleY_, rows_);
     for (int32_t row = r0; row <= r1; ++row) {
         for (int32_t col = c0; col <= c1; ++col) {
+            Spend(1);  // an empty cell costs a step too
             for (int32_t p = cellHeads_[size_t(col) + size_t(cols_) * size_t(row)]; p != -1; p = nextInCell_[p]) {
+                Spend(1);
                 if (p == a || p == b || p == c) continue;
                 if (x_[p] >= x0 && x_[p] <= x1 && y_[p] >= y0 && y_[p] <= y1 &&
                     InTriangle(x_[a], y_[a], x_[b], y_[b], x_[c], y_[c], x_[p], y_[p]) &&
@@ -719,6 +743,7 @@ void Context::BuildCellGrid(int32_t start) {
     double x0 = std::numeric_limits<double>::infinity(), x1 = -x0, y0 = x0, y1 = -x0;
     int32_t p = start;
     do {
+        Spend(2);  // this walk and the one filling the cells
         ++n;
         if (!std::isnan(x_[p])) {
             x0 = std::min(x0, x_[p]);
@@ -768,6 +793,7 @@ void Context::BuildCellGrid(int32_t start) {
 int32_t Context::ResolveLocalCrossings(int32_t start) {
     int32_t p = start;
     do {
+        Spend(1);
         const int32_t a = prev_[p], b = next_[next_[p]];
         if (!SamePoint(a, b) && SegmentsCross(a, p, next_[p], b) && InsideAtCorner(a, b) && InsideAtCorner(b, a)) {
             Emit(a, p, b);
@@ -780,11 +806,12 @@ int32_t Context::ResolveLocalCrossings(int32_t start) {
     return DropDegenerateNodes(p);
 }
 
-bool Context::MiddleInside(int32_t a, int32_t b) const {
+bool Context::MiddleInside(int32_t a, int32_t b) {
     int32_t p = a;
     bool inside = false;
     const double px = (x_[a] + x_[b]) * 0.5, py = (y_[a] + y_[b]) * 0.5;
     do {
+        Spend(1);
         const int32_t n = next_[p];
         if ((y_[p] > py) != (y_[n] > py) && y_[n] != y_[p] &&
             px < (x_[n] - x_[p]) * (py - y_[p]) / (y_[n] - y_[p]) + x_[p]) {
@@ -795,7 +822,7 @@ bool Context::MiddleInside(int32_t a, int32_t b) const {
     return inside;
 }
 
-bool Context::ValidDiagonal(int32_t a, int32_t b) const {
+bool Context::ValidDiagonal(int32_t a, int32_t b) {
     if (vertex_[next_[a]] == vertex_[b] || vertex_[prev_[a]] == vertex_[b]) return false;
     const bool open = InsideAtCorner(a, b) && InsideAtCorner(b, a) && MiddleInside(a, b) &&
                       (Turn(prev_[a], a, prev_[b]) != 0 || Turn(a, prev_[b], b) != 0);
@@ -803,6 +830,7 @@ bool Context::ValidDiagonal(int32_t a, int32_t b) const {
     if (!open && !touching) return false;
     int32_t p = a;
     do {
+        Spend(1);
         const int32_t n = next_[p];
         if (vertex_[p] != vertex_[a] && vertex_[n] != vertex_[a] && vertex_[p] != vertex_[b] && vertex_[n] != vertex_[b] &&
             SegmentsCross(p, n, a, b)) {
@@ -817,6 +845,7 @@ void Context::SplitByDiagonal(int32_t start, bool useGrid) {
     int32_t a = start;
     do {
         for (int32_t b = next_[next_[a]]; b != prev_[a]; b = next_[b]) {
+            Spend(1);
             if (vertex_[a] != vertex_[b] && ValidDiagonal(a, b)) {
                 int32_t c = SplitRing(a, b);
                 a = DropDegenerateNodes(a, next_[a]);
@@ -830,7 +859,7 @@ void Context::SplitByDiagonal(int32_t start, bool useGrid) {
     } while (a != start);
 }
 
-void Context::Run(std::span<const double> points, int32_t pointCount, std::span<const int32_t> holeStarts,
+bool Context::Run(std::span<const double> points, int32_t pointCount, std::span<const int32_t> holeStarts,
                   int32_t holeCount, std::vector<int32_t>& out) {
     nodeCount_ = 0;
     gridStamp_ = 0;
@@ -844,6 +873,10 @@ void Context::Run(std::span<const double> points, int32_t pointCount, std::span<
     const int64_t usablePoints = std::clamp<int64_t>(pointCount, 0, int64_t(points.size() / 2));
     const int64_t usableHoles = std::clamp<int64_t>(holeCount, 0, int64_t(holeStarts.size()));
     EnsureNodes(std::max<int64_t>(Capacity() == 0 ? InitialNodes : 0, usablePoints + 2 * usableHoles + 16));
+    work_ = 0;
+    budget_ = EarClipTriangulator::WorkBudget(usablePoints, usableHoles);
+    const size_t outSize = out.size();
+    bool finished = true;
     try {
         const int32_t end = holeCount > 0 ? HoleStart(0) : pointCount;
         int32_t outer = LinkRing(0, end, true);
@@ -851,23 +884,36 @@ void Context::Run(std::span<const double> points, int32_t pointCount, std::span<
             if (holeCount > 0) outer = MergeHoles(outer);
             ClipRing(outer, pointCount > GridThreshold, 0);
         }
+    } catch (const WorkBudgetSpent&) {
+        out.resize(outSize);
+        finished = false;
     } catch (...) {
+        lastCallWork = work_;
         Release();
         throw;
     }
+    lastCallWork = work_;
     Release();
+    return finished;
 }
 
 thread_local std::unique_ptr<Context> threadContext;
 
 }  // namespace
 
-void EarClipTriangulator::Triangulate(std::span<const double> points, int32_t pointCount,
+bool EarClipTriangulator::Triangulate(std::span<const double> points, int32_t pointCount,
                                       std::span<const int32_t> holeStarts, int32_t holeCount,
                                       std::vector<int32_t>& out) {
     if (!threadContext) threadContext = std::make_unique<Context>();
-    threadContext->Run(points, pointCount, holeStarts, holeCount, out);
+    return threadContext->Run(points, pointCount, holeStarts, holeCount, out);
 }
+
+int64_t EarClipTriangulator::WorkBudget(int64_t pointCount, int64_t holeCount) {
+    const int64_t n = std::max<int64_t>(pointCount, 0) + 2 * std::max<int64_t>(holeCount, 0) + 16;
+    return WorkPerNode * n * std::min(n, QuadraticUpTo);
+}
+
+int64_t EarClipTriangulator::LastCallWork() { return lastCallWork; }
 
 int64_t EarClipTriangulator::ContextCapacity() { return threadContext ? threadContext->Capacity() : 0; }
 

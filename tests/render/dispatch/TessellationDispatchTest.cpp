@@ -281,6 +281,31 @@ TEST(TessellationDispatch, AnEarClippingOfTheWrongAreaIsReplacedByTheRingGroupSw
     }
 }
 
+TEST(TessellationDispatch, ARingTooCostlyToEarClipIsSweptInstead) {
+    // A tight spiral ribbon of 3000 points: simple, so the fast path takes it, but each ear
+    // test sees many turns of the ribbon and the clipping runs past its work budget.
+    Contour ribbon;
+    const int turns = 1500;
+    for (int i = 0; i < turns; ++i) ribbon.push_back({(10 + 0.9 * i) * std::cos(0.3 * i), (10 + 0.9 * i) * std::sin(0.3 * i)});
+    for (int i = turns - 1; i >= 0; --i)
+        ribbon.push_back({(25 + 0.9 * i) * std::cos(0.3 * i), (25 + 0.9 * i) * std::sin(0.3 * i)});
+    double area = 0;
+    for (size_t i = 0; i < ribbon.size(); ++i) {
+        const P a = ribbon[i], b = ribbon[(i + 1) % ribbon.size()];
+        area += (a.x * b.y - b.x * a.y) / 2;
+    }
+    const FillPath path = MakePath({ribbon}, true);
+    ResetTrace();
+    Mesh mesh;
+    ASSERT_TRUE(Render::TessellateFillPath(&path, mesh.vertices, mesh.indices));
+    const TessellationTrace t = Render::ThisThreadTessellationTrace();
+    EXPECT_EQ(t.fastPaths, 1);
+    EXPECT_EQ(t.ringGroupFallbacks, 1);
+    EXPECT_EQ(t.sweepRuns, 1);
+    EXPECT_TRUE(mesh.IndicesValid());
+    EXPECT_NEAR(mesh.TriangleArea(), std::fabs(area), std::fabs(area) * 1e-4);
+}
+
 TEST(TessellationDispatch, RefusalsLeaveTheOutputListsUnchanged) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {

@@ -25,7 +25,8 @@ struct Polygon {
 
     std::vector<int32_t> Triangulate() const {
         std::vector<int32_t> out;
-        EarClipTriangulator::Triangulate(points, Count(), holeStarts, int32_t(holeStarts.size()), out);
+        EXPECT_TRUE(EarClipTriangulator::Triangulate(points, Count(), holeStarts, int32_t(holeStarts.size()), out))
+            << "gave up within its work budget";
         return out;
     }
 
@@ -294,4 +295,49 @@ TEST(EarClipTriangulator, BridgeNodeDroppedWhileMergingAHoleStillFinishes) {
     const auto tris = p.Triangulate();
     ASSERT_EQ(tris.size() % 3, 0u);
     for (const int32_t i : tris) EXPECT_TRUE(i >= 0 && i < p.Count());
+}
+
+namespace {
+
+// A fuzz-found family: points on a slowly drifting lattice, so they repeat, line up and
+// cross; the outer ring and its two holes leave the clipper without ears, and every
+// diagonal it tries passes the corner tests but not the ring walks.
+Polygon DriftingLattice(int32_t count) {
+    const double base[9] = {4, 4, 4, 11, 11, 4, 0, 1, 0};
+    Polygon p;
+    for (int32_t k = 0; k < 2 * count; ++k) p.points.push_back(base[k % 9] + double(k / 9) * 0.5);
+    const int32_t hole = 28 * count / 260;
+    p.holeStarts = {hole, hole, hole, 60 * count / 260};  // two empty holes first
+    return p;
+}
+
+}  // namespace
+
+TEST(EarClipTriangulator, DegenerateRingsGiveUpWhenTheirWorkBudgetIsSpent) {
+    // Unbounded, 1040 points took minutes and 4000 would take hours.
+    for (const int32_t count : {260, 1040, 4000}) {
+        SCOPED_TRACE(count);
+        const Polygon p = DriftingLattice(count);
+        std::vector<int32_t> out{1, 2, 3};
+        EXPECT_FALSE(EarClipTriangulator::Triangulate(p.points, count, p.holeStarts, 4, out));
+        EXPECT_EQ(out, (std::vector<int32_t>{1, 2, 3})) << "nothing appended";
+        EXPECT_LE(EarClipTriangulator::LastCallWork(), EarClipTriangulator::WorkBudget(count, 4));
+        EXPECT_EQ(Star(8, 10, 5).Triangulate().size(), 18u) << "the context still works";
+    }
+}
+
+TEST(EarClipTriangulator, OrdinaryShapesStayFarInsideTheWorkBudget) {
+    Polygon comb;
+    for (int i = 0; i < 300; ++i) comb.Add(i * 10, 0);
+    for (int i = 299; i >= 0; --i) comb.Add(i * 10 + 5, i % 2 == 0 ? 50 : 8);
+    Polygon holes = Star(988, 1000, 990);
+    for (int h = 0; h < 12; ++h) AddSquareHole(holes, -600 + 97.31 * h, -50 + 7.17 * h, 40.3);
+    const Polygon shapes[] = {Star(80, 100, 40), Star(4000, 1000, 10), comb, holes};
+    for (const Polygon& p : shapes) {
+        SCOPED_TRACE(p.Count());
+        p.Triangulate();
+        const int64_t budget = EarClipTriangulator::WorkBudget(p.Count(), int64_t(p.holeStarts.size()));
+        EXPECT_GT(EarClipTriangulator::LastCallWork(), 0);
+        EXPECT_LT(EarClipTriangulator::LastCallWork(), budget / 8);
+    }
 }
