@@ -284,11 +284,12 @@ TEST(TessellationDispatch, AnEarClippingOfTheWrongAreaIsReplacedByTheRingGroupSw
 TEST(TessellationDispatch, ARingTooCostlyToEarClipIsSweptInstead) {
     // A tight spiral ribbon of 3000 points: simple, so the fast path takes it, but each ear
     // test sees many turns of the ribbon and the clipping runs past its work budget.
+    const auto at = [](double radius, int i) {
+        return P{(radius + 0.9 * i) * std::cos(0.3 * i), (radius + 0.9 * i) * std::sin(0.3 * i)};
+    };
     Contour ribbon;
-    const int turns = 1500;
-    for (int i = 0; i < turns; ++i) ribbon.push_back({(10 + 0.9 * i) * std::cos(0.3 * i), (10 + 0.9 * i) * std::sin(0.3 * i)});
-    for (int i = turns - 1; i >= 0; --i)
-        ribbon.push_back({(25 + 0.9 * i) * std::cos(0.3 * i), (25 + 0.9 * i) * std::sin(0.3 * i)});
+    for (int i = 0; i < 1500; ++i) ribbon.push_back(at(10, i));
+    for (int i = 1499; i >= 0; --i) ribbon.push_back(at(25, i));
     double area = 0;
     for (size_t i = 0; i < ribbon.size(); ++i) {
         const P a = ribbon[i], b = ribbon[(i + 1) % ribbon.size()];
