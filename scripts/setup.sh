@@ -10,6 +10,9 @@ packages=(
   python3
   # Test oracles and benchmark baselines only: the program never links these.
   zlib1g-dev liblzma-dev libjpeg62-turbo-dev libpng-dev libglu1-mesa-dev
+  libpcre2-dev libgmp-dev
+  # The IANA zone database: local time and the zone tests read it.
+  tzdata
   # An independent SVG rasteriser: the golden-image tests compare our pictures with it.
   librsvg2-bin
   # OpenGL through SDL2; the Mesa drivers give the headless (offscreen) GL context the tests use.
