@@ -43,12 +43,11 @@ bool SWFPlayer::CollectGarbageStep(bool ranMovieFrame) {
 
 void SWFPlayer::RunIdleWork(int64_t deadlineNs) {
     if (!HasMovie()) return;
-    // Sprite parse-ahead is the runtime's only deferred work; each context stops short
-    // of the deadline by itself, and a context that has finished returns at once.
-    for (size_t i = 0; i < runtime->movies.size(); ++i) {
-        if (MonotonicNanoseconds() >= deadlineNs) return;
-        if (SwfMovieContext* context = runtime->movies[i]) context->ParseSpritesAhead(deadlineNs);
-    }
+    // The same between-frames work as the runtime's own spare time (bitmaps, meshes ahead,
+    // sprites ahead): each cache stops short of the deadline by itself, so running it here
+    // again costs nothing once everything is done.
+    if (MonotonicNanoseconds() >= deadlineNs) return;
+    runtime->RunIdleWork(deadlineNs);
 }
 
 void SWFPlayer::ReleaseInput() {

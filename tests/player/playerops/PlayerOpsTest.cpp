@@ -17,7 +17,9 @@
 #include "player/services/SwfMovieContext.h"
 #include "swf/SwfMovie.h"
 #include "swf/sprite/SwfSpriteCharacter.h"
+#include "render/cache/SwfMeshCache.h"
 #include "tests/player/controller/PlayerFixtures.h"
+#include "tests/player/moviecontext/ShapeMovies.h"
 
 namespace {
 
@@ -181,6 +183,22 @@ TEST_F(PlayerOps, IdleWorkParsesSpritesAheadOnlyWithinTheDeadline) {
 
     player.RunIdleWork(MonotonicNanoseconds() + 60'000'000'000);
     EXPECT_EQ(PendingSprites(player), 0);
+}
+
+TEST_F(PlayerOps, IdleWorkPreparesAndBuildsTheShapesPlannedAhead) {
+    player.LoadBytes(std::make_shared<const std::vector<uint8_t>>(
+                         MovieContextTest::ShapesMovieBuilder({{3, 20}, {4, 40}}).Build()),
+                     "shapes.swf");
+    ASSERT_TRUE(player.HasMovie());
+    Rendering::SwfMeshCache& cache = *player.GetRuntime()->movies.front()->meshCache;
+    ASSERT_EQ(cache.preparationList.size(), 2u);
+
+    player.RunIdleWork(MonotonicNanoseconds() - 1);
+    EXPECT_EQ(cache.preparationList.size(), 2u) << "a deadline already passed lends no time";
+
+    player.RunIdleWork(MonotonicNanoseconds() + 60'000'000'000);
+    EXPECT_TRUE(cache.preparationList.empty());
+    EXPECT_EQ(cache.builtCount, 2);
 }
 
 TEST_F(PlayerOps, IdleWorkWithoutAMovieLeavesTheNextMovieUntouched) {
