@@ -1090,21 +1090,41 @@ void SwfMeshCache::LoadShapeOrder() {
         return;
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const size_t headerEnd = std::min(text.find('\n'), text.size());
-    const std::string_view header = text.substr(0, headerEnd);
-    if (header.size() < ShapeOrderHeaderLength || header.substr(0, ShapeOrderHeaderLength) != ShapeOrderHeader) {
+    std::optional<std::vector<uint16_t>> ids = ParseShapeOrder(text);
+    if (!ids) {
         LogWarning("Learned shape order ignored: %s does not begin with \"%s\"", orderFilePath.c_str(),
                    ShapeOrderHeader);
         return;
     }
+    for (uint16_t id : *ids)
+        if (seenIds.insert(id).second) orderList.push_back(id);
+    savedCount = static_cast<int64_t>(orderList.size());
+}
+
+std::optional<std::vector<uint16_t>> SwfMeshCache::ParseShapeOrder(std::string_view text) {
+    const size_t headerEnd = std::min(text.find('\n'), text.size());
+    const std::string_view header = text.substr(0, headerEnd);
+    if (header.size() < ShapeOrderHeaderLength || header.substr(0, ShapeOrderHeaderLength) != ShapeOrderHeader)
+        return std::nullopt;
+    std::vector<uint16_t> ids;
+    std::unordered_set<uint16_t> seen;
     size_t at = headerEnd + 1;
-    while (at < text.size() && orderList.size() < MaxLearnedIds) {
+    while (at < text.size() && ids.size() < MaxLearnedIds) {
         const size_t end = std::min(text.find('\n', at), text.size());
         const std::optional<uint16_t> id = OrderLineId(text.substr(at, end - at));
-        if (id && seenIds.insert(*id).second) orderList.push_back(*id);
+        if (id && seen.insert(*id).second) ids.push_back(*id);
         at = end + 1;
     }
-    savedCount = static_cast<int64_t>(orderList.size());
+    return ids;
+}
+
+std::string SwfMeshCache::FormatShapeOrder(const std::vector<uint16_t>& ids) {
+    std::string text = std::string(ShapeOrderHeader) + "\n";
+    for (uint16_t id : ids) {
+        text += std::to_string(id);
+        text += '\n';
+    }
+    return text;
 }
 
 void SwfMeshCache::SaveShapeOrder() {
@@ -1116,11 +1136,7 @@ void SwfMeshCache::SaveShapeOrder() {
         std::error_code error;
         const std::filesystem::path parent = std::filesystem::path(orderFilePath).parent_path();
         if (!parent.empty()) std::filesystem::create_directories(parent, error);
-        std::string text = std::string(ShapeOrderHeader) + "\n";
-        for (uint16_t id : orderList) {
-            text += std::to_string(id);
-            text += '\n';
-        }
+        const std::string text = FormatShapeOrder(orderList);
         Core::Files::ReplaceFileAtomically(orderFilePath, text.data(), text.size());
     } catch (const std::exception&) {
         // The order is only a guess for the next run; losing it costs nothing else.

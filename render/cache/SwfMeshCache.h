@@ -22,7 +22,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -271,6 +273,11 @@ public:
     // Reads the learned order of an earlier run. A missing, unreadable or malformed file
     // leaves the order empty; bad lines and ids above 65535 are skipped.
     void LoadShapeOrder();
+    // The ids of an order file's text, first occurrence of each, at most MaxLearnedIds;
+    // nothing when the text does not begin with the header.
+    static std::optional<std::vector<uint16_t>> ParseShapeOrder(std::string_view text);
+    // The file's text for these ids: the header, then one id a line.
+    static std::string FormatShapeOrder(const std::vector<uint16_t>& ids);
     // Writes the order when it holds ids the file lacks, replacing the file atomically.
     void SaveShapeOrder();
     // The host's temporary folder, stored by the application at start-up (empty: none).
