@@ -168,33 +168,72 @@ TEST(LzmaEncoder, ReachesBackExactlyOneMebibyteAndNoFurther) {
     }
 }
 
+// The match finder's hash of the three bytes at a position.
+int32_t FinderHash(uint8_t b0, uint8_t b1, uint8_t b2) { return ((b2 << 11) ^ (b0 << 8) ^ (b1 << 4) ^ b2) & 0xFFFF; }
+
+// `count` distinct 3-byte sequences other than "abc" that hash as "abc" does, made of
+// bytes from 0x50 up outside "a".."h".
+std::vector<Bytes> DecoysOfAbc(int count) {
+    const int32_t target = FinderHash('a', 'b', 'c');
+    auto usable = [](int v) { return v >= 0x50 && (v < 'a' || v > 'h'); };
+    // The third byte's share of the hash, inverted: the one byte (if any) that gives it.
+    std::vector<int> thirdFor(1 << 16, -1);
+    for (int c = 0; c < 256; ++c)
+        thirdFor[static_cast<size_t>(FinderHash(0, 0, uint8_t(c)))] = c;
+    std::vector<Bytes> decoys;
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256 && static_cast<int>(decoys.size()) < count; ++b) {
+            const int c = thirdFor[static_cast<size_t>(target ^ FinderHash(uint8_t(a), uint8_t(b), 0))];
+            if (c >= 0 && usable(a) && usable(b) && usable(c))
+                decoys.push_back({uint8_t(a), uint8_t(b), uint8_t(c)});
+        }
+    }
+    return decoys;
+}
+
 TEST(LzmaEncoder, LooksAtNoMoreThan48EarlierPlacesWithTheSameHash) {
-    // "abcdefgh", then `copies` times "abc" and a distinct byte, then "abcdefgh": the full
-    // copy is the (copies + 1)-th candidate, nearest first, so it is found only while
-    // that is at most 48. Each "abc" block matches the one before it (distance 4).
-    for (const int copies : {47, 48}) {
-        SCOPED_TRACE(copies);
-        const std::string head = "abcdefgh";
-        Bytes input(head.begin(), head.end());
-        std::vector<LzmaToken> tokens = Literals(input);
-        for (int i = 0; i < copies; ++i) {
-            const uint8_t separator = static_cast<uint8_t>(0x20 + i);
-            input.insert(input.end(), {'a', 'b', 'c', separator});
-            tokens.push_back(Match(3, i == 0 ? 8 : 4));
-            tokens.push_back(Lit(separator));
+    // "abcdefgh", then `copies` blocks of three bytes with the hash of "abc" and a
+    // distinct byte (0x20 up), then "abcdefgh" again: the full copy is the (copies + 1)-th
+    // candidate, nearest first, so it is found only while that is at most 48. The blocks
+    // are either more copies of "abc" (each matches the one before it) or other bytes
+    // that only share the hash.
+    for (const bool sameBytes : {true, false}) {
+        for (const int copies : {47, 48}) {
+            SCOPED_TRACE(std::string(sameBytes ? "copies of abc " : "other bytes ") + std::to_string(copies));
+            const std::string head = "abcdefgh";
+            Bytes input(head.begin(), head.end());
+            std::vector<LzmaToken> tokens = Literals(input);
+            const std::vector<Bytes> decoys = DecoysOfAbc(copies);
+            ASSERT_EQ(static_cast<int>(decoys.size()), copies);
+            for (int i = 0; i < copies; ++i) {
+                const uint8_t separator = static_cast<uint8_t>(0x20 + i);
+                const Bytes block = sameBytes ? Bytes{'a', 'b', 'c'} : decoys[static_cast<size_t>(i)];
+                input.insert(input.end(), block.begin(), block.end());
+                input.push_back(separator);
+                if (sameBytes) {
+                    tokens.push_back(Match(3, i == 0 ? 8 : 4));
+                } else {
+                    for (const uint8_t b : block)
+                        tokens.push_back(Lit(b));
+                }
+                tokens.push_back(Lit(separator));
+            }
+            const uint32_t start = static_cast<uint32_t>(input.size());
+            input.insert(input.end(), head.begin(), head.end());
+            if (copies == 47) {
+                tokens.push_back(Match(8, start));
+            } else if (sameBytes) {
+                // The rest, "defgh", still has its one earlier copy.
+                tokens.push_back(Match(3, 4));
+                tokens.push_back(Match(5, start));
+            } else {
+                tokens.push_back(Lit('a'));
+                tokens.push_back(Match(7, start));
+            }
+            const Bytes encoded = EncodeAll(input);
+            EXPECT_EQ(encoded, Expected(tokens));
+            EXPECT_EQ(DecodeOurs(encoded), input);
         }
-        const size_t start = input.size();
-        input.insert(input.end(), head.begin(), head.end());
-        if (copies == 47) {
-            tokens.push_back(Match(8, static_cast<uint32_t>(start)));
-        } else {
-            // The rest, "defgh", still has its one earlier copy.
-            tokens.push_back(Match(3, 4));
-            tokens.push_back(Match(5, static_cast<uint32_t>(start)));
-        }
-        const Bytes encoded = EncodeAll(input);
-        EXPECT_EQ(encoded, Expected(tokens));
-        EXPECT_EQ(DecodeOurs(encoded), input);
     }
 }
 
