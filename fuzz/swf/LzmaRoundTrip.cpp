@@ -30,7 +30,8 @@ void RoundTrip(const uint8_t* bytes, int32_t length, int32_t offset, int32_t cou
         Lzma::Decode(encoded.data(), 5, encoded.data(), static_cast<int32_t>(encoded.size()),
                      Lzma::EncodedHeaderSize, streamLength, count, &report);
     Check(report.clean);
-    Check(report.bytesConsumed == streamLength);
+    // A size of 0 is answered before any input is read.
+    Check(report.bytesConsumed == (count == 0 ? 0 : streamLength));
     Check(back.size() == static_cast<size_t>(count));
     Check(count == 0 || std::memcmp(back.data(), bytes + offset, back.size()) == 0);
 }

@@ -65,7 +65,8 @@ void ExpectAllFormsReadBack(const Bytes& input) {
                                    Lzma::EncodedHeaderSize, streamLength, count, &report),
                       input);
     EXPECT_TRUE(report.clean);
-    EXPECT_EQ(report.bytesConsumed, streamLength);
+    // A size of 0 is answered before any input is read.
+    EXPECT_EQ(report.bytesConsumed, count == 0 ? 0 : streamLength);
 }
 
 void PutU32(Bytes& out, uint32_t value) {
@@ -143,6 +144,7 @@ TEST(EncoderRoundTrip, CorpusMoviesAndTheirBodiesReadBackFromEveryEncoding) {
 }
 
 TEST(EncoderRoundTrip, RandomInputsOfEveryKindReadBackFromEveryEncoding) {
+    ExpectAllFormsReadBack({});
     std::mt19937 rng(20240611);
     for (int i = 0; i < 60; ++i) {
         // Mostly small sizes, where the edges of the coders are; now and then large ones.
