@@ -152,7 +152,8 @@ TEST(LzmaEncoder, ReachesBackExactlyOneMebibyteAndNoFurther) {
     for (const size_t gap : {size_t{0x100000}, size_t{0x100001}}) {
         SCOPED_TRACE(gap);
         Bytes input = UniqueTriples(gap);
-        input.insert(input.end(), input.begin(), input.begin() + 300);
+        const Bytes start(input.begin(), input.begin() + 300);
+        input.insert(input.end(), start.begin(), start.end());
         std::vector<LzmaToken> tokens = Literals(Bytes(input.begin(), input.begin() + gap));
         if (gap == 0x100000) {
             tokens.push_back(Match(273, 0x100000));
