@@ -201,10 +201,10 @@ std::vector<Input>& Inputs() {
     static std::vector<Input> inputs = [] {
         std::vector<Input> list;
         if (!CorpusRoot().empty())
-            list.push_back({"corpus", CorpusBodies});
+            list.push_back({"corpus", CorpusBodies, {}, 0, 0});
         else
             std::fprintf(stderr, "encoder benchmark: no movie corpus found, synthetic input only\n");
-        list.push_back({"mixed", MixedContent});
+        list.push_back({"mixed", MixedContent, {}, 0, 0});
         return list;
     }();
     return inputs;
