@@ -1,6 +1,7 @@
 #pragma once
 // Raw LZMA (LZMA1) streams: range coder, lc/lp/pb literal and position contexts,
-// four repeat distances, optional end marker.
+// four repeat distances, optional end marker. Also the small encoder behind
+// ByteArray compress "lzma", which writes the 13-byte-header form.
 //
 // The decoder writes into the output vector and uses it as its dictionary, so the
 // caller must know the output size in advance (movie header, ByteArray size field);
@@ -34,4 +35,19 @@ public:
     static std::vector<uint8_t> DecodeVector(const std::vector<uint8_t>& properties,
                                              const std::vector<uint8_t>& input, int32_t start,
                                              int32_t length, int32_t outputSize);
+
+    // Size of the header that Encode writes: properties byte, dictionary size, and the
+    // uncompressed size as a little-endian uint64.
+    static constexpr int32_t EncodedHeaderSize = 13;
+
+    // Compresses bytes[offset, offset + count) of an array of `length` bytes into
+    // properties 0x5D (lc 3, lp 0, pb 2), a 1 MiB dictionary size, the count, and the
+    // range-coder data with no end marker: greedy matches over hash chains, no repeat
+    // matches. A null array with a non-zero length throws ArgumentNullException; a
+    // window outside the array throws ArgumentOutOfRangeException.
+    static std::vector<uint8_t> Encode(const uint8_t* bytes, int32_t length, int32_t offset,
+                                       int32_t count);
+
+    static std::vector<uint8_t> EncodeVector(const std::vector<uint8_t>& bytes, int32_t offset,
+                                             int32_t count);
 };
