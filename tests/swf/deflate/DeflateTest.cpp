@@ -264,7 +264,9 @@ TEST(Deflate, ReachesBackExactlyTheWindowSizeAndNoFurther)
     for (const size_t gap : {size_t{32768}, size_t{32770}}) {
         SCOPED_TRACE(gap);
         Bytes input = CounterBytes(gap);
-        input.insert(input.end(), input.begin(), input.begin() + 300);
+        // Inserting a vector's own range into it is undefined: copy the start first.
+        const Bytes start(input.begin(), input.begin() + 300);
+        input.insert(input.end(), start.begin(), start.end());
         std::vector<Token> expected;
         for (const uint8_t b : input)
             expected.push_back(Lit(b));
