@@ -10,7 +10,9 @@ packages=(
   python3
   # Test oracles and benchmark baselines only: the program never links these.
   zlib1g-dev liblzma-dev libjpeg62-turbo-dev libpng-dev libglu1-mesa-dev
-  libpcre2-dev libgmp-dev
+  libpcre2-dev libgmp-dev libmpg123-dev libfreetype-dev
+  # Test inputs: an MP3 encoder for the decoder's oracle tests, and fonts to read.
+  lame fonts-dejavu-core
   # The IANA zone database: local time and the zone tests read it.
   tzdata
   # An independent SVG rasteriser: the golden-image tests compare our pictures with it.
