@@ -12,6 +12,15 @@ constexpr char Digits36[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
 std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
+std::u16string SignedText(bool negative, const std::string& digits)
+{
+    std::u16string text;
+    text.reserve(digits.size() + 1);
+    if (negative) text += u'-';
+    text.append(digits.begin(), digits.end());
+    return text;
+}
+
 // Digits of a 32-bit magnitude in a radix, most significant first.
 std::string MagnitudeDigits(uint32_t magnitude, unsigned radix)
 {
@@ -57,8 +66,8 @@ std::u16string Avm1NumberText::NumberToString(double x)
     if (std::isinf(x)) return x > 0 ? u"Infinity" : u"-Infinity";
     if (x >= -2147483648.0 && x <= 2147483647.0 && x == std::trunc(x)) {
         const int32_t n = static_cast<int32_t>(x);  // both zeros give 0
-        return n < 0 ? Widen("-" + MagnitudeDigits(0u - static_cast<uint32_t>(n), 10))
-                     : Widen(MagnitudeDigits(static_cast<uint32_t>(n), 10));
+        const uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+        return SignedText(n < 0, MagnitudeDigits(magnitude, 10));
     }
 
     std::string buffer;
@@ -163,6 +172,5 @@ std::u16string Avm1NumberText::NumberToStringInRadix(double x, int radix)
     int32_t n = INT32_MIN;
     if (x >= -2147483648.0 && x <= 2147483647.0) n = static_cast<int32_t>(std::trunc(x));
     const uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-    const std::string digits = MagnitudeDigits(magnitude, static_cast<unsigned>(radix));
-    return Widen(n < 0 ? "-" + digits : digits);
+    return SignedText(n < 0, MagnitudeDigits(magnitude, static_cast<unsigned>(radix)));
 }

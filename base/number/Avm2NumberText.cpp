@@ -157,6 +157,8 @@ int DigitValue(char16_t c)
 
 Avm2NumberText::Candidate Avm2NumberText::ShortestDigits(double x)
 {
+    if (!std::isfinite(x) || x == 0) return {0, 0};
+    x = std::fabs(x);
     const bool subnormal = IsSubnormal(x);
     if (subnormal) {
         Candidate c;
@@ -175,7 +177,11 @@ Avm2NumberText::Candidate Avm2NumberText::ShortestDigits(double x)
 std::u16string Avm2NumberText::IntToString(int32_t n)
 {
     const uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-    return Widen((n < 0 ? "-" : "") + std::to_string(magnitude));
+    const std::string digits = std::to_string(magnitude);
+    std::u16string text;
+    if (n < 0) text += u'-';
+    text.append(digits.begin(), digits.end());
+    return text;
 }
 
 std::u16string Avm2NumberToString(double x)
@@ -186,8 +192,14 @@ std::u16string Avm2NumberToString(double x)
 
     const double c = std::fabs(x);
     std::string out = x < 0 ? "-" : "";
-    if (c == 0x1p1022 || c == 0x1p1023) return Widen(out + "1e+308");
-    if (c <= 0x1p53 && c == std::trunc(c)) return Widen(out + DecimalDigitsOf(static_cast<uint64_t>(c)));
+    if (c == 0x1p1022 || c == 0x1p1023) {
+        out += "1e+308";
+        return Widen(out);
+    }
+    if (c <= 0x1p53 && c == std::trunc(c)) {
+        out += DecimalDigitsOf(static_cast<uint64_t>(c));
+        return Widen(out);
+    }
 
     const Avm2NumberText::Candidate candidate = Avm2NumberText::ShortestDigits(c);
     const std::string digits = DecimalDigitsOf(candidate.digits);

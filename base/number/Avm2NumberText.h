@@ -23,9 +23,9 @@ struct Candidate {
     int exponent;
 };
 
-// The digits Avm2NumberToString prints for a positive finite x: trial printing with 15,
-// 16 and 17 significant digits, refined at 16 and 17 digits (and for subnormals) toward
-// the shortest nearest digits.
+// The digits Avm2NumberToString prints for |x|: trial printing with 15, 16 and 17
+// significant digits, refined at 16 and 17 digits (and for subnormals) toward the
+// shortest nearest digits. Zero, infinities and NaN give digits 0.
 Candidate ShortestDigits(double x);
 
 // Decimal text of a 32-bit integer.

@@ -1,6 +1,7 @@
 // Writing doubles: shortest digits, the HTML writer's two forms and the C library's
 // "%e", "%f" and "%g" forms from exact digits.
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/number/NumberDetail.h"
@@ -30,6 +31,36 @@ std::string NonFinite(double x, bool upperCase)
     return text;
 }
 
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+int DigitCount(uint64_t value)
+{
+    int count = 1;
+    for (; value >= 10000; value /= 10000) count += 4;
+    return count + (value >= 10) + (value >= 100) + (value >= 1000);
+}
+
+// The decimal digits of value, ending just before `end`, two at a time.
+void WriteDigitsBackward(uint64_t value, char* end)
+{
+    while (value >= 100) {
+        const uint64_t pair = value % 100;
+        value /= 100;
+        end -= 2;
+        end[0] = DigitPairs[2 * pair];
+        end[1] = DigitPairs[2 * pair + 1];
+    }
+    if (value >= 10) {
+        end[-2] = DigitPairs[2 * value];
+        end[-1] = DigitPairs[2 * value + 1];
+    } else {
+        end[-1] = static_cast<char>('0' + value);
+    }
+}
+
 int NormalizedPrecision(int precision) { return precision < 0 ? 6 : precision; }
 
 // The digits of x rounded to `count` significant digits, and the exponent of the first;
@@ -48,43 +79,70 @@ void RoundedDigits(double magnitude, int count, std::string& digits, int& expone
 
 NumberText::ShortDigits NumberText::ShortestDigits(double x)
 {
-    ShortDigits result;
-    NumberDetail::ShortestDigits(std::fabs(x), result.digits, result.exponent);
+    ShortDigits result{0, 0};
+    if (std::isfinite(x) && x != 0) NumberDetail::ShortestDigits(std::fabs(x), result.digits, result.exponent);
     return result;
+}
+
+char* NumberText::FormatShortest(double x, char* out)
+{
+    if (!std::isfinite(x)) {
+        const std::string text = NonFinite(x, false);
+        return std::copy(text.begin(), text.end(), out);
+    }
+    if (x == 0) {
+        *out = '0';
+        return out + 1;
+    }
+    uint64_t value;
+    int last;
+    NumberDetail::ShortestDigits(std::fabs(x), value, last);
+    const int k = DigitCount(value);
+    const int point = last + k;  // the point stands after this many digits
+
+    if (x < 0) *out++ = '-';
+    if (point > std::max(k, 15) || point < -3) {
+        // The digits one place to the right, then the first moved in front of the point.
+        WriteDigitsBackward(value, out + 1 + k);
+        out[0] = out[1];
+        if (k > 1) {
+            out[1] = '.';
+            out += k + 1;
+        } else {
+            out += 1;
+        }
+        int exponent = point - 1;
+        *out++ = 'E';
+        *out++ = exponent < 0 ? '-' : '+';
+        if (exponent < 0) exponent = -exponent;
+        if (exponent < 10) *out++ = '0';
+        const int length = DigitCount(static_cast<uint64_t>(exponent));
+        WriteDigitsBackward(static_cast<uint64_t>(exponent), out + length);
+        return out + length;
+    }
+    if (point <= 0) {
+        *out++ = '0';
+        *out++ = '.';
+        for (int i = 0; i < -point; ++i) *out++ = '0';
+        WriteDigitsBackward(value, out + k);
+        return out + k;
+    }
+    if (point < k) {
+        WriteDigitsBackward(value, out + 1 + k);
+        for (int i = 0; i < point; ++i) out[i] = out[i + 1];
+        out[point] = '.';
+        return out + k + 1;
+    }
+    WriteDigitsBackward(value, out + k);
+    out += k;
+    for (int i = k; i < point; ++i) *out++ = '0';
+    return out;
 }
 
 std::u16string NumberText::FormatShortest(double x)
 {
-    if (!std::isfinite(x)) return Widen(NonFinite(x, false));
-    if (x == 0) return u"0";
-    uint64_t value;
-    int last;
-    NumberDetail::ShortestDigits(std::fabs(x), value, last);
-    const std::string digits = std::to_string(value);
-    const int k = static_cast<int>(digits.size());
-    const int point = last + k;  // the point stands after this many digits
-
-    std::string out = x < 0 ? "-" : "";
-    if (point > std::max(k, 15) || point < -3) {
-        out += digits[0];
-        if (k > 1) {
-            out += '.';
-            out.append(digits, 1);
-        }
-        AppendExponent(out, point - 1, 'E');
-    } else if (point <= 0) {
-        out += "0.";
-        out.append(static_cast<size_t>(-point), '0');
-        out += digits;
-    } else if (point < k) {
-        out.append(digits, 0, static_cast<size_t>(point));
-        out += '.';
-        out.append(digits, static_cast<size_t>(point));
-    } else {
-        out += digits;
-        out.append(static_cast<size_t>(point - k), '0');
-    }
-    return Widen(out);
+    char buffer[32];
+    return std::u16string(buffer, FormatShortest(x, buffer));
 }
 
 std::u16string NumberText::FormatFixed15(double x)

@@ -41,8 +41,9 @@ double MagnitudeToDouble(std::span<const uint32_t> words);
 
 // ---- Writing ---------------------------------------------------------------------------
 
-// The shortest digits that read back as |x| (finite, not zero), the nearest of them when
-// several qualify: |x| ~ digits * 10^exponent, digits without trailing zeros.
+// The shortest digits that read back as |x|, the nearest of them when several qualify:
+// |x| ~ digits * 10^exponent, digits without trailing zeros. Zero, infinities and NaN
+// give digits 0.
 struct ShortDigits {
     uint64_t digits;
     int exponent;
@@ -53,6 +54,8 @@ ShortDigits ShortestDigits(double x);
 // the point would stand more than max(digits, 15) places right of the first digit or
 // more than 3 places left of it. For finite x; -0 gives "0".
 std::u16string FormatShortest(double x);
+// The same into a buffer of at least 32 characters, without allocating; answers the end.
+char* FormatShortest(double x, char* buffer);
 
 // The HTML writer's exponent-free number: 15 significant digits laid out in full, with at
 // most 29 fraction digits (the cut rounds half up) and no trailing zeros. For finite x.

@@ -139,7 +139,7 @@ TEST(NumberTextParseDouble, ReadsTheSecondMachinesNumbers)
 
 TEST(NumberTextParseDouble, FailuresLeaveNaNAndBlankTextIsZeroOnlyStrictly)
 {
-    for (const char* text : {"1e-", "1e5x", "Infinityx", "infinity", "12abc", ".", "+", "1,5", "- 1"}) {
+    for (const char* text : {"1e-", "1e5x", "Infinityx", "infinity", "12abc", ".", "+", "1,5", "- 1", ".Infinity", "1Infinity"}) {
         double value = 0;
         EXPECT_FALSE(NumberText::ParseDouble(Widened(text), 10, true, value)) << text;
         EXPECT_EQ(BitsOfValue(value), ScriptNaN) << text;
