@@ -528,6 +528,48 @@ Regex::Regex(std::u16string_view pattern, uint32_t options) : options_(options) 
     captureTop_ = tree.captureTop;
     RegexWriter(tree, *this).Write();
     filter_ = BuildStartFilter(tree);
+    FindFollowers();
+}
+
+// A greedy loop that gives back a unit continues at the instruction after it. When the
+// instructions in between always succeed without moving and undo themselves when
+// backtracked into (marks, counters, saved states, plain captures, jumps), and the
+// first one that reads a unit refuses the unit at the new position, the whole attempt
+// fails straight back into the loop; the loop may skip that position.
+void Regex::FindFollowers() {
+    followers_.assign(code_.size(), -1);
+    constexpr int kLookThrough = 8;
+    for (size_t at = 0; at < code_.size();) {
+        const int32_t word = code_[at];
+        const int32_t opcode = word & RegexOp::Mask;
+        const int32_t length = std::max(1, RegexOp::Length(opcode));
+        const bool loop = opcode == RegexOp::LiteralLoop || opcode == RegexOp::NotLiteralLoop || opcode == RegexOp::SetLoop;
+        if (loop && (word & RegexOp::RightToLeft) == 0) {
+            int32_t next = int32_t(at) + length;
+            for (int step = 0; step < kLookThrough && size_t(next) < code_.size(); ++step) {
+                const int32_t follower = code_[size_t(next)];
+                const int32_t op = follower & RegexOp::Mask;
+                if (op == RegexOp::Jump) {
+                    next = code_[size_t(next) + 1];
+                    continue;
+                }
+                const bool passThrough = op == RegexOp::PushMark || op == RegexOp::PushEmptyMark ||
+                                         op == RegexOp::PushCounter || op == RegexOp::PushEmptyCounter ||
+                                         op == RegexOp::SaveState ||
+                                         (op == RegexOp::EndCapture && code_[size_t(next) + 2] == -1);
+                if (passThrough) {
+                    next += RegexOp::Length(op);
+                    continue;
+                }
+                const bool reads = op == RegexOp::Literal || op == RegexOp::LiteralRepeat || op == RegexOp::NotLiteral ||
+                                   op == RegexOp::NotLiteralRepeat || op == RegexOp::Set || op == RegexOp::SetRepeat ||
+                                   op == RegexOp::String;
+                if (reads && (follower & RegexOp::RightToLeft) == 0) followers_[at] = next;
+                break;
+            }
+        }
+        at += size_t(length);
+    }
 }
 
 std::string Regex::Disassemble() const {

@@ -5,9 +5,11 @@
 // and run from every start position in turn until a run records group 0.
 //
 // Two things go beyond the bare engine, neither of which changes a result:
-// - A search skips start positions at which the program provably fails at once (a
-//   first-unit test derived from the tree, and patterns anchored at the text start);
-//   Regex::SetStartFilterEnabled turns that off for comparison.
+// - Shortcuts past work that provably fails: a search skips start positions where no
+//   match can begin (a first-unit test derived from the tree, and patterns anchored at
+//   the text or search start), and a greedy loop of one unit gives back several units
+//   in one step when the instruction after it would refuse each of them.
+//   Regex::SetShortcutsEnabled(false) runs the bare engine, for comparison.
 // - Every search runs under RegexLimits: a count of interpreter steps and a cap on the
 //   matcher's stacks, so a catastrophic pattern on a long input ends instead of running
 //   for hours. A search stopped that way reports no match and RegexMatch::Abandoned().
@@ -117,12 +119,15 @@ public:
     // and debugging.
     std::string Disassemble() const;
     const RegexStartFilter& StartFilter() const { return filter_; }
-    // For tests and benchmarks: run every start position, as the bare engine does.
-    void SetStartFilterEnabled(bool enabled) { filterEnabled_ = enabled; }
+    // For tests, fuzzing and benchmarks: without the shortcuts every start position is
+    // tried and loops give back one unit at a time, as the bare engine does.
+    void SetShortcutsEnabled(bool enabled) { shortcutsEnabled_ = enabled; }
 
 private:
     friend class RegexRunner;
     friend class RegexWriter;
+
+    void FindFollowers();
 
     uint32_t options_;
     bool rightToLeft_ = false;
@@ -133,7 +138,11 @@ private:
     std::vector<int32_t> groupNumbers_;  // ascending; a group's slot is its index here
     int32_t captureTop_ = 0;             // highest group number plus one
     RegexStartFilter filter_;
-    bool filterEnabled_ = true;
+    bool shortcutsEnabled_ = true;
+    // For each left-to-right greedy loop of one unit: the position of the instruction
+    // whose first unit decides whether giving back one more unit can lead anywhere,
+    // or -1 (see RegexRunner).
+    std::vector<int32_t> followers_;
 };
 
 }  // namespace DotNet

@@ -41,6 +41,26 @@ struct SlotCaptures {
     int32_t count = 0;
 };
 
+// The stacks and capture lists of a search. Each thread keeps one set for its searches,
+// so a search allocates nothing once the thread has run a few; a search that starts
+// while another on the thread is running (not possible today: nothing calls out of a
+// search) gets its own.
+struct RunnerScratch {
+    IntStack track;
+    IntStack marks;
+    IntStack crawl;
+    std::vector<SlotCaptures> slots;
+    bool busy = false;
+};
+
+// Storage beyond this many entries is given back after a search rather than kept.
+constexpr size_t kKeptScratchEntries = 1 << 16;
+
+RunnerScratch& ThreadScratch() {
+    thread_local RunnerScratch scratch;
+    return scratch;
+}
+
 }  // namespace
 
 class RegexRunner {
@@ -48,19 +68,39 @@ public:
     RegexRunner(const Regex& regex, std::u16string_view input, int32_t start, const RegexLimits& limits)
         : regex_(regex),
           code_(regex.code_.data()),
-          codeSize_(int32_t(regex.code_.size())),
+          followers_(regex.shortcutsEnabled_ ? regex.followers_.data() : nullptr),
           text_(input.data()),
           end_(int32_t(input.size())),
           start_(start),
           steps_(limits.steps),
           stackLimit_(limits.stackEntries),
-          slots_(regex.groupNumbers_.size()) {
-        track_.data.resize(64);
-        marks_.data.resize(64);
-        crawl_.data.resize(32);
-        classes_.reserve(regex.classes_.size());
-        for (const auto& set : regex.classes_) classes_.push_back(set.get());
+          classes_(regex.classes_.data()),
+          scratch_(ThreadScratch().busy ? own_ : ThreadScratch()),
+          track_(scratch_.track),
+          marks_(scratch_.marks),
+          crawl_(scratch_.crawl),
+          slots_(scratch_.slots) {
+        scratch_.busy = true;
+        if (track_.data.size() < 64) track_.data.resize(64);
+        if (marks_.data.size() < 64) marks_.data.resize(64);
+        if (crawl_.data.size() < 32) crawl_.data.resize(32);
+        slots_.resize(regex.groupNumbers_.size());
+        for (SlotCaptures& captures : slots_) captures.count = 0;
     }
+
+    ~RegexRunner() {
+        scratch_.busy = false;
+        for (IntStack* stack : {&track_, &marks_, &crawl_}) {
+            if (stack->data.size() > kKeptScratchEntries) std::vector<int32_t>().swap(stack->data);
+        }
+        if (slots_.size() > kKeptScratchEntries) std::vector<SlotCaptures>().swap(slots_);
+        for (SlotCaptures& captures : slots_) {
+            if (captures.pairs.size() > kKeptScratchEntries) std::vector<int32_t>().swap(captures.pairs);
+        }
+    }
+
+    RegexRunner(const RegexRunner&) = delete;
+    RegexRunner& operator=(const RegexRunner&) = delete;
 
     std::shared_ptr<RegexMatch> Scan() {
         auto match = std::make_shared<RegexMatch>();
@@ -81,7 +121,7 @@ private:
         const int32_t bump = rtl ? -1 : 1;
         const int32_t stopAt = rtl ? 0 : end_;
         const RegexStartFilter& filter = regex_.filter_;
-        const RegexStartFilter::Kind kind = regex_.filterEnabled_ ? filter.kind : RegexStartFilter::Kind::None;
+        const RegexStartFilter::Kind kind = regex_.shortcutsEnabled_ ? filter.kind : RegexStartFilter::Kind::None;
         int32_t pos = start_;
         if (kind == RegexStartFilter::Kind::TextStart && pos != 0) return false;
         for (;;) {
@@ -236,37 +276,23 @@ private:
         }
     }
 
-    static bool FollowerIsTestable(int32_t word) {
-        if (word & RegexOp::RightToLeft) return false;
-        switch (word & RegexOp::Mask) {
-            case RegexOp::Literal:
-            case RegexOp::LiteralRepeat:
-            case RegexOp::NotLiteral:
-            case RegexOp::NotLiteralRepeat:
-            case RegexOp::Set:
-            case RegexOp::SetRepeat:
-            case RegexOp::String:
-                return true;
-            default:
-                return false;
-        }
-    }
-
     void BuildResult(RegexMatch& match);
 
     const Regex& regex_;
     const int32_t* code_;
-    int32_t codeSize_;
+    const int32_t* followers_;
     const char16_t* text_;
     int32_t end_;
     int32_t start_;
     int64_t steps_;
     int64_t stackLimit_;
-    std::vector<const CharClass*> classes_;
-    IntStack track_;
-    IntStack marks_;
-    IntStack crawl_;
-    std::vector<SlotCaptures> slots_;
+    const std::shared_ptr<CharClass>* classes_;
+    RunnerScratch own_;
+    RunnerScratch& scratch_;
+    IntStack& track_;
+    IntStack& marks_;
+    IntStack& crawl_;
+    std::vector<SlotCaptures>& slots_;
     bool balancing_ = false;
 };
 
@@ -384,7 +410,7 @@ bool RegexRunner::Run(int32_t startPos) {
                 steps -= count;
                 const int32_t op = instr & RegexOp::Mask;
                 if (op == RegexOp::SetRepeat) {
-                    const CharClass* set = classes_[size_t(OPERAND(0))];
+                    const CharClass* set = classes_[size_t(OPERAND(0))].get();
                     for (int32_t i = 0; i < count; ++i) {
                         if (!set->Contains(NEXT_CHAR())) FAIL();
                     }
@@ -404,7 +430,7 @@ bool RegexRunner::Run(int32_t startPos) {
                 const int32_t op = instr & RegexOp::Mask;
                 int32_t left = count;
                 if (op == RegexOp::SetLoop) {
-                    const CharClass* set = classes_[size_t(OPERAND(0))];
+                    const CharClass* set = classes_[size_t(OPERAND(0))].get();
                     if (!RTL && !CI) {
                         while (left > 0 && set->Contains(text[pos])) {
                             ++pos;
@@ -450,9 +476,10 @@ bool RegexRunner::Run(int32_t startPos) {
             REGEX_BACK_CASES(RegexOp::SetLoop, RegexOp::Back): {
                 int32_t at = T.Pop();
                 int32_t left = T.Pop();
-                if (!RTL && pc + 3 < codeSize_ && FollowerIsTestable(code[pc + 3])) {
-                    // Give back units until the next instruction could take the one at `at`.
-                    while (!FollowerMayMatch(pc + 3, at)) {
+                const int32_t follower = followers_ ? followers_[size_t(pc)] : -1;
+                if (follower >= 0) {
+                    // Give back units until the instruction after could take the one at `at`.
+                    while (!FollowerMayMatch(follower, at)) {
                         if (left == 0) FAIL();
                         --left;
                         --at;

@@ -109,6 +109,16 @@ const MatchCase kCases[] = {
     {u"(a+|b)*c", 0, u"abac", "0,4;1=a@2"},
     {u"(a)+", 0, u"aaa", "0,3;1=a@2"},
     {u"a{0}b", 0, u"ab", "1,1"},
+    // greedy loops giving back units before what follows them
+    {u"(\\w+)@(\\w+)\\.com", 0, u"a b@c x_y@mail.com.", "6,12;1=x_y@6;2=mail@10"},
+    {u"\\w+\\s", 0, u"ab-cd ef", "3,3"},
+    {u"(a+)(?:b)c", 0, u"aabaabc", "3,4;1=aa@3"},
+    {u"x*(y)z", 0, u"xxyxyz", "3,3;1=y@4"},
+    {u"[a-z]*ing", 0, u"singing along", "0,7"},
+    {u"a*(?:b|c)", 0, u"aaad aac", "5,3"},
+    {u".*\\d", 0, u"ab1cd2ef", "0,6"},
+    {u"[^,]*,x", 0, u"ab,cd,x", "3,4"},
+    {u"a*\\w", I, u"AAA", "0,3"},
     // captures and groups
     {u"(a)|(b)", 0, u"b", "0,1;1=-;2=b@0"},
     {u"(?<2>x)", 0, u"x", "0,1;1=-;2=x@0"},
@@ -184,11 +194,11 @@ TEST(RegexMatchTable, GivesTheMatchesAndCapturesOfTheRules) {
     }
 }
 
-TEST(RegexMatchTable, GivesTheSameResultsWithoutTheStartFilter) {
+TEST(RegexMatchTable, GivesTheSameResultsWithoutShortcuts) {
     for (const MatchCase& c : kCases) {
         SCOPED_TRACE(Utf16ToUtf8(c.pattern) + " on " + Utf16ToUtf8(c.input));
         Regex plain(c.pattern, c.options);
-        plain.SetStartFilterEnabled(false);
+        plain.SetShortcutsEnabled(false);
         const int32_t start = (c.options & R) ? int32_t(std::u16string_view(c.input).size()) : 0;
         EXPECT_EQ(Describe(*plain.Match(c.input, start)), c.expected);
     }
