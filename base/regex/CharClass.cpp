@@ -21,9 +21,15 @@ CharClass::~CharClass() {
     }
 }
 
-std::span<const CharClass::Range> CharClass::EcmaDigitRanges() { return kEcmaDigits; }
-std::span<const CharClass::Range> CharClass::EcmaSpaceRanges() { return kEcmaSpace; }
-std::span<const CharClass::Range> CharClass::EcmaWordRanges() { return kEcmaWord; }
+std::span<const CharClass::Range> CharClass::EcmaDigitRanges() {
+    return kEcmaDigits;
+}
+std::span<const CharClass::Range> CharClass::EcmaSpaceRanges() {
+    return kEcmaSpace;
+}
+std::span<const CharClass::Range> CharClass::EcmaWordRanges() {
+    return kEcmaWord;
+}
 
 void CharClass::AddComplementOf(std::span<const Range> sortedRanges) {
     uint32_t next = 0;
@@ -48,7 +54,14 @@ void CharClass::AddLowercase() {
 bool CharClass::IsWhiteSpace(char16_t unit) {
     if (unit <= 0x20) return unit == 0x20 || (unit >= 0x09 && unit <= 0x0D);
     switch (unit) {
-        case 0x0085: case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+        case 0x0085:
+        case 0x00A0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
             return true;
         default:
             return unit >= 0x2000 && unit <= 0x200A;

@@ -20,9 +20,9 @@ public:
         char16_t last;
     };
     struct CategoryEntry {
-        uint32_t mask;     // bit n = category number n
+        uint32_t mask;  // bit n = category number n
         bool negated;
-        bool whiteSpace;   // tests the white-space set; the mask is then ignored
+        bool whiteSpace;  // tests the white-space set; the mask is then ignored
     };
 
     CharClass() = default;

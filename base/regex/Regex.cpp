@@ -188,8 +188,10 @@ private:
             case PatternKind::Loop:
             case PatternKind::LazyLoop:
                 if (Counted(node)) {
-                    if (node.m == 0) Emit(RegexOp::PushEmptyCounter, 0);
-                    else Emit(RegexOp::PushCounter, 1 - node.m);
+                    if (node.m == 0)
+                        Emit(RegexOp::PushEmptyCounter, 0);
+                    else
+                        Emit(RegexOp::PushCounter, 1 - node.m);
                 } else {
                     Emit(node.m == 0 ? RegexOp::PushEmptyMark : RegexOp::PushMark);
                 }
@@ -232,8 +234,8 @@ private:
                 }
                 break;
             default:
-                throw ArgumentException("Unexpected opcode in regular expression generation: " +
-                                        std::to_string(int32_t(node.kind)) + ".");
+                throw ArgumentException(
+                    "Unexpected opcode in regular expression generation: " + std::to_string(int32_t(node.kind)) + ".");
         }
     }
 
@@ -478,12 +480,12 @@ RegexStartFilter BuildStartFilter(const PatternTree& tree) {
     }
     FirstUnits first = AnalyseFirst(tree, tree.root, 0);
     if (first.anything || first.canBeEmpty) return filter;
-    std::sort(first.units.begin(), first.units.end(), [](const auto& a, const auto& b) {
-        return a.ch != b.ch ? a.ch < b.ch : a.ignoreCase < b.ignoreCase;
-    });
-    first.units.erase(std::unique(first.units.begin(), first.units.end(),
-                                  [](const auto& a, const auto& b) { return a.ch == b.ch && a.ignoreCase == b.ignoreCase; }),
-                      first.units.end());
+    std::sort(first.units.begin(), first.units.end(),
+              [](const auto& a, const auto& b) { return a.ch != b.ch ? a.ch < b.ch : a.ignoreCase < b.ignoreCase; });
+    first.units.erase(
+        std::unique(first.units.begin(), first.units.end(),
+                    [](const auto& a, const auto& b) { return a.ch == b.ch && a.ignoreCase == b.ignoreCase; }),
+        first.units.end());
     if (first.units.size() + first.sets.size() > kMaxFilterEntries) return filter;
     filter.kind = RegexStartFilter::Kind::Units;
     filter.units = std::move(first.units);
@@ -543,7 +545,8 @@ void Regex::FindFollowers() {
         const int32_t word = code_[at];
         const int32_t opcode = word & RegexOp::Mask;
         const int32_t length = std::max(1, RegexOp::Length(opcode));
-        const bool loop = opcode == RegexOp::LiteralLoop || opcode == RegexOp::NotLiteralLoop || opcode == RegexOp::SetLoop;
+        const bool loop =
+            opcode == RegexOp::LiteralLoop || opcode == RegexOp::NotLiteralLoop || opcode == RegexOp::SetLoop;
         if (loop && (word & RegexOp::RightToLeft) == 0) {
             int32_t next = int32_t(at) + length;
             for (int step = 0; step < kLookThrough && size_t(next) < code_.size(); ++step) {
@@ -561,9 +564,9 @@ void Regex::FindFollowers() {
                     next += RegexOp::Length(op);
                     continue;
                 }
-                const bool reads = op == RegexOp::Literal || op == RegexOp::LiteralRepeat || op == RegexOp::NotLiteral ||
-                                   op == RegexOp::NotLiteralRepeat || op == RegexOp::Set || op == RegexOp::SetRepeat ||
-                                   op == RegexOp::String;
+                const bool reads = op == RegexOp::Literal || op == RegexOp::LiteralRepeat ||
+                                   op == RegexOp::NotLiteral || op == RegexOp::NotLiteralRepeat || op == RegexOp::Set ||
+                                   op == RegexOp::SetRepeat || op == RegexOp::String;
                 if (reads && (follower & RegexOp::RightToLeft) == 0) followers_[at] = next;
                 break;
             }
@@ -582,7 +585,8 @@ std::string Regex::Disassemble() const {
         text += std::to_string(at) + ": " + RegexOp::Name(opcode);
         if (word & RegexOp::RightToLeft) text += "-rtl";
         if (word & RegexOp::IgnoreCase) text += "-ci";
-        for (int32_t i = 1; i < length && at + size_t(i) < code_.size(); ++i) text += " " + std::to_string(code_[at + size_t(i)]);
+        for (int32_t i = 1; i < length && at + size_t(i) < code_.size(); ++i)
+            text += " " + std::to_string(code_[at + size_t(i)]);
         text += "\n";
         at += size_t(length);
     }

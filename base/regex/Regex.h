@@ -93,8 +93,8 @@ struct RegexStartFilter {
     bool single = false;
     char16_t singleUnit = 0;
 
-    bool MayStartWith(char16_t unit) const;      // ASCII from the bitmap
-    bool MayStartWithExact(char16_t unit) const; // tests the units and sets themselves
+    bool MayStartWith(char16_t unit) const;       // ASCII from the bitmap
+    bool MayStartWithExact(char16_t unit) const;  // tests the units and sets themselves
 };
 
 class Regex {

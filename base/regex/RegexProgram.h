@@ -56,11 +56,11 @@ namespace RegexOp {
 VORBELIN_REGEX_OPCODES(VORBELIN_REGEX_OPCODE_ENUM)
 #undef VORBELIN_REGEX_OPCODE_ENUM
 
-inline constexpr int32_t Mask = 63;           // the opcode in the low six bits
-inline constexpr int32_t RightToLeft = 64;    // reads right to left
-inline constexpr int32_t Back = 128;          // backtracking into it, first kind (matcher only)
-inline constexpr int32_t Back2 = 256;         // backtracking into it, second kind (matcher only)
-inline constexpr int32_t IgnoreCase = 512;    // compares lower-cased input
+inline constexpr int32_t Mask = 63;         // the opcode in the low six bits
+inline constexpr int32_t RightToLeft = 64;  // reads right to left
+inline constexpr int32_t Back = 128;        // backtracking into it, first kind (matcher only)
+inline constexpr int32_t Back2 = 256;       // backtracking into it, second kind (matcher only)
+inline constexpr int32_t IgnoreCase = 512;  // compares lower-cased input
 
 // Length in integers of the instruction with that opcode; 0 for an unknown opcode.
 int32_t Length(int32_t opcode);

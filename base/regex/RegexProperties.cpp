@@ -15,14 +15,13 @@ struct CategoryName {
 // Searched first, in this order; each two-letter mask is the bit of its category number,
 // each one-letter mask the union of its members.
 const CategoryName kCategories[] = {
-    {u"Cc", 16384},    {u"Cf", 32768},    {u"Cn", 536870912}, {u"Co", 131072},    {u"Cs", 65536},
-    {u"C", 537116672}, {u"Ll", 2},        {u"Lm", 8},         {u"Lo", 16},        {u"Lt", 4},
-    {u"Lu", 1},        {u"L", 31},        {u"Mc", 64},        {u"Me", 128},       {u"Mn", 32},
-    {u"M", 224},       {u"Nd", 256},      {u"Nl", 512},       {u"No", 1024},      {u"N", 1792},
-    {u"Pc", 262144},   {u"Pd", 524288},   {u"Pe", 2097152},   {u"Po", 16777216},  {u"Ps", 1048576},
-    {u"Pf", 8388608},  {u"Pi", 4194304},  {u"P", 33292288},   {u"Sc", 67108864},  {u"Sk", 134217728},
-    {u"Sm", 33554432}, {u"So", 268435456}, {u"S", 503316480}, {u"Zl", 4096},      {u"Zp", 8192},
-    {u"Zs", 2048},     {u"Z", 14336},
+    {u"Cc", 16384},    {u"Cf", 32768},     {u"Cn", 536870912}, {u"Co", 131072},  {u"Cs", 65536},    {u"C", 537116672},
+    {u"Ll", 2},        {u"Lm", 8},         {u"Lo", 16},        {u"Lt", 4},       {u"Lu", 1},        {u"L", 31},
+    {u"Mc", 64},       {u"Me", 128},       {u"Mn", 32},        {u"M", 224},      {u"Nd", 256},      {u"Nl", 512},
+    {u"No", 1024},     {u"N", 1792},       {u"Pc", 262144},    {u"Pd", 524288},  {u"Pe", 2097152},  {u"Po", 16777216},
+    {u"Ps", 1048576},  {u"Pf", 8388608},   {u"Pi", 4194304},   {u"P", 33292288}, {u"Sc", 67108864}, {u"Sk", 134217728},
+    {u"Sm", 33554432}, {u"So", 268435456}, {u"S", 503316480},  {u"Zl", 4096},    {u"Zp", 8192},     {u"Zs", 2048},
+    {u"Z", 14336},
 };
 static_assert(std::size(kCategories) == 37);
 
@@ -158,8 +157,10 @@ bool Add(CharClass& target, std::u16string_view name, bool negated, bool caseIns
     for (const BlockName& block : kBlocks) {
         if (block.name != name) continue;
         const CharClass::Range range{block.first, block.last};
-        if (negated) target.AddComplementOf(std::span<const CharClass::Range>(&range, 1));
-        else target.AddRange(block.first, block.last);
+        if (negated)
+            target.AddComplementOf(std::span<const CharClass::Range>(&range, 1));
+        else
+            target.AddRange(block.first, block.last);
         return true;
     }
     return false;

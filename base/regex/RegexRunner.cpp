@@ -130,7 +130,8 @@ private:
                 if (pos == end_) return false;  // a match needs a unit here
             }
             if (Run(pos)) return true;
-            if (pos == stopAt || kind == RegexStartFilter::Kind::TextStart || kind == RegexStartFilter::Kind::SearchStart)
+            if (pos == stopAt || kind == RegexStartFilter::Kind::TextStart ||
+                kind == RegexStartFilter::Kind::SearchStart)
                 return false;
             pos += bump;
         }
@@ -145,7 +146,8 @@ private:
         }
         while (pos < end_) {
             const char16_t unit = text[pos];
-            if (unit < 128 ? ((filter.ascii[unit >> 6] >> (unit & 63)) & 1) != 0 : filter.MayStartWithExact(unit)) break;
+            if (unit < 128 ? ((filter.ascii[unit >> 6] >> (unit & 63)) & 1) != 0 : filter.MayStartWithExact(unit))
+                break;
             ++pos;
         }
         return pos;
@@ -156,7 +158,8 @@ private:
     void Need(IntStack& stack, size_t room) {
         if (stack.size + room <= stack.data.size()) return;
         const size_t grown = stack.data.size() * 2 + room;
-        const int64_t total = int64_t(track_.data.size() + marks_.data.size() + crawl_.data.size() - stack.data.size() + grown);
+        const int64_t total =
+            int64_t(track_.data.size() + marks_.data.size() + crawl_.data.size() - stack.data.size() + grown);
         if (total > stackLimit_) throw SearchAbandoned{};
         stack.data.resize(grown);
     }
@@ -311,15 +314,15 @@ bool RegexRunner::Run(int32_t startPos) {
     int32_t instr = code[0];
     int64_t steps = steps_;
 
-#define REGEX_CASES(op) \
-    case op:            \
+#define REGEX_CASES(op)             \
+    case op:                        \
     case op | RegexOp::RightToLeft: \
     case op | RegexOp::IgnoreCase:  \
     case op | RegexOp::RightToLeft | RegexOp::IgnoreCase
-#define REGEX_BACK_CASES(op, back)                \
-    case op | back:                               \
-    case op | back | RegexOp::RightToLeft:        \
-    case op | back | RegexOp::IgnoreCase:         \
+#define REGEX_BACK_CASES(op, back)         \
+    case op | back:                        \
+    case op | back | RegexOp::RightToLeft: \
+    case op | back | RegexOp::IgnoreCase:  \
     case op | back | RegexOp::RightToLeft | RegexOp::IgnoreCase
 #define ADVANCE(n)        \
     do {                  \
@@ -348,22 +351,22 @@ bool RegexRunner::Run(int32_t startPos) {
         if (--steps < 0) throw SearchAbandoned{};
         switch (instr) {
             // ---- one unit -------------------------------------------------------------
-            REGEX_CASES(RegexOp::Literal): {
+            REGEX_CASES(RegexOp::Literal) : {
                 if (FORWARD_CHARS() < 1) FAIL();
                 if (NEXT_CHAR() != char16_t(OPERAND(0))) FAIL();
                 ADVANCE(2);
             }
-            REGEX_CASES(RegexOp::NotLiteral): {
+            REGEX_CASES(RegexOp::NotLiteral) : {
                 if (FORWARD_CHARS() < 1) FAIL();
                 if (NEXT_CHAR() == char16_t(OPERAND(0))) FAIL();
                 ADVANCE(2);
             }
-            REGEX_CASES(RegexOp::Set): {
+            REGEX_CASES(RegexOp::Set) : {
                 if (FORWARD_CHARS() < 1) FAIL();
                 if (!classes_[size_t(OPERAND(0))]->Contains(NEXT_CHAR())) FAIL();
                 ADVANCE(2);
             }
-            REGEX_CASES(RegexOp::String): {
+            REGEX_CASES(RegexOp::String) : {
                 const std::u16string& str = regex_.strings_[size_t(OPERAND(0))];
                 const int32_t length = int32_t(str.size());
                 if (FORWARD_CHARS() < length) FAIL();
@@ -381,7 +384,7 @@ bool RegexRunner::Run(int32_t startPos) {
                 pos = RTL ? from : pos + length;
                 ADVANCE(2);
             }
-            REGEX_CASES(RegexOp::BackReference): {
+            REGEX_CASES(RegexOp::BackReference) : {
                 const int32_t slot = OPERAND(0);
                 if (IsMatched(slot)) {
                     const int32_t index = MatchIndex(slot);
@@ -402,9 +405,8 @@ bool RegexRunner::Run(int32_t startPos) {
             }
 
             // ---- repeats, greedy and lazy loops of one unit ------------------------------
-            REGEX_CASES(RegexOp::LiteralRepeat):
-            REGEX_CASES(RegexOp::NotLiteralRepeat):
-            REGEX_CASES(RegexOp::SetRepeat): {
+            REGEX_CASES(RegexOp::LiteralRepeat)
+                : REGEX_CASES(RegexOp::NotLiteralRepeat) : REGEX_CASES(RegexOp::SetRepeat) : {
                 const int32_t count = OPERAND(1);
                 if (FORWARD_CHARS() < count) FAIL();
                 steps -= count;
@@ -423,9 +425,7 @@ bool RegexRunner::Run(int32_t startPos) {
                 }
                 ADVANCE(3);
             }
-            REGEX_CASES(RegexOp::LiteralLoop):
-            REGEX_CASES(RegexOp::NotLiteralLoop):
-            REGEX_CASES(RegexOp::SetLoop): {
+            REGEX_CASES(RegexOp::LiteralLoop) : REGEX_CASES(RegexOp::NotLiteralLoop) : REGEX_CASES(RegexOp::SetLoop) : {
                 const int32_t count = std::min(OPERAND(1), FORWARD_CHARS());
                 const int32_t op = instr & RegexOp::Mask;
                 int32_t left = count;
@@ -471,9 +471,9 @@ bool RegexRunner::Run(int32_t startPos) {
                 }
                 ADVANCE(3);
             }
-            REGEX_BACK_CASES(RegexOp::LiteralLoop, RegexOp::Back):
-            REGEX_BACK_CASES(RegexOp::NotLiteralLoop, RegexOp::Back):
-            REGEX_BACK_CASES(RegexOp::SetLoop, RegexOp::Back): {
+            REGEX_BACK_CASES(RegexOp::LiteralLoop, RegexOp::Back)
+                : REGEX_BACK_CASES(RegexOp::NotLiteralLoop, RegexOp::Back)
+                : REGEX_BACK_CASES(RegexOp::SetLoop, RegexOp::Back) : {
                 int32_t at = T.Pop();
                 int32_t left = T.Pop();
                 const int32_t follower = followers_ ? followers_[size_t(pc)] : -1;
@@ -495,9 +495,7 @@ bool RegexRunner::Run(int32_t startPos) {
                 }
                 ADVANCE(3);
             }
-            REGEX_CASES(RegexOp::LiteralLazy):
-            REGEX_CASES(RegexOp::NotLiteralLazy):
-            REGEX_CASES(RegexOp::SetLazy): {
+            REGEX_CASES(RegexOp::LiteralLazy) : REGEX_CASES(RegexOp::NotLiteralLazy) : REGEX_CASES(RegexOp::SetLazy) : {
                 const int32_t count = std::min(OPERAND(1), FORWARD_CHARS());
                 if (count > 0) {
                     TRACK_ROOM(3);
@@ -507,9 +505,9 @@ bool RegexRunner::Run(int32_t startPos) {
                 }
                 ADVANCE(3);
             }
-            REGEX_BACK_CASES(RegexOp::LiteralLazy, RegexOp::Back):
-            REGEX_BACK_CASES(RegexOp::NotLiteralLazy, RegexOp::Back):
-            REGEX_BACK_CASES(RegexOp::SetLazy, RegexOp::Back): {
+            REGEX_BACK_CASES(RegexOp::LiteralLazy, RegexOp::Back)
+                : REGEX_BACK_CASES(RegexOp::NotLiteralLazy, RegexOp::Back)
+                : REGEX_BACK_CASES(RegexOp::SetLazy, RegexOp::Back) : {
                 pos = T.Pop();
                 const int32_t left = T.Pop();
                 const char16_t unit = NEXT_CHAR();
@@ -761,8 +759,10 @@ bool RegexRunner::Run(int32_t startPos) {
                 const int32_t balanced = OPERAND(1);
                 if (balanced != -1 && !IsMatched(balanced)) FAIL();
                 const int32_t mark = S.Pop();
-                if (balanced != -1) TransferCapture(slot, balanced, mark, pos);
-                else Capture(slot, mark, pos);
+                if (balanced != -1)
+                    TransferCapture(slot, balanced, mark, pos);
+                else
+                    Capture(slot, mark, pos);
                 TRACK_ROOM(2);
                 T.Push(mark);
                 T.Push(pc);

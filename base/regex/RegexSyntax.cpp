@@ -16,8 +16,18 @@ using namespace RegexOptions;
 
 bool IsSpecial(char16_t ch) {
     switch (ch) {
-        case u'\\': case u'(': case u')': case u'[': case u'^': case u'$': case u'.':
-        case u'|': case u'*': case u'+': case u'?': case u'{':
+        case u'\\':
+        case u'(':
+        case u')':
+        case u'[':
+        case u'^':
+        case u'$':
+        case u'.':
+        case u'|':
+        case u'*':
+        case u'+':
+        case u'?':
+        case u'{':
             return true;
         default:
             return false;
@@ -29,9 +39,13 @@ bool IsExtendedSpace(char16_t ch) {
     return ch == u' ' || ch == u'\t' || ch == u'\n' || ch == u'\f' || ch == u'\r';
 }
 
-bool IsStopperExtended(char16_t ch) { return IsSpecial(ch) || IsExtendedSpace(ch) || ch == u'#'; }
+bool IsStopperExtended(char16_t ch) {
+    return IsSpecial(ch) || IsExtendedSpace(ch) || ch == u'#';
+}
 
-bool IsDigit(char16_t ch) { return ch >= u'0' && ch <= u'9'; }
+bool IsDigit(char16_t ch) {
+    return ch >= u'0' && ch <= u'9';
+}
 
 int HexValue(char16_t ch) {
     if (ch >= u'0' && ch <= u'9') return ch - u'0';
@@ -43,16 +57,24 @@ int HexValue(char16_t ch) {
 uint32_t OptionFromLetter(char16_t ch) {
     if (ch >= u'A' && ch <= u'Z') ch = char16_t(ch + 32);
     switch (ch) {
-        case u'i': return IgnoreCase;
-        case u'm': return Multiline;
-        case u'n': return NoAutoCapture;
-        case u's': return DotAll;
-        case u'x': return Extended;
-        default: return 0;
+        case u'i':
+            return IgnoreCase;
+        case u'm':
+            return Multiline;
+        case u'n':
+            return NoAutoCapture;
+        case u's':
+            return DotAll;
+        case u'x':
+            return Extended;
+        default:
+            return 0;
     }
 }
 
-std::string Utf8(std::u16string_view text) { return Utf16ToUtf8(text); }
+std::string Utf8(std::u16string_view text) {
+    return Utf16ToUtf8(text);
+}
 
 // The group levels a parse keeps open: each holds the group node with its alternation
 // and the concatenation being filled.
@@ -169,8 +191,10 @@ private:
             } else {
                 const uint32_t option = OptionFromLetter(ch);
                 if (option == 0) return;
-                if (off) options_ &= ~option;
-                else options_ |= option;
+                if (off)
+                    options_ &= ~option;
+                else
+                    options_ |= option;
             }
         }
     }
@@ -228,8 +252,10 @@ private:
                                 MoveRight();
                                 const char16_t first = RightChar();
                                 if (first != u'0' && RegexUnicode::IsWordChar(first)) {
-                                    if (first >= u'1' && first <= u'9') NoteCaptureSlot(ScanDecimal(), position);
-                                    else NoteCaptureName(ScanCapname(), position);
+                                    if (first >= u'1' && first <= u'9')
+                                        NoteCaptureSlot(ScanDecimal(), position);
+                                    else
+                                        NoteCaptureName(ScanCapname(), position);
                                 }
                             } else {
                                 ScanOptions();
@@ -299,15 +325,18 @@ private:
         return concatenation;
     }
     void AddAlternate() {
-        if (IsConditional(group_)) AddChild(group_, ReverseLeft(concatenation_));
-        else AddChild(alternation_, ReverseLeft(concatenation_));
+        if (IsConditional(group_))
+            AddChild(group_, ReverseLeft(concatenation_));
+        else
+            AddChild(alternation_, ReverseLeft(concatenation_));
         concatenation_ = NewNode(PatternKind::Concatenation, options_);
     }
     void AddGroup() {
         if (IsConditional(group_)) {
             AddChild(group_, ReverseLeft(concatenation_));
             const PatternNode& group = Node(group_);
-            if ((group.kind == PatternKind::ConditionalOnGroup && group.children.size() > 2) || group.children.size() > 3)
+            if ((group.kind == PatternKind::ConditionalOnGroup && group.children.size() > 2) ||
+                group.children.size() > 3)
                 Fail("Too many | in (?()|).");
         } else {
             AddChild(alternation_, ReverseLeft(concatenation_));
@@ -406,7 +435,8 @@ private:
             const size_t start = pos_;
             char16_t ch = 0;
             if (UseX()) {
-                while (CharsRight() > 0 && (!IsStopperExtended(ch = RightChar()) || (ch == u'{' && !IsTrueQuantifier())))
+                while (CharsRight() > 0 &&
+                       (!IsStopperExtended(ch = RightChar()) || (ch == u'{' && !IsTrueQuantifier())))
                     MoveRight();
             } else {
                 while (CharsRight() > 0 && (!IsSpecial(ch = RightChar()) || (ch == u'{' && !IsTrueQuantifier())))
@@ -705,8 +735,10 @@ private:
             const auto ranges = lower == u'd'   ? CharClass::EcmaDigitRanges()
                                 : lower == u's' ? CharClass::EcmaSpaceRanges()
                                                 : CharClass::EcmaWordRanges();
-            if (negated) set.AddComplementOf(ranges);
-            else set.AddRanges(ranges);
+            if (negated)
+                set.AddComplementOf(ranges);
+            else
+                set.AddRanges(ranges);
         } else if (lower == u'd') {
             set.AddCategory(256, negated);
         } else if (lower == u's') {
@@ -730,12 +762,24 @@ private:
                 MoveRight();
                 PatternKind kind;
                 switch (ch) {
-                    case u'b': kind = UseE() ? PatternKind::EcmaWordBoundary : PatternKind::WordBoundary; break;
-                    case u'B': kind = UseE() ? PatternKind::NotEcmaWordBoundary : PatternKind::NotWordBoundary; break;
-                    case u'A': kind = PatternKind::TextStart; break;
-                    case u'G': kind = PatternKind::SearchStart; break;
-                    case u'Z': kind = PatternKind::TextEndOrFinalNewline; break;
-                    default: kind = PatternKind::TextEnd; break;
+                    case u'b':
+                        kind = UseE() ? PatternKind::EcmaWordBoundary : PatternKind::WordBoundary;
+                        break;
+                    case u'B':
+                        kind = UseE() ? PatternKind::NotEcmaWordBoundary : PatternKind::NotWordBoundary;
+                        break;
+                    case u'A':
+                        kind = PatternKind::TextStart;
+                        break;
+                    case u'G':
+                        kind = PatternKind::SearchStart;
+                        break;
+                    case u'Z':
+                        kind = PatternKind::TextEndOrFinalNewline;
+                        break;
+                    default:
+                        kind = PatternKind::TextEnd;
+                        break;
                 }
                 return NewNode(kind, options_);
             }
@@ -844,17 +888,28 @@ private:
             return ScanOctal();
         }
         switch (ch) {
-            case u'x': return ScanHex(2);
-            case u'u': return ScanHex(4);
-            case u'a': return 0x0007;
-            case u'b': return 0x0008;
-            case u'e': return 0x001B;
-            case u'f': return 0x000C;
-            case u'n': return 0x000A;
-            case u'r': return 0x000D;
-            case u't': return 0x0009;
-            case u'v': return 0x000B;
-            case u'c': return ScanControl();
+            case u'x':
+                return ScanHex(2);
+            case u'u':
+                return ScanHex(4);
+            case u'a':
+                return 0x0007;
+            case u'b':
+                return 0x0008;
+            case u'e':
+                return 0x001B;
+            case u'f':
+                return 0x000C;
+            case u'n':
+                return 0x000A;
+            case u'r':
+                return 0x000D;
+            case u't':
+                return 0x0009;
+            case u'v':
+                return 0x000B;
+            case u'c':
+                return ScanControl();
             default:
                 if (!UseE() && RegexUnicode::IsWordChar(ch))
                     Fail("Unrecognized escape sequence \\" + Utf8(std::u16string_view(&ch, 1)) + ".");
@@ -961,16 +1016,23 @@ private:
             if (ch == u'\\' && CharsRight() > 0) {
                 ch = MoveRightGetChar();
                 switch (ch) {
-                    case u'D': case u'd': case u'S': case u's': case u'W': case u'w':
+                    case u'D':
+                    case u'd':
+                    case u'S':
+                    case u's':
+                    case u'W':
+                    case u'w':
                         if (level.inRange)
-                            Fail("Cannot include class \\" + Utf8(std::u16string_view(&ch, 1)) + " in character range.");
+                            Fail("Cannot include class \\" + Utf8(std::u16string_view(&ch, 1)) +
+                                 " in character range.");
                         if (set) AddShorthand(*set, ch);
                         level.firstChar = false;
                         continue;
                     case u'p':
                     case u'P': {
                         if (level.inRange)
-                            Fail("Cannot include class \\" + Utf8(std::u16string_view(&ch, 1)) + " in character range.");
+                            Fail("Cannot include class \\" + Utf8(std::u16string_view(&ch, 1)) +
+                                 " in character range.");
                         const std::u16string_view name = ParseProperty();
                         CharClass probe;  // a skip-only scan still rejects unknown names
                         AddProperty(set ? *set : probe, name, ch != u'p', caseInsensitive);

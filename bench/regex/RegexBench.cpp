@@ -5,9 +5,8 @@
 // matched and captured text), as the script machines get it.
 
 #define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
-
 #include <benchmark/benchmark.h>
+#include <pcre2.h>
 
 #include <cstdint>
 #include <random>
@@ -23,11 +22,13 @@ constexpr size_t kTextUnits = 4 * 1024 * 1024;
 const std::u16string& Text() {
     static const std::u16string text = [] {
         const char* const words[] = {
-            "the", "of", "and", "to", "a", "in", "that", "it", "was", "he", "his", "I", "you", "with", "for",
-            "had", "is", "not", "be", "on", "at", "by", "which", "have", "from", "this", "or", "him", "but",
-            "all", "Sherlock", "Holmes", "Watson", "Irene", "Adler", "Baker", "Street", "London", "morning",
-            "evening", "something", "nothing", "looking", "speaking", "remarkable", "observation", "singular",
-            "inspector", "Lestrade", "window", "carriage", "letter", "during", "being", "bring", "thing"};
+            "the",       "of",      "and",      "to",       "a",          "in",          "that",     "it",
+            "was",       "he",      "his",      "I",        "you",        "with",        "for",      "had",
+            "is",        "not",     "be",       "on",       "at",         "by",          "which",    "have",
+            "from",      "this",    "or",       "him",      "but",        "all",         "Sherlock", "Holmes",
+            "Watson",    "Irene",   "Adler",    "Baker",    "Street",     "London",      "morning",  "evening",
+            "something", "nothing", "looking",  "speaking", "remarkable", "observation", "singular", "inspector",
+            "Lestrade",  "window",  "carriage", "letter",   "during",     "being",       "bring",    "thing"};
         std::mt19937 random(2024);
         std::u16string out;
         out.reserve(kTextUnits + 64);
@@ -39,14 +40,17 @@ const std::u16string& Text() {
                 word = "user" + std::to_string(random() % 1000) + "@mail" + std::to_string(random() % 50) + ".com";
             } else if (roll < 6) {
                 char date[16];
-                snprintf(date, sizeof date, "%04u-%02u-%02u", 1880 + random() % 40, 1 + random() % 12, 1 + random() % 28);
+                snprintf(date, sizeof date, "%04u-%02u-%02u", 1880 + random() % 40, 1 + random() % 12,
+                         1 + random() % 28);
                 word = date;
             } else {
                 word = words[random() % (sizeof words / sizeof words[0])];
             }
             for (char c : word) out.push_back(char16_t(c));
-            if (++sentence % 12 == 0) out += u".\n";
-            else out += u' ';
+            if (++sentence % 12 == 0)
+                out += u".\n";
+            else
+                out += u' ';
         }
         return out;
     }();
@@ -93,9 +97,13 @@ void Search(benchmark::State& state, bool startFilter) {
     state.SetLabel(std::string(c.pattern, c.pattern + std::char_traits<char16_t>::length(c.pattern)).c_str());
 }
 
-void Ours(benchmark::State& state) { Search(state, true); }
+void Ours(benchmark::State& state) {
+    Search(state, true);
+}
 // The bare engine: the program is run from every start position.
-void OursEveryPosition(benchmark::State& state) { Search(state, false); }
+void OursEveryPosition(benchmark::State& state) {
+    Search(state, false);
+}
 
 void Pcre2(benchmark::State& state) {
     const PatternCase& c = kPatterns[state.range(0)];
@@ -104,8 +112,8 @@ void Pcre2(benchmark::State& state) {
     if (c.options & DotNet::RegexOptions::Multiline) flags |= PCRE2_MULTILINE;
     int error = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(c.pattern), PCRE2_ZERO_TERMINATED, flags, &error,
-                                     &offset, nullptr);
+    pcre2_code* code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(c.pattern), PCRE2_ZERO_TERMINATED, flags, &error, &offset, nullptr);
     if (!code) {
         state.SkipWithError("pattern does not compile");
         return;

@@ -6,13 +6,14 @@
 // subject as UTF-16 little-endian units, separated by the unit 0xFFFF (the subject is
 // empty when there is none).
 
+#include "base/regex/Regex.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "base/core/Exception.h"
-#include "base/regex/Regex.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     regex->SetShortcutsEnabled(false);
     const auto bare = regex->Match(subject, start, limits);
     if (!fast->Abandoned() && !bare->Abandoned() && !Same(*fast, *bare)) std::abort();
-    if (fast->Success() && (fast->Index() < 0 || fast->Index() + fast->Length() > int32_t(subject.size()))) std::abort();
+    if (fast->Success() && (fast->Index() < 0 || fast->Index() + fast->Length() > int32_t(subject.size())))
+        std::abort();
     return 0;
 }

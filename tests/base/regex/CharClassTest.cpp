@@ -38,7 +38,7 @@ TEST(RegexCharClass, RangesAndEntriesFollowTheMembershipRule) {
         {"in a range of a negated class", true, true, 0, false, u'b', false},
         {"outside, no entries", false, true, 0, false, u'x', false},
         {"outside, no entries, negated", true, true, 0, false, u'x', true},
-        {"category entry matches", false, false, 1, false, u'Q', true},      // Lu
+        {"category entry matches", false, false, 1, false, u'Q', true},  // Lu
         {"category entry misses", false, false, 1, false, u'q', false},
         {"negated entry counts when it misses", false, false, 1, true, u'q', true},
         {"negated class, entry counts", true, false, 1, false, u'Q', false},
@@ -60,9 +60,9 @@ TEST(RegexCharClass, WhiteSpaceEntryTestsTheFixedSet) {
     CharClass space;
     space.AddWhiteSpace(false);
     space.Freeze();
-    for (char16_t unit : {u'\t', u'\r', u' ', char16_t(0x85), char16_t(0xA0), char16_t(0x1680), char16_t(0x2000),
-                          char16_t(0x200A), char16_t(0x2028), char16_t(0x2029), char16_t(0x202F), char16_t(0x205F),
-                          char16_t(0x3000)})
+    for (char16_t unit :
+         {u'\t', u'\r', u' ', char16_t(0x85), char16_t(0xA0), char16_t(0x1680), char16_t(0x2000), char16_t(0x200A),
+          char16_t(0x2028), char16_t(0x2029), char16_t(0x202F), char16_t(0x205F), char16_t(0x3000)})
         EXPECT_TRUE(space.Contains(unit)) << int(unit);
     for (char16_t unit : {u'a', char16_t(0x200B), char16_t(0x180E), char16_t(0xFEFF)})
         EXPECT_FALSE(space.Contains(unit)) << int(unit);

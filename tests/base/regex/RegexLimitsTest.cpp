@@ -24,14 +24,9 @@ struct CatastrophicCase {
 // Nested or overlapping unbounded repeats that fail at the end take time exponential in
 // the input's length; each must end by its step count instead.
 const CatastrophicCase kCatastrophic[] = {
-    {u"(a*)*b", u'a', u'c'},
-    {u"(a+)+b", u'a', u'c'},
-    {u"(a|aa)+b", u'a', u'c'},
-    {u"(a|a)*b", u'a', u'c'},
-    {u"^(\\w+\\s?)*$", u'a', u'!'},
-    {u"(x+x+)+y", u'x', u'x'},
-    {u"(?:a*?)*?b", u'a', u'c'},
-    {u"(a{1,}){1,}b", u'a', u'c'},
+    {u"(a*)*b", u'a', u'c'},     {u"(a+)+b", u'a', u'c'},        {u"(a|aa)+b", u'a', u'c'},
+    {u"(a|a)*b", u'a', u'c'},    {u"^(\\w+\\s?)*$", u'a', u'!'}, {u"(x+x+)+y", u'x', u'x'},
+    {u"(?:a*?)*?b", u'a', u'c'}, {u"(a{1,}){1,}b", u'a', u'c'},
 };
 
 TEST(RegexLimits, StopCatastrophicBacktrackingAndReportIt) {
@@ -62,7 +57,6 @@ TEST(RegexLimits, CountEveryComparedUnit) {
     // count must see them, or a search of many long repeats would never stop.
     const std::u16string input(20000, u'a');
     const Regex regex(u"a{10000}b", 0);
-    regex.Match(input, 0, Steps(1'000'000));
     EXPECT_TRUE(regex.Match(input, 0, Steps(1'000'000))->Abandoned());
     EXPECT_FALSE(regex.Match(input.substr(0, 200), 0, Steps(1'000'000))->Abandoned());
 }
@@ -72,19 +66,19 @@ TEST(RegexLimits, AreDeterministic) {
     std::u16string input(30, u'a');
     input += u'c';
     const Regex regex(u"(a|aa)+b", 0);
-    RegexLimits limits = Steps(1);
-    // The smallest budget that lets the search finish, found by doubling and bisecting.
+    const std::u16string shorter = input.substr(0, 12);
+    // The smallest step count that lets the search finish, found by doubling and halving.
     int64_t high = 1;
-    while (regex.Match(input.substr(0, 12), 0, Steps(high))->Abandoned()) high *= 2;
+    while (regex.Match(shorter, 0, Steps(high))->Abandoned()) high *= 2;
     int64_t low = high / 2;
     while (low + 1 < high) {
         const int64_t mid = (low + high) / 2;
-        (regex.Match(input.substr(0, 12), 0, Steps(mid))->Abandoned() ? low : high) = mid;
+        (regex.Match(shorter, 0, Steps(mid))->Abandoned() ? low : high) = mid;
     }
-    limits.steps = high;
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(regex.Match(input.substr(0, 12), 0, limits)->Abandoned());
-    limits.steps = high - 1;
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(regex.Match(input.substr(0, 12), 0, limits)->Abandoned());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(regex.Match(shorter, 0, Steps(high))->Abandoned());
+        EXPECT_TRUE(regex.Match(shorter, 0, Steps(high - 1))->Abandoned());
+    }
 }
 
 TEST(RegexLimits, CapTheMatcherStacks) {

@@ -59,8 +59,8 @@ const MatchCase kCases[] = {
     {u"[[:alpha:]]", 0, u"a:[", "2,1"},
     {u"[[:alpha:]]", 0, u"a:", "none"},
     {u"[\\d-z]+", 0, u"a-5z", "1,3"},
-    {u"\\d+", 0, u"x\u0661\u0662", "1,2"},         // Arabic-Indic digits are Nd
-    {u"\\d+", E, u"x\u0661\u06623", "3,1"},         // the ECMAScript digits are 0-9 only
+    {u"\\d+", 0, u"x\u0661\u0662", "1,2"},   // Arabic-Indic digits are Nd
+    {u"\\d+", E, u"x\u0661\u06623", "3,1"},  // the ECMAScript digits are 0-9 only
     {u"\\w+", 0, u"-a\u00E9_1-", "1,4"},
     {u"\\w", 0, u"\u200C", "none"},
     {u"\\s+", 0, u"a\u00A0\u2003b", "1,2"},
@@ -72,7 +72,7 @@ const MatchCase kCases[] = {
     {u"\\p{IsGreekandCoptic}+", 0, u"a\u03B1\u03B2", "1,2"},
     {u"[^\\p{IsBasicLatin}]", 0, u"ab\u00E9", "2,1"},
     {u"\\x41\\u0042\\101\\cC", 0, u"ABA\u0003", "0,4"},
-    {u"(a)\\12", 0, u"a\n", "0,2;1=a@0"},           // not a group: the octal escape of U+000A
+    {u"(a)\\12", 0, u"a\n", "0,2;1=a@0"},  // not a group: the octal escape of U+000A
     {u"\\.", 0, u"a.", "1,1"},
     {u"\\q", E, u"aq", "1,1"},
     // anchors and boundaries
@@ -86,8 +86,8 @@ const MatchCase kCases[] = {
     {u"\\Ab", 0, u"ab", "none"},
     {u"\\bfoo\\b", 0, u"a foo b", "2,3"},
     {u"\\bfoo\\b", 0, u"afoo", "none"},
-    {u"a\\b", 0, u"a\u200C", "none"},                // U+200C counts as a word character here
-    {u"a\\b", E, u"a\u200C", "0,1"},                 // but not in the ECMAScript set
+    {u"a\\b", 0, u"a\u200C", "none"},  // U+200C counts as a word character here
+    {u"a\\b", E, u"a\u200C", "0,1"},   // but not in the ECMAScript set
     {u"\\Ba", 0, u"ba", "1,1"},
     // quantifiers
     {u"a{", 0, u"a{", "0,2"},
@@ -135,8 +135,8 @@ const MatchCase kCases[] = {
     {u"(?<q>['\"]).*?\\k<q>", 0, u"x'a\"b'", "1,5;1='@1"},
     {u"(?<q>x)\\k'q'", 0, u"xx", "0,2;1=x@0"},
     {u"(a)\\<1>", 0, u"aa", "0,2;1=a@0"},
-    {u"\\1(a)", E, u"\u0001a", "0,2;1=a@1"},        // the group opens after the reference
-    {u"(a)\\10", E, u"aa0", "0,3;1=a@0"},           // \1 then the literal 0
+    {u"\\1(a)", E, u"\u0001a", "0,2;1=a@1"},  // the group opens after the reference
+    {u"(a)\\10", E, u"aa0", "0,3;1=a@0"},     // \1 then the literal 0
     {u"(a)\\1", I, u"aA", "0,2;1=a@0"},
     // lookaround and atomic groups
     {u"a(?=b)", 0, u"acab", "2,1"},
@@ -144,6 +144,8 @@ const MatchCase kCases[] = {
     {u"(?<=a)b", 0, u"cbab", "3,1"},
     {u"(?<!a)b", 0, u"abcb", "3,1"},
     {u"(?<=(a))b", 0, u"ab", "1,1;1=a@0"},
+    {u"(?<=a+)b", 0, u"xaab", "3,1"},
+    {u"(?<=\\b\\w{2})c", 0, u"a abc", "4,1"},
     {u"(?=(a+))a*b\\1", 0, u"baaabac", "3,3;1=a@3"},
     {u"(?>a*)a", 0, u"aaa", "none"},
     {u"a*a", 0, u"aaa", "0,3"},
@@ -222,6 +224,12 @@ TEST(RegexSearch, StartsAtTheGivenPositionAndRefusesOneOutsideTheInput) {
     EXPECT_EQ(Describe(*Regex(u"\\Gc", 0).Match(u"abcb", 1)), "none");
     EXPECT_EQ(Describe(*Regex(u"^a", 0).Match(u"aa", 1)), "none");
     EXPECT_EQ(Describe(*Regex(u"a+", R).Match(u"baaa", 3)), "1,2");
+    // The script machine's multiline caret: not after a line break that ends the text.
+    const Regex caret(u"(?:^(?!\\z)|\\A)", M | E);
+    EXPECT_EQ(Describe(*caret.Match(u"a\n", 0)), "0,0");
+    EXPECT_EQ(Describe(*caret.Match(u"a\n", 1)), "none");
+    EXPECT_EQ(Describe(*caret.Match(u"a\nb", 1)), "2,0");
+    EXPECT_EQ(Describe(*caret.Match(u"", 0)), "0,0");
 }
 
 TEST(RegexSearch, TakesNulUnitsAsOrdinaryText) {

@@ -72,7 +72,9 @@ const ErrorCase kErrors[] = {
     {u"\\k<5>", 0, "Reference to undefined group number 5."},
     {u"(?<-foo>x)", 0, "Reference to undefined group name foo."},
     {u"\\k<foo>", 0, "Reference to undefined group name foo."},
-    {u"\\k<f\u00E9e>", 0, "Reference to undefined group name f\xC3\xA9" "e."},
+    {u"\\k<f\u00E9e>", 0,
+     "Reference to undefined group name f\xC3\xA9"
+     "e."},
     {u"(?(3)a)", 0, "(?(3) ) reference to undefined group."},
     {u"(?(3a)b)", 0, "(?(3) ) malformed."},
     {u"(?(?#c)a)", 0, "Alternation conditions cannot be comments."},
