@@ -8,6 +8,12 @@
 // instruction pointer and step count live in locals of the dispatch loop.
 
 #include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VORBELIN_REGEX_SSE2 1
+#endif
 
 #include "base/core/Exception.h"
 #include "base/regex/Regex.h"
@@ -24,6 +30,21 @@ struct SearchAbandoned {};
 bool IsEcmaWordChar(char16_t unit) {
     return (unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'Z') || unit == u'_' ||
            (unit >= u'a' && unit <= u'z') || unit == 0x0130;
+}
+
+// The position of the first `wanted` unit at or after `pos`, or `end`.
+int32_t FindUnit(const char16_t* text, int32_t pos, int32_t end, char16_t wanted) {
+#ifdef VORBELIN_REGEX_SSE2
+    const __m128i needle = _mm_set1_epi16(int16_t(wanted));
+    while (end - pos >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
+        const int hits = _mm_movemask_epi8(_mm_cmpeq_epi16(units, needle));
+        if (hits != 0) return pos + std::countr_zero(unsigned(hits)) / 2;
+        pos += 8;
+    }
+#endif
+    while (pos < end && text[pos] != wanted) ++pos;
+    return pos;
 }
 
 // A stack of integers that grows by doubling; the entries of all three stacks together
@@ -139,11 +160,7 @@ private:
 
     int32_t NextCandidate(const RegexStartFilter& filter, int32_t pos) const {
         const char16_t* text = text_;
-        if (filter.single) {
-            const char16_t wanted = filter.singleUnit;
-            while (pos < end_ && text[pos] != wanted) ++pos;
-            return pos;
-        }
+        if (filter.single) return FindUnit(text, pos, end_, filter.singleUnit);
         while (pos < end_) {
             const char16_t unit = text[pos];
             if (unit < 128 ? ((filter.ascii[unit >> 6] >> (unit & 63)) & 1) != 0 : filter.MayStartWithExact(unit))

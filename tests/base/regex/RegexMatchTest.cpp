@@ -232,6 +232,26 @@ TEST(RegexSearch, StartsAtTheGivenPositionAndRefusesOneOutsideTheInput) {
     EXPECT_EQ(Describe(*caret.Match(u"", 0)), "0,0");
 }
 
+TEST(RegexSearch, FindsAFirstUnitAtEveryOffset) {
+    // The search skips ahead to the only unit a match can start with, several units at
+    // a time; every offset and every search start must still find the first match.
+    Regex literal(u"xy", 0);
+    for (int32_t at = 0; at < 40; ++at) {
+        std::u16string text(41, u'a');
+        text[size_t(at)] = u'x';
+        text[size_t(at) + 1] = u'y';
+        for (int32_t start = 0; start <= at; ++start) {
+            SCOPED_TRACE(std::to_string(at) + " from " + std::to_string(start));
+            literal.SetShortcutsEnabled(true);
+            EXPECT_EQ(Describe(*literal.Match(text, start)), std::to_string(at) + ",2");
+            literal.SetShortcutsEnabled(false);
+            EXPECT_EQ(Describe(*literal.Match(text, start)), std::to_string(at) + ",2");
+        }
+        literal.SetShortcutsEnabled(true);
+        EXPECT_EQ(Describe(*literal.Match(text, at + 1)), "none");
+    }
+}
+
 TEST(RegexSearch, TakesNulUnitsAsOrdinaryText) {
     const std::u16string input(u"a\0b", 3);
     EXPECT_EQ(Describe(*Regex(u"\\0b", 0).Match(input, 0)), "1,2");
