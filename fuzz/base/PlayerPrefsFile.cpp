@@ -1,7 +1,8 @@
 // The settings file reader on arbitrary bytes: it must not crash, what it reads must
 // write back to a file that reads as the same values, and a store over the bytes as a
 // file (whole, or cut by a small read limit) must never replace a file it could not
-// read whole.
+// read whole. Every save syncs the file: with TMPDIR on a memory file system the target
+// runs some thirty times faster.
 
 #include <unistd.h>
 
