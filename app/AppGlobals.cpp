@@ -31,14 +31,6 @@ FrameZoneTimes& FrameZoneTimes::Get() noexcept {
     return zones;
 }
 
-namespace Application {
-std::function<void()> QuitHook;
-
-void Quit() {
-    if (QuitHook) QuitHook();
-}
-}  // namespace Application
-
 namespace {
 // A capped run never goes below this rate.
 constexpr float MinimumCappedRate = 30.0f;

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,13 +58,6 @@ struct FrameZoneTimes {
 
     static FrameZoneTimes& Get() noexcept;
 };
-
-namespace Application {
-// Installed by the application; empty before start-up and after shut-down.
-extern std::function<void()> QuitHook;
-// Calls the quit hook when one is installed.
-void Quit();
-}  // namespace Application
 
 // What decides a frame-rate cap; the boot film fields only count while bootFilmPlaying.
 struct FrameRateCapInputs {

@@ -2,7 +2,6 @@
 
 #include "app/VorbelinApp.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +10,7 @@
 #include "base/core/ProcessCounters.h"
 #include "base/gc/GcHeap.h"
 #include "base/prefs/PlayerPrefs.h"
+#include "base/prefs/ProcessServices.h"
 #include "gfx/gl/GlFunctions.h"
 #include "gfx/gl/GlGraphics.h"
 #include "gfx/gl/ShaderWarmup.h"
@@ -43,24 +43,7 @@ bool IsPointerKind(uint8_t kind) {
 
 }  // namespace
 
-int64_t ProcessMemoryProbe() {
-    // Anonymous resident memory plus swapped-out pages is the closest match to a
-    // process's private committed bytes.
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return 0;
-    char line[256];
-    int64_t kib = 0;
-    bool found = false;
-    while (std::fgets(line, sizeof line, f)) {
-        long long v = 0;
-        if (std::sscanf(line, "RssAnon: %lld kB", &v) == 1 || std::sscanf(line, "VmSwap: %lld kB", &v) == 1) {
-            kib += v;
-            found = true;
-        }
-    }
-    std::fclose(f);
-    return found ? kib * 1024 : 0;
-}
+int64_t ProcessMemoryProbe() { return Profiler::GetPrivateBytes(); }
 
 VorbelinApp::VorbelinApp() = default;
 
@@ -82,7 +65,7 @@ VorbelinApp::~VorbelinApp() {
     // Without a Shutdown (a failed start-up the entry did not finish) nothing may call
     // back into this object.
     if (handedOut) {
-        ::Application::QuitHook = nullptr;
+        ::Application::SetQuitHook(nullptr);
         ReleaseHandedOutFunctions();
     }
 }
@@ -106,9 +89,9 @@ bool VorbelinApp::Initialize(Platform::Host& hostArgument, const std::vector<std
     Platform::CurrentHost = host;
     UI::UiToolkit::SetResourceHost(host);
     handedOut = true;
-    ::Application::QuitHook = [this]() {
+    ::Application::SetQuitHook([this]() {
         if (host) host->RequestQuit();
-    };
+    });
     HostFolderPaths& folders = HostFolderPaths::Get();
     folders.storageFolder = host->GetStorageFolder();
     folders.tempFolder = host->GetTempFolder();
@@ -294,7 +277,7 @@ void VorbelinApp::Shutdown() {
     shell.reset();
     keyState.reset();
     UI::UiToolkit::Shutdown();
-    ::Application::QuitHook = nullptr;
+    ::Application::SetQuitHook(nullptr);
     Platform::CurrentHost = nullptr;
     ReleaseHandedOutFunctions();
 }

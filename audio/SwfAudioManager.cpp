@@ -1,7 +1,29 @@
 #include "audio/SwfAudioManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Read by a static initialiser: the switch holds from program start.
+std::atomic<bool> audioTrace{SwfAudioManager::AudioTraceSwitchOn(std::getenv("VORBELIN_AUDIO_TRACE"))};
+
+}  // namespace
+
+bool SwfAudioManager::AudioTraceSwitchOn(const char* value) noexcept {
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+bool SwfAudioManager::AudioTraceEnabled() noexcept { return audioTrace.load(std::memory_order_relaxed); }
+
+void SwfAudioManager::EnableAudioTrace() noexcept { audioTrace.store(true); }
+
+SwfAudioManager::SwfAudioManager() {
+    if (!AudioTraceEnabled() && AudioTraceSwitchOn(std::getenv("VORBELIN_AUDIO_TRACE"))) EnableAudioTrace();
+}
 
 void SwfAudioManager::Trace(GcTracer& tracer) {
     GcObject::Trace(tracer);

@@ -20,7 +20,18 @@ public:
 
 class SwfAudioManager : public GcObject {
 public:
+    // Looks at VORBELIN_AUDIO_TRACE again while the trace is off, so a variable set
+    // after start-up still counts for later movies.
+    SwfAudioManager();
     void Trace(GcTracer& tracer) override;
+
+    // The process-wide sound trace ("[audio] " lines): on when VORBELIN_AUDIO_TRACE is
+    // exactly "1" at start-up or at a manager's construction, or once EnableAudioTrace
+    // was called (the page parameter "audiotrace"). Nothing turns it off.
+    static bool AudioTraceEnabled() noexcept;
+    static void EnableAudioTrace() noexcept;
+    // The variable's rule: exactly "1" (null for an unset variable).
+    static bool AudioTraceSwitchOn(const char* value) noexcept;
 
     // Clamped to 0..1; NaN keeps the current value.
     void SetMasterVolume(float volume) noexcept;

@@ -5,6 +5,7 @@
 #include "avm2/Avm2Object.h"
 #include "avm2/Avm2Runtime.h"
 #include "avm2/Avm2Value.h"
+#include "base/prefs/Capabilities.h"
 
 void Avm2Runtime::RegisterAbc(std::shared_ptr<const std::vector<uint8_t>> bytes, std::u16string name, uint32_t flags,
                               int32_t movieId) {
@@ -38,7 +39,8 @@ std::u16string Avm2Runtime::CapabilitiesVersion() const {
         const std::string digits = std::to_string(value);
         return std::u16string(digits.begin(), digits.end());
     };
-    return std::u16string(PlatformWord) + u" " + number(playerMajorVersion) + u"," + number(playerMinorVersion) +
+    const std::string platform = Capabilities::VersionString();
+    return std::u16string(platform.begin(), platform.end()) + u" " + number(playerMajorVersion) + u"," + number(playerMinorVersion) +
            u",0,0";
 }
 

@@ -60,7 +60,8 @@ void HostKeyState::BeginFrame(Platform::Host& host) {
         }
     }
     keyboardUsed = false;
-    const float height = static_cast<float>(host.GetWindowHeight());
+    // The window's height as the application keeps it: at least 1, also while minimised.
+    const float height = static_cast<float>(std::max(1, host.GetWindowHeight()));
     // Swapped out first: the list is empty again even if applying one event throws.
     std::vector<Platform::Event> events;
     events.swap(pendingEvents);

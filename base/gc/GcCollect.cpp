@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/core/ProcessorInfo.h"
 #include "base/gc/GcArena.h"
 #include "base/gc/GcHeap.h"
 #include "base/gc/GcWeakTable.h"
@@ -199,7 +200,7 @@ void MarkWorkerLoop(GcTracer& tracer, std::vector<GcObject*>& stack, ParallelMar
 }  // namespace
 
 void GcHeap::MarkParallel(GcTracer& tracer) {
-    int threads = MarkThreadCount(ReadAllCoresSwitch(), std::thread::hardware_concurrency(), liveObjects_,
+    int threads = MarkThreadCount(ReadAllCoresSwitch(), static_cast<unsigned>(ProcessorCount()), liveObjects_,
                                   tracer.stack_.empty());
     if (threads < 2) {
         lastMarkThreads_ = 1;

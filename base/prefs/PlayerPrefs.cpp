@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -24,27 +25,47 @@ std::atomic<bool> savingDisabled{false};
 
 constexpr size_t ReadPieceBytes = 4096;
 
-// The whole file, at most limit bytes; false when it cannot be opened or read.
-bool ReadFileBounded(const std::string& path, size_t limit, std::string& out)
+enum class ReadOutcome {
+    Missing,  // nothing there: an empty store
+    Whole,    // every byte was read
+    Partial,  // the file is larger than the limit: `out` holds its first bytes
+    Failed,   // it is there but could not be read (or is not a regular file)
+};
+
+// The file, at most limit bytes. A FIFO or device must not block the caller or feed
+// it without end, so only regular files are read.
+ReadOutcome ReadFileBounded(const std::string& path, size_t limit, std::string& out)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
     out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadOutcome::Missing : ReadOutcome::Failed;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return ReadOutcome::Failed;
+    }
     char piece[ReadPieceBytes];
-    bool ok = true;
-    while (out.size() < limit) {
-        const size_t want = std::min(sizeof(piece), limit - out.size());
+    limit = std::min(limit, std::numeric_limits<size_t>::max() - 1);
+    ReadOutcome outcome = ReadOutcome::Whole;
+    for (;;) {
+        // One byte past the limit tells a file of exactly the limit from a larger one.
+        const size_t want = std::min(sizeof(piece), limit + 1 - out.size());
         const ssize_t got = ::read(fd, piece, want);
         if (got < 0) {
             if (errno == EINTR) continue;
-            ok = false;
+            outcome = ReadOutcome::Failed;
             break;
         }
         if (got == 0) break;
         out.append(piece, static_cast<size_t>(got));
+        if (out.size() > limit) {
+            out.resize(limit);
+            outcome = ReadOutcome::Partial;
+            break;
+        }
     }
     ::close(fd);
-    return ok;
+    return outcome;
 }
 
 // Leading decimal integer (optional sign), the rest ignored; clamped to 32 bits.
@@ -93,7 +114,10 @@ float ParseLeadingFloat(std::string_view text)
 
 }  // namespace
 
-PlayerPrefsStore::PlayerPrefsStore(std::string folder) : folder_(std::move(folder)) {}
+PlayerPrefsStore::PlayerPrefsStore(std::string folder, size_t maxFileBytes)
+    : folder_(std::move(folder)), maxFileBytes_(maxFileBytes)
+{
+}
 
 void PlayerPrefsStore::SetFolder(const std::string& folder)
 {
@@ -102,6 +126,7 @@ void PlayerPrefsStore::SetFolder(const std::string& folder)
     folder_ = folder;
     values_.clear();
     loaded_ = false;
+    fileReadWhole_ = true;
     dirty_ = false;
 }
 
@@ -120,12 +145,28 @@ std::string PlayerPrefsStore::PathLocked() const
 void PlayerPrefsStore::LoadLocked()
 {
     if (loaded_) return;
-    loaded_ = true;  // first, so a missing or unreadable file is not tried again
     const std::string path = PathLocked();
-    if (path.empty()) return;
     std::string text;
-    if (!ReadFileBounded(path, MaxFileBytes, text)) return;
-    ParseFile(text, values_);
+    const ReadOutcome outcome = path.empty() ? ReadOutcome::Missing : ReadFileBounded(path, maxFileBytes_, text);
+    if (outcome == ReadOutcome::Failed) {
+        // Not marked loaded: the next operation tries again, and until a read succeeds
+        // Save leaves the file alone, so a passing fault (no descriptor free, a locked
+        // file) cannot cost the settings it holds.
+        return;
+    }
+    loaded_ = true;  // a missing file is not looked for again
+    fileReadWhole_ = outcome != ReadOutcome::Partial;
+    if (outcome == ReadOutcome::Missing) return;
+    if (outcome == ReadOutcome::Partial) {
+        // The last line was cut by the limit; half a value is worse than none.
+        const size_t lastFeed = text.rfind('\n');
+        text.resize(lastFeed == std::string::npos ? 0 : lastFeed + 1);
+    }
+    std::map<std::string, Value, std::less<>> stored;
+    ParseFile(text, stored);
+    // Values set while the file could not be read are newer than the file's.
+    for (auto& [key, value] : values_) stored.insert_or_assign(key, std::move(value));
+    values_ = std::move(stored);
 }
 
 int32_t PlayerPrefsStore::GetInt(std::string_view key, int32_t defaultValue)
@@ -209,10 +250,13 @@ bool PlayerPrefsStore::Save()
     LoadLocked();
     if (!dirty_) return true;
 
-    const std::string text = FormatFile(values_);
     const std::string path = PathLocked();
     // Without a storage folder there is nowhere the settings may go: they stay in memory.
     if (path.empty()) return false;
+    // A file that was never read whole may hold settings this store does not know:
+    // replacing it would lose them.
+    if (!loaded_ || !fileReadWhole_) return false;
+    const std::string text = FormatFile(values_);
     if (!Core::Files::ReplaceFileAtomically(path, text.data(), text.size())) return false;
     dirty_ = false;
     return true;
@@ -242,16 +286,18 @@ std::string PlayerPrefsStore::Unescape(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\\' || i + 1 == text.size()) {
-            out += c;  // a backslash at the very end stays
-            continue;
+    size_t at = 0;
+    for (;;) {
+        const size_t backslash = text.find('\\', at);
+        if (backslash == std::string_view::npos || backslash + 1 == text.size()) {
+            out.append(text.substr(at));  // a backslash at the very end stays
+            return out;
         }
-        const char next = text[++i];
+        out.append(text.substr(at, backslash - at));
+        const char next = text[backslash + 1];
         out += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : next;
+        at = backslash + 2;
     }
-    return out;
 }
 
 std::string PlayerPrefsStore::FormatFile(const std::map<std::string, Value, std::less<>>& values)

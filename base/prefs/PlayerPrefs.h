@@ -8,6 +8,9 @@
 // other processes make to it later are not seen and are overwritten by the next save.
 // Nothing is logged or thrown: a missing or malformed file reads as (partly) empty, a
 // failed save keeps the old file and the dirty state so the next save tries again.
+// A file that is there but cannot be read is tried again at each operation. Until it
+// has been read whole (one past MaxFileBytes never is) the store works in memory and
+// Save leaves the file alone, so settings the store could not see are never lost.
 
 #include <cstdint>
 #include <map>
@@ -23,12 +26,13 @@ public:
     // Value kinds, in the order of their tags (0 integer, 1 float, 2 string).
     using Value = std::variant<int32_t, float, std::string>;
 
-    // Files past this size are read only up to it: settings are small, and a huge or
-    // endless file must not take the process's memory.
+    // Files past this size (by default) are read only up to it (whole lines), and never replaced:
+    // settings are small, and a huge file must not take the process's memory.
     static constexpr size_t MaxFileBytes = 16u * 1024u * 1024u;
 
     PlayerPrefsStore() = default;
-    explicit PlayerPrefsStore(std::string folder);
+    // maxFileBytes: how much of the file is read at most (tests take small limits).
+    explicit PlayerPrefsStore(std::string folder, size_t maxFileBytes = MaxFileBytes);
     PlayerPrefsStore(const PlayerPrefsStore&) = delete;
     PlayerPrefsStore& operator=(const PlayerPrefsStore&) = delete;
 
@@ -55,7 +59,8 @@ public:
     // unique temporary file in the same folder, flushed to disk, then renamed over
     // the old file, so a failure at any step leaves the old file whole.
     // Returns whether the file now holds the store (true also when nothing was dirty;
-    // false while saving is disabled, or on a write failure).
+    // false while saving is disabled, while the old file could not be read whole, or
+    // on a write failure).
     bool Save();
 
     bool IsDirty();
@@ -79,8 +84,11 @@ private:
 
     mutable std::mutex lock_;
     std::string folder_;
+    size_t maxFileBytes_ = MaxFileBytes;
     std::map<std::string, Value, std::less<>> values_;
     bool loaded_ = false;
+    // False when the file was larger than MaxFileBytes.
+    bool fileReadWhole_ = true;
     bool dirty_ = false;
 };
 

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "base/gc/GcArena.h"
 #include "base/gc/GcHeap.h"
@@ -26,6 +28,44 @@ std::string GetEnvironmentVariable(const std::string& name)
 }  // namespace Environment
 
 namespace Application {
+
+namespace {
+
+struct QuitHookSlot {
+    std::mutex lock;
+    std::function<void()> hook;
+};
+
+QuitHookSlot& QuitSlot() {
+    static QuitHookSlot* slot = new QuitHookSlot;  // never destroyed: a late Quit stays safe
+    return *slot;
+}
+
+}  // namespace
+
+void Quit() {
+    std::function<void()> hook;
+    {
+        QuitHookSlot& slot = QuitSlot();
+        std::lock_guard lock(slot.lock);
+        hook = slot.hook;
+    }
+    // Called outside the lock: the hook may install or clear hooks itself.
+    if (hook) hook();
+}
+
+void SetQuitHook(std::function<void()> hook) {
+    std::function<void()> old;
+    QuitHookSlot& slot = QuitSlot();
+    std::lock_guard lock(slot.lock);
+    old = std::exchange(slot.hook, std::move(hook));
+}
+
+bool HasQuitHook() {
+    QuitHookSlot& slot = QuitSlot();
+    std::lock_guard lock(slot.lock);
+    return static_cast<bool>(slot.hook);
+}
 
 const char* PlatformName(int platform) noexcept
 {
@@ -115,11 +155,12 @@ int64_t GetMonoHeapSizeLong()
 
 int64_t GetPrivateBytes()
 {
-    const std::string text = ReadProcFile("/proc/self/smaps_rollup");
-    const int64_t clean = FieldBytes(text, "Private_Clean");
-    const int64_t dirty = FieldBytes(text, "Private_Dirty");
-    if (clean < 0 || dirty < 0) return 0;
-    return clean + dirty;
+    // The status file is cheap to read, which matters: the heap's pacing asks every frame.
+    const std::string text = ReadProcFile("/proc/self/status");
+    const int64_t anonymous = FieldBytes(text, "RssAnon");
+    if (anonymous < 0) return 0;
+    const int64_t swapped = FieldBytes(text, "VmSwap");
+    return anonymous + (swapped > 0 ? swapped : 0);
 }
 
 int64_t GetWorkingSet()

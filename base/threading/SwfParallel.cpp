@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/core/Exception.h"
+#include "base/core/ProcessorInfo.h"
 #include "base/threading/Threading.h"
 
 namespace {
@@ -129,7 +130,7 @@ void SwfParallel::Run(int count, int maxThreads, bool allowHelpers, const std::f
 }
 
 int SwfParallel::RecommendedThreads() {
-    return RecommendedThreads(Threading::LimitHelperCores(), std::thread::hardware_concurrency());
+    return RecommendedThreads(Threading::LimitHelperCores(), static_cast<unsigned>(ProcessorCount()));
 }
 
 int SwfParallel::RecommendedThreads(bool limitHelperCores, unsigned hardwareThreads) noexcept {

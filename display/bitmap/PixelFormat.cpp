@@ -14,11 +14,31 @@ constexpr std::array<uint8_t, 65536> BuildPremultiplyTable() {
     return table;
 }
 
+constexpr uint8_t UnpremultiplyEntry(uint32_t a, uint32_t c) {
+    if (a == 0 || c == 0) return 0;
+    if (a == 255) return uint8_t(c);
+    const uint32_t straight = (255 * c + a - 128) / a;
+    return uint8_t(straight > 255 ? 255 : straight);
+}
+
+constexpr std::array<uint8_t, 65536> BuildUnpremultiplyLookup() {
+    std::array<uint8_t, 65536> table{};
+    for (uint32_t a = 0; a < 256; ++a) {
+        for (uint32_t c = 0; c < 256; ++c) table[a * 256 + c] = UnpremultiplyEntry(a, c);
+    }
+    return table;
+}
+
 }  // namespace
 
-// constexpr: constant initialisation, so the table exists before any static
-// initialiser of another file could read it.
+// constexpr: constant initialisation, so the tables exist before any static
+// initialiser of another file could read them.
 constexpr std::array<uint8_t, 65536> PremultiplyTable = BuildPremultiplyTable();
+constexpr std::array<uint8_t, 65536> UnpremultiplyLookup = BuildUnpremultiplyLookup();
+
+void UnpremultiplyTable(std::vector<uint8_t>& table) {
+    table.assign(UnpremultiplyLookup.begin(), UnpremultiplyLookup.end());
+}
 
 constexpr std::array<uint32_t, 256> ReciprocalTable = {
     0, 16678912, 8339456, 5559638, 4169728, 3335783, 2779819, 2386603, 2086230, 1855488, 1667892, 1518251, 1391151, 1285234, 1193302, 1111928,  // 0..15

@@ -11,12 +11,20 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 static_assert(std::endian::native == std::endian::little,
               "stored pixel words rely on a little-endian layout (bytes R, G, B, A)");
 
 // Entry [a * 256 + c] = (a * c + 127) / 255 for a = 0..254; row 255 holds c itself.
 extern const std::array<uint8_t, 65536> PremultiplyTable;
+
+// Entry [a * 256 + c] straightens the premultiplied channel c of alpha a: 0 for a = 0 or
+// c = 0, c for a = 255, else (255 * c + a - 128) / a limited to 255. Surfaces undo
+// premultiplication through it where no script sees the result.
+extern const std::array<uint8_t, 65536> UnpremultiplyLookup;
+// Fills `table` (emptied first) with the same 65536 entries.
+void UnpremultiplyTable(std::vector<uint8_t>& table);
 
 // 16.16 fixed-point factors by alpha: (factor[a] * p + 32768) >> 16 turns a
 // premultiplied channel p back into a straight one. Fixed values, not a formula:

@@ -13,6 +13,7 @@
 #include "base/core/Exception.h"
 #include "base/crypto/Sha256.h"
 #include "base/gc/GcHeap.h"
+#include "base/prefs/Capabilities.h"
 #include "base/text/Utf.h"
 #include "base/threading/Threading.h"
 #include "display/stage/Stage.h"
@@ -150,6 +151,8 @@ void SWFPlayer::ApplyMovieParameters(const MovieParameters& p) {
         r.desktopApplicationText = p.descriptor;
     }
     r.avm2Text = p.runtimeText;
+    // A game with a known home site plays as a standalone player wherever it was loaded from.
+    Capabilities::SetStandalonePlayer(!IsBlank(p.site));
     r.flashVars = p.flashVars;
     r.saveFolder = p.sharedObjectFolder;
     r.printer = CreatePrinter();

@@ -10,14 +10,13 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
-#include <string_view>
 
 #include "display/bitmap/BitmapObject.h"
 #include "display/object/DisplayObjectContainer.h"
 #include "display/shape/ShapeObject.h"
 #include "display/stage/Stage.h"
 #include "host/log/Log.h"
+#include "player/runtime/RuntimeSwitches.h"
 #include "player/runtime/SwfRuntime.h"
 
 namespace Core {
@@ -39,14 +38,6 @@ constexpr float DampingReliefSeconds = 30.0f;
 constexpr double SampleSpacingTwips = 480.0;
 constexpr double LeastSamplesPerSide = 2.0;
 constexpr double MostSamplesPerSide = 24.0;
-
-bool TraceOn() {
-    static const bool on = [] {
-        const char* value = std::getenv("VORBELIN_SURROUNDINGS_TRACE");
-        return value && std::string_view(value) == "1";
-    }();
-    return on;
-}
 
 const char* TrueFalse(bool value) { return value ? "True" : "False"; }
 
@@ -72,7 +63,7 @@ void SwfRuntime::UpdateSurroundings(float elapsedSeconds) {
     state.threshold = 0.0f;
     const auto [covered, measured] = MeasureSurroundings(target);
     const bool painted = target->letterboxOff != 0;
-    if (TraceOn())
+    if (SurroundingsTraceEnabled())
         LogInfo("[surroundings] %.1f s covered %s (%.0f %%, game art %.0f %%) paints %s streak %d damping %d share %.2f",
                 state.clock, measured ? TrueFalse(covered) : "-", static_cast<double>(state.coveredShare) * 100.0,
                 static_cast<double>(state.artShare) * 100.0, TrueFalse(painted), state.streak, state.damping,
@@ -108,7 +99,7 @@ void SwfRuntime::UpdateSurroundings(float elapsedSeconds) {
     state.decided = true;
     state.streak = 0;
     state.stableTime = 0.0f;
-    if (TraceOn()) LogInfo("[surroundings] %.1f s bars %s", state.clock, covered ? "off" : "on");
+    if (SurroundingsTraceEnabled()) LogInfo("[surroundings] %.1f s bars %s", state.clock, covered ? "off" : "on");
 }
 
 std::pair<bool, bool> SwfRuntime::MeasureSurroundings(Stage* target) {
@@ -186,7 +177,7 @@ std::pair<bool, bool> SwfRuntime::MeasureSurroundings(Stage* target) {
         state.coveredShare = static_cast<float>(double(coveredSamples) / double(samples));
         state.artShare = static_cast<float>(double(artSamples) / double(samples));
     }
-    if (TraceOn()) {
+    if (SurroundingsTraceEnabled()) {
         DisplayRect reach;
         for (const DisplayRect& b : state.artBounds) {
             reach.xMin = std::min(reach.xMin, b.xMin);

@@ -8,6 +8,7 @@
 #include <limits>
 #include <thread>
 
+#include "base/core/ProcessorInfo.h"
 #include "base/threading/SwfParallel.h"
 #include "base/threading/Threading.h"
 #include "render/shapes/SwfMeshBuilder.h"
@@ -83,7 +84,7 @@ struct WorkItem {
 }  // namespace
 
 SwfMeshBuilder::PreparationThreads SwfMeshBuilder::PreparationThreads::Current() {
-    return PreparationThreads{Threading::LimitHelperCores(), std::thread::hardware_concurrency()};
+    return PreparationThreads{Threading::LimitHelperCores(), static_cast<unsigned>(ProcessorCount())};
 }
 
 bool SwfMeshBuilder::ParallelPreparationAvailable() {

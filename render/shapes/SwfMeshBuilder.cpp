@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/core/PerfZone.h"
+#include "base/core/ProcessorInfo.h"
 #include "base/threading/SwfParallel.h"
 #include "base/threading/Threading.h"
 #include "gfx/Mesh.h"
@@ -525,8 +526,7 @@ std::vector<std::shared_ptr<SwfMeshBuilder::FillTessellation>> SwfMeshBuilder::P
     std::vector<std::shared_ptr<FillTessellation>> result;
     int budget = 1;
     if (!Threading::LimitHelperCores()) {
-        const unsigned hardware = std::thread::hardware_concurrency();
-        budget = hardware == 0 ? 1 : int(std::min<unsigned>(hardware, 1u << 20));
+        budget = std::min(ProcessorCount(), int32_t{1} << 20);
     }
     if (budget == 1 || geometry == nullptr || geometry->fills.size() <= 1) return result;
 

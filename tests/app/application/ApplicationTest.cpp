@@ -20,6 +20,7 @@
 #include "base/core/ProcessCounters.h"
 #include "base/gc/GcHeap.h"
 #include "base/prefs/PlayerPrefs.h"
+#include "base/prefs/ProcessServices.h"
 #include "gfx/FrameClock.h"
 #include "host/Event.h"
 #include "input/HostKeyState.h"
@@ -670,7 +671,7 @@ TEST_F(App, ShutDownWritesQueuedSharedObjectsBeforeTheHostAndPlayerGo) {
     EXPECT_EQ(app->KeyState(), nullptr);
     EXPECT_EQ(app->Overlay(), nullptr);
     EXPECT_EQ(app->RootCallbackId(), -1);
-    EXPECT_FALSE(static_cast<bool>(Application::QuitHook));
+    EXPECT_FALSE(Application::HasQuitHook());
     // A write queued after shut-down no longer reaches the host.
     SharedObjectStore::Instance().QueueWrite("/saves/late.sol", {4});
     SharedObjectStore::Instance().WaitForPendingWrites();

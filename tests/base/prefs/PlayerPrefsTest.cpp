@@ -257,6 +257,78 @@ TEST_F(PlayerPrefsTest, AMissingFolderFailsTheSaveWithoutThrowing)
     EXPECT_TRUE(store.IsDirty());
 }
 
+TEST_F(PlayerPrefsTest, AFileThatCouldNotBeReadIsTriedAgainAndItsSettingsAreKept)
+{
+    WriteFile("i\told\t1\n");
+    PlayerPrefsStore store(folder);
+
+    // No descriptor free: the first read fails the way a passing system fault would.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    struct rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    store.SetInt("new", 2);
+    const bool hadOld = store.HasKey("old");
+    const bool savedWithoutFile = store.Save();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_FALSE(hadOld);
+    EXPECT_FALSE(savedWithoutFile);
+    EXPECT_EQ(ReadFile(), "i\told\t1\n");
+    // The next operation reads the file; the value set meanwhile stays.
+    EXPECT_EQ(store.GetInt("old", 0), 1);
+    EXPECT_EQ(store.GetInt("new", 0), 2);
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(ReadFile(), "i\tnew\t2\ni\told\t1\n");
+}
+
+TEST_F(PlayerPrefsTest, AFilePastTheSizeLimitKeepsItsWholeLinesAndIsNeverReplaced)
+{
+    // The limit of 40 bytes cuts the third line in the middle.
+    const std::string text = "s\tpadding\txxxxxxxxxx\n"  // 22 bytes
+                             "i\tsecond\t7\n"            // 33
+                             "s\tcut\tccccccccccccc\n"    // 54
+                             "i\tlast\t9\n";
+    WriteFile(text);
+
+    PlayerPrefsStore store(folder, 40);
+    EXPECT_EQ(store.GetInt("second", 0), 7);
+    EXPECT_EQ(store.GetString("padding", ""), "xxxxxxxxxx");
+    EXPECT_FALSE(store.HasKey("cut"));
+    EXPECT_FALSE(store.HasKey("last"));
+    store.SetInt("second", 8);
+    EXPECT_FALSE(store.Save());
+    EXPECT_TRUE(store.IsDirty());
+    EXPECT_EQ(ReadFile(), text);
+}
+
+TEST_F(PlayerPrefsTest, AFileOfExactlyTheLimitIsReadWholeAndMayBeReplaced)
+{
+    WriteFile("i\ta\t1\ni\tk\t1");  // 13 bytes, the last line without its feed
+    PlayerPrefsStore store(folder, 13);
+    EXPECT_EQ(store.GetInt("k", 0), 1);
+    store.SetInt("k", 2);
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(ReadFile(), "i\ta\t1\ni\tk\t2\n");
+    EXPECT_EQ(PlayerPrefsStore::MaxFileBytes, 16u * 1024u * 1024u);
+}
+
+TEST_F(PlayerPrefsTest, APipeAtThePathNeitherBlocksTheStoreNorIsReplaced)
+{
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    PlayerPrefsStore store(folder);
+    store.SetString("k", "v");  // a blocking open would never come back
+    EXPECT_EQ(store.GetString("k", ""), "v");
+    EXPECT_FALSE(store.Save());
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
 TEST_F(PlayerPrefsTest, ThreadsMaySetGetAndSaveAtOnce)
 {
     PlayerPrefsStore store(folder);

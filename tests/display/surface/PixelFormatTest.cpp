@@ -33,6 +33,31 @@ TEST(PixelFormat, PremultiplyTableHoldsRoundedProductsAndAnIdentityLastRow) {
     }
 }
 
+TEST(PixelFormat, PremultiplyTableRoundsHalfwayProductsUp) {
+    EXPECT_EQ(PremultiplyTable[255 * 256 + 128], 128);
+    EXPECT_EQ(PremultiplyTable[128 * 256 + 255], 128);
+    EXPECT_EQ(PremultiplyTable[0 * 256 + 200], 0);
+}
+
+TEST(PixelFormat, UnpremultiplyTableDividesByAlphaWithRoundingAndLimits) {
+    const struct {
+        uint32_t a, c, straight;
+    } cases[] = {
+        {1, 1, 128}, {1, 2, 255}, {0, 9, 0}, {9, 0, 0}, {255, 77, 77}, {254, 254, 255}, {128, 64, 127}, {2, 1, 64},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UnpremultiplyLookup[c.a * 256 + c.c], c.straight) << c.a << " " << c.c;
+    for (uint32_t a = 1; a < 255; ++a) {
+        for (uint32_t c = 1; c < 256; ++c) {
+            const uint32_t expected = std::min<uint32_t>(255, (255 * c + a - 128) / a);
+            ASSERT_EQ(UnpremultiplyLookup[a * 256 + c], expected) << "alpha " << a << " channel " << c;
+        }
+    }
+    std::vector<uint8_t> built = {1, 2, 3};
+    UnpremultiplyTable(built);
+    ASSERT_EQ(built.size(), 65536u);
+    EXPECT_TRUE(std::equal(built.begin(), built.end(), UnpremultiplyLookup.begin()));
+}
+
 TEST(PixelFormat, ReciprocalTableHoldsTheDocumentedFactors) {
     for (size_t a = 0; a < 256; ++a) {
         EXPECT_EQ(ReciprocalTable[a], DocumentedReciprocals[a]) << "alpha " << a;

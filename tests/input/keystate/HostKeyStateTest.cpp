@@ -167,6 +167,17 @@ TEST_F(HostKeyStateTest, MouseButtonsAndPositionWithYFromTheBottom) {
     EXPECT_FALSE(touchFirst.MouseButton(2).released);
 }
 
+TEST_F(HostKeyStateTest, AWindowWithoutHeightFlipsYAsIfOnePixelHigh) {
+    for (const int height : {0, -5}) {
+        host.height = height;
+        Frame({PointerEvent(Kind::PointerMove, Platform::PointerType::Mouse, 3, 0.25f, 0),
+               PointerEvent(Kind::PointerDown, Platform::PointerType::Touch, 4, 2, 0)});
+        EXPECT_EQ(state.PointerY(), 0.75f) << height;
+        ASSERT_FALSE(state.Touches().empty());
+        EXPECT_EQ(state.Touches().back().y, -1.0f) << height;
+    }
+}
+
 TEST_F(HostKeyStateTest, TouchesAreReleasedForOneFrameThenRemoved) {
     HostKeyState mouseFirst(0);
     mouseFirst.AddEvent(PointerEvent(Kind::PointerDown, Platform::PointerType::Touch, 5, 100, 0, 3));

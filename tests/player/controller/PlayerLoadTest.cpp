@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/gc/GcWeak.h"
+#include "base/prefs/Capabilities.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/stage/Stage.h"
 #include "tests/player/controller/PlayerFixtures.h"
@@ -52,6 +53,22 @@ TEST_F(PlayerLoad, TheFlashVarsOverrideWinsWhenItHoldsText) {
     EXPECT_EQ(player.GetRuntime()->flashVars, u"b=2");
     EXPECT_EQ(player.GetRuntime()->movieUrl, u"game.swf");
     EXPECT_EQ(player.GetRuntime()->playerVersion, 32);
+}
+
+TEST_F(PlayerLoad, EveryLoadSetsTheStandalonePlayerFlagByWhetherASiteIsNamed) {
+    const struct {
+        std::string site;
+        bool standalone;
+    } cases[] = {{"http://games.example.com/", true}, {" \t\r\n\v\f", false}, {"", false}, {"x", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.site);
+        Capabilities::SetStandalonePlayer(!c.standalone);
+        player.site = c.site;
+        player.LoadBytes(MovieBytes(), "game.swf", std::string("http://example.com/game.swf"));
+        EXPECT_EQ(Capabilities::IsStandalonePlayer(), c.standalone);
+        EXPECT_STREQ(Capabilities::PlayerType(u"http://example.com/game.swf"), c.standalone ? "StandAlone" : "PlugIn");
+    }
+    Capabilities::SetStandalonePlayer(false);
 }
 
 TEST_F(PlayerLoad, PicksTheSaveKeyByTheFirstNonBlankSource) {
