@@ -4,6 +4,7 @@
 
 #include "base/regex/CharClass.h"
 #include "base/regex/RegexUnicode.h"
+#include "base/text/UnicodeTables.h"
 
 namespace CharClassTest {
 
@@ -124,3 +125,15 @@ TEST(RegexCharacterFacts, ClassifyAndLowerSingleUnits) {
 }
 
 }  // namespace CharClassTest
+
+namespace {
+
+TEST(RegexUnicodeFacts, TheLatin1ShortcutAgreesWithTheCharacterTables) {
+    for (char32_t unit = 0; unit <= 0xFFFF; ++unit) {
+        const char16_t u = char16_t(unit);
+        ASSERT_EQ(DotNet::RegexUnicode::GetCategory(u), Char::GetUnicodeCategory(u)) << unsigned(unit);
+        ASSERT_EQ(DotNet::RegexUnicode::ToLower(u), Char::ToLower(u)) << unsigned(unit);
+    }
+}
+
+}  // namespace
