@@ -30,13 +30,20 @@ inline const char* kLame = "/usr/bin/lame";
 
 inline bool HaveLame() { return access(kLame, X_OK) == 0; }
 
+// The process's own folder for lame's input and output, removed when the process ends.
 inline std::filesystem::path TempFolder() {
-    static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("vorbelin-mp3-test-" + std::to_string(getpid()));
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
+    struct Folder {
+        std::filesystem::path path;
+        Folder() : path(std::filesystem::temp_directory_path() / ("vorbelin-mp3-test-" + std::to_string(getpid()))) {
+            std::filesystem::create_directories(path);
+        }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 // Sound for the encoder to work on: tones, a chirp and bursts of noise (the bursts make it
