@@ -53,7 +53,7 @@ struct Mp3BitReader {
 // MPEG-2.5). It finds frames in a byte range, skipping junk, recognises Layer I and II
 // frames without decoding them, and decodes one Layer III frame per call into 32-bit
 // float PCM. It never throws and never allocates: every scratch buffer lives in the object,
-// which is why it is large (about 40 KiB) and should not live on a small stack.
+// which is why it is large (about 30 KiB) and should not live on a small stack.
 // One thread at a time.
 class Mp3Decoder {
 public:
