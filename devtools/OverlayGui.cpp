@@ -17,9 +17,11 @@ std::vector<OverlayGui*>& LiveContexts()
 
 }  // namespace
 
-OverlaySize OverlayStyle::MeasureText(std::string_view utf8) const
+namespace OverlayStyleMetrics {
+
+OverlaySize MeasureText(const OverlayGuiStyle& style, std::string_view utf8)
 {
-    const float size = static_cast<float>(EffectiveFontSize());
+    const float size = static_cast<float>(style.EffectiveFontSize());
     size_t widest = 0;
     size_t current = 0;
     size_t lines = 1;
@@ -37,25 +39,25 @@ OverlaySize OverlayStyle::MeasureText(std::string_view utf8) const
                        static_cast<float>(lines) * LineHeightPerEm * size};
 }
 
-OverlaySize OverlayStyle::CalcSize(std::string_view utf8) const
+OverlaySize CalcSize(const OverlayGuiStyle& style, std::string_view utf8)
 {
-    const OverlaySize text = MeasureText(utf8);
-    return OverlaySize{std::ceil(text.width) + static_cast<float>(padding.left + padding.right),
-                       std::ceil(text.height) + static_cast<float>(padding.top + padding.bottom)};
+    const OverlaySize text = MeasureText(style, utf8);
+    return OverlaySize{std::ceil(text.width) + static_cast<float>(style.padding.left + style.padding.right),
+                       std::ceil(text.height) + static_cast<float>(style.padding.top + style.padding.bottom)};
 }
 
-float OverlayStyle::CalcHeight(std::string_view utf8, float width) const
+float CalcHeight(const OverlayGuiStyle& style, std::string_view utf8, float width)
 {
-    if (fixedHeight != 0) return fixedHeight;
+    if (style.fixedHeight != 0) return style.fixedHeight;
     // Nominal metrics wrap no text: the height is the single-layout height at any
     // width (the maximum width only matters once a font breaks lines).
     (void)width;
-    return std::ceil(MeasureText(utf8).height) + static_cast<float>(padding.top + padding.bottom);
+    return std::ceil(MeasureText(style, utf8).height) + static_cast<float>(style.padding.top + style.padding.bottom);
 }
 
-OverlayStyle OverlayStyle::MakeLabel()
+OverlayGuiStyle MakeLabel()
 {
-    OverlayStyle style;
+    OverlayGuiStyle style;
     style.alignment = 0;
     style.wordWrap = true;
     style.clipping = 0;
@@ -64,6 +66,8 @@ OverlayStyle OverlayStyle::MakeLabel()
     style.normal.textColor = {0.9f, 0.9f, 0.9f, 1.0f};
     return style;
 }
+
+}  // namespace OverlayStyleMetrics
 
 OverlayGui::OverlayGui() { LiveContexts().push_back(this); }
 
@@ -101,7 +105,7 @@ void OverlayGui::DrawTexture(const OverlayRect& rect, std::shared_ptr<Gfx::Textu
     recording_.push_back(std::move(item));
 }
 
-void OverlayGui::Label(const OverlayRect& rect, std::string_view text, const OverlayStyle& style)
+void OverlayGui::Label(const OverlayRect& rect, std::string_view text, const OverlayGuiStyle& style)
 {
     if (!inFrame_) return;
     const OverlayColor& base = style.normal.textColor;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "base/core/ColorTransform.h"
+
 // RECT, in twips.
 struct SwfRect {
     int32_t xMin = 0;
@@ -25,32 +27,6 @@ struct SwfMatrix {
     bool operator==(const SwfMatrix&) const = default;
 };
 
-// CXFORM / CXFORMWITHALPHA. Multipliers are plain factors (1 = unchanged); offsets are
-// fractions of a whole channel (the file's offset / 255).
-struct SwfColorTransform {
-    float redMultiplier = 1.0f;
-    float greenMultiplier = 1.0f;
-    float blueMultiplier = 1.0f;
-    float alphaMultiplier = 1.0f;
-    float redOffset = 0.0f;
-    float greenOffset = 0.0f;
-    float blueOffset = 0.0f;
-    float alphaOffset = 0.0f;
-
-    bool operator==(const SwfColorTransform&) const = default;
-
-    // The inner transform seen through the outer one: multipliers multiply; the inner
-    // offsets are scaled by the outer multipliers before the outer offsets are added.
-    static SwfColorTransform Concatenate(const SwfColorTransform& outer, const SwfColorTransform& inner) noexcept {
-        SwfColorTransform r;
-        r.redMultiplier = outer.redMultiplier * inner.redMultiplier;
-        r.greenMultiplier = outer.greenMultiplier * inner.greenMultiplier;
-        r.blueMultiplier = outer.blueMultiplier * inner.blueMultiplier;
-        r.alphaMultiplier = outer.alphaMultiplier * inner.alphaMultiplier;
-        r.redOffset = outer.redMultiplier * inner.redOffset + outer.redOffset;
-        r.greenOffset = outer.greenMultiplier * inner.greenOffset + outer.greenOffset;
-        r.blueOffset = outer.blueMultiplier * inner.blueOffset + outer.blueOffset;
-        r.alphaOffset = outer.alphaMultiplier * inner.alphaOffset + outer.alphaOffset;
-        return r;
-    }
-};
+// CXFORM / CXFORMWITHALPHA: the base library's colour transform, shared with the display
+// list and the script machines.
+using SwfColorTransform = ColorTransform;

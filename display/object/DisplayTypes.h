@@ -12,8 +12,6 @@ class GcObject;
 
 // x' = a·x + c·y + tx, y' = b·x + d·y + ty; the translation in twips.
 using Matrix2D = SwfMatrix;
-// Offsets are held divided by 255 (a script offset of 255 is 1.0).
-using ColorTransform = SwfColorTransform;
 
 // Twips. Empty is xMin = yMin = INT32_MAX, xMax = yMax = INT32_MIN; any rectangle
 // with xMax < xMin or yMax < yMin counts as empty.

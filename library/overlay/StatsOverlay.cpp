@@ -211,7 +211,7 @@ void StatsOverlay::Draw(bool allowed)
     const float s = ComputeScale(inputs.dpi, inputs.screenHeight);
     const int32_t wantedFontSize = ComputeFontSize(s, size);
     if (!labelStyleBuilt || fontSize != wantedFontSize) {
-        labelStyle = OverlayStyle::MakeDefault();
+        labelStyle = OverlayGuiStyle{};
         labelStyle.fontSize = wantedFontSize;
         labelStyle.wordWrap = false;
         labelStyle.normal.textColor = OverlayColor{1, 1, 1, 1};  // rows tint it with their own colour
@@ -224,15 +224,15 @@ void StatsOverlay::Draw(bool allowed)
         backgroundTexture->Apply(false);
     }
 
-    const float h = std::ceil(labelStyle.CalcSize(RowHeightSample).height);
+    const float h = std::ceil(OverlayStyleMetrics::CalcSize(labelStyle, RowHeightSample).height);
     const float gap = static_cast<float>(std::lround(0.3f * static_cast<float>(fontSize)));
     const float p = static_cast<float>(std::lround(6.0f * s));
     const float m = static_cast<float>(std::lround(8.0f * s));
     float widest = 0;
     std::vector<std::pair<float, float>> widths;
     for (const Row& row : rows) {
-        const float labelWidth = labelStyle.CalcSize(row.label).width;
-        const float valueWidth = labelStyle.CalcSize(row.value).width;
+        const float labelWidth = OverlayStyleMetrics::CalcSize(labelStyle, row.label).width;
+        const float valueWidth = OverlayStyleMetrics::CalcSize(labelStyle, row.value).width;
         widths.emplace_back(labelWidth, valueWidth);
         widest = std::max(widest, labelWidth + gap + valueWidth);
     }
@@ -266,7 +266,7 @@ void StatsOverlay::Shutdown()
     // The timing switch stays on only for the debug overlay.
     if (gpuTiming.setTimingEnabled != nullptr) gpuTiming.setTimingEnabled(inputs.debugOverlayWantsGpuTiming);
     backgroundTexture.reset();
-    labelStyle = OverlayStyle{};
+    labelStyle = OverlayGuiStyle{};
     labelStyleBuilt = false;
     gui.reset();
 }

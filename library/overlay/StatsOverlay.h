@@ -134,7 +134,7 @@ public:
     float topOffset = 0;
     std::unique_ptr<OverlayGui> gui;
     std::shared_ptr<Gfx::Texture2D> backgroundTexture;
-    OverlayStyle labelStyle;
+    OverlayGuiStyle labelStyle;
     bool labelStyleBuilt = false;
     int32_t fontSize = 0;
     double windowStart = -1;

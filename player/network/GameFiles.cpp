@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/text/SwfCaseMapping.h"
+#include "base/text/TextUtil.h"
 #include "base/text/Utf.h"
 #include "host/log/Log.h"
 #include "player/network/Uri.h"
@@ -315,7 +316,7 @@ std::optional<std::string> SwfRuntime::FindGameFile(const std::u16string& url) c
         if (name.size() >= 5 && UrlText::EqualsIgnoreCase(std::u16string_view(name).substr(name.size() - 4), u".swz") &&
             name.find(u'\\') == std::u16string::npos && name.find(u"..") == std::u16string::npos &&
             name.find(u'\0') == std::u16string::npos) {
-            std::u16string base = UrlText::Trim(UrlText::IsBlank(pageUrl) ? movieUrl : pageUrl);
+            std::u16string base = UrlText::Trim(TextUtil::IsBlank(pageUrl) ? movieUrl : pageUrl);
             base = std::u16string(UrlText::CutQueryAndFragment(base));
             const size_t lastSlash = base.rfind(u'/');
             if (!siteFolder.empty() && lastSlash != std::u16string::npos && UrlText::StartsWithIgnoreCase(base, u"http")) {
@@ -332,7 +333,7 @@ std::optional<std::string> SwfRuntime::FindGameFile(const std::u16string& url) c
     }
 
     // 3. A file of the home site, from the game folder.
-    if (!UrlText::IsBlank(pageUrl) && !url.empty()) {
+    if (!TextUtil::IsBlank(pageUrl) && !url.empty()) {
         const std::u16string base(UrlText::CutQueryAndFragment(UrlText::Trim(pageUrl)));
         const size_t lastSlash = base.rfind(u'/');
         if (base.empty() || lastSlash == std::u16string::npos) return std::nullopt;

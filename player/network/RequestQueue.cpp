@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/text/TextUtil.h"
 #include "base/text/Utf.h"
 #include "host/log/Log.h"
 #include "player/network/GameFiles.h"
@@ -97,7 +98,7 @@ HttpRequest BuildHttpRequest(const std::string& address, bool isPost, const SwfR
     bool contentTypeSet = false;
     if (isPost) {
         request.body = body;
-        if (!UrlText::IsBlank(contentType)) {
+        if (!TextUtil::IsBlank(contentType)) {
             request.headers.emplace_back("Content-Type", Utf16ToUtf8(contentType));
             contentTypeSet = true;
         }

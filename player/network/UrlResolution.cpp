@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "base/text/SwfCaseMapping.h"
+#include "base/text/TextUtil.h"
 #include "base/text/Utf.h"
 #include "display/object/DisplayObject.h"
 #include "player/network/Uri.h"
@@ -31,7 +32,7 @@ ApplicationFolders& AppFolders() {
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
 bool TryParseBase(const std::u16string& base, Uri& out) {
-    if (UrlText::IsBlank(base)) return false;
+    if (TextUtil::IsBlank(base)) return false;
     return Uri::TryCreate(UrlText::Trim(base), out);
 }
 
@@ -41,24 +42,12 @@ bool TryParseBase(const std::u16string& base, Uri& out) {
 
 namespace UrlText {
 
-bool IsWhiteSpace(char16_t c) noexcept {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 std::u16string Trim(std::u16string_view text) {
     size_t first = 0;
     size_t last = text.size();
-    while (first < last && IsWhiteSpace(text[first])) ++first;
-    while (last > first && IsWhiteSpace(text[last - 1])) --last;
+    while (first < last && TextUtil::IsWhiteSpace(text[first])) ++first;
+    while (last > first && TextUtil::IsWhiteSpace(text[last - 1])) --last;
     return std::u16string(text.substr(first, last - first));
-}
-
-bool IsBlank(std::u16string_view text) noexcept {
-    for (char16_t c : text) {
-        if (!IsWhiteSpace(c)) return false;
-    }
-    return true;
 }
 
 bool StartsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix) noexcept {
@@ -119,7 +108,7 @@ void SetApplicationFolders(std::u16string folder, std::u16string storage) {
 // ---- resolution ----
 
 std::u16string SwfRuntime::ResolveUrl(const std::u16string& base, const std::u16string& address) {
-    if (UrlText::IsBlank(address)) return std::u16string();
+    if (TextUtil::IsBlank(address)) return std::u16string();
     const std::u16string trimmed = UrlText::Trim(address);
     std::u16string t = trimmed;
     for (char16_t& c : t) {

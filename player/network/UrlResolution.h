@@ -23,10 +23,8 @@ bool MapAppUrl(std::u16string_view address, std::u16string& mapped);
 void SetApplicationFolders(std::u16string folder, std::u16string storage);
 
 namespace UrlText {
-// White space as script strings know it (U+0009-000D, U+0020, U+0085, U+00A0, ...).
-bool IsWhiteSpace(char16_t unit) noexcept;
+// Trims the white space of TextUtil::IsWhiteSpace at both ends.
 std::u16string Trim(std::u16string_view text);
-bool IsBlank(std::u16string_view text) noexcept;
 // ASCII-only case folding comparisons of address parts.
 bool StartsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix) noexcept;
 bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) noexcept;

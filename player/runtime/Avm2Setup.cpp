@@ -14,6 +14,7 @@
 #include "avm2/Avm2Runtime.h"
 #include "avm2/Avm2Value.h"
 #include "avm2/IAvm2WorkerHost.h"
+#include "base/text/TextUtil.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/stage/Stage.h"
 #include "player/diagnostics/SwfDiagnostics.h"
@@ -29,12 +30,6 @@
 namespace Core {
 
 namespace {
-
-bool IsBlank(const std::u16string& text) {
-    return std::all_of(text.begin(), text.end(), [](char16_t c) {
-        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v';
-    });
-}
 
 bool Contains(const std::vector<uint8_t>& bytes, std::string_view needle) {
     if (needle.empty()) return true;
@@ -201,7 +196,7 @@ void SwfRuntime::SetupAvm2() {
     machine.soundService = audio;
     machine.byteTotal = header->effectiveLength != 0 ? header->effectiveLength : header->declaredLength;
     machine.rootAddress = movieUrl;
-    if (!IsBlank(pageUrl)) machine.pageAddress = pageUrl;
+    if (!TextUtil::IsBlank(pageUrl)) machine.pageAddress = pageUrl;
 
     InstallAvm2Hooks(machine);
     machine.storageBaseFolder = saveFolder;

@@ -32,7 +32,7 @@ std::vector<char16_t> MappingByScan(const Char::CasePair* pairs, int count)
 
 bool IsLetterCategory(uint8_t c) { return c <= UnicodeCategory::OtherLetter; }
 
-TEST(UnicodeTableShape, CategoryRunsAreMaximalAscendingAndFramedAsGiven)
+TEST(UnicodeTableShape, CategoryRunsAreMaximalAscendingAndOpenAndCloseWithTheKnownRuns)
 {
     const uint16_t* starts = Char::CategoryRangeStarts();
     const uint8_t* values = Char::CategoryRangeValues();
@@ -76,7 +76,7 @@ TEST(UnicodeTableShape, CasePairsAreSortedRealMappings)
     EXPECT_EQ(int(Char::UpperPairs()[0].from), 'a');
 }
 
-TEST(UnicodeTableShape, DigitBlocksAndLetterRangesAreFramedAsGiven)
+TEST(UnicodeTableShape, DigitBlocksAndLetterRangesOpenAndCloseWithTheKnownValues)
 {
     const uint16_t* blocks = Char::DigitBlocks();
     const std::vector<uint16_t> head(blocks, blocks + 5);

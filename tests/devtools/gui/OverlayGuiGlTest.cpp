@@ -131,7 +131,7 @@ TEST_F(OverlayGuiGlTest, LabelsDrawNoGlyphsAndAnEmptyFrameDrawsNothing)
 {
     OverlayGui gui;
     gui.BeginFrame();
-    gui.Label({0, 0, 30, 20}, "FRAMERATE:", OverlayStyle{});
+    gui.Label({0, 0, 30, 20}, "FRAMERATE:", OverlayGuiStyle{});
     gui.EndFrame();
     OverlayGui::RenderAll(Width, Height);
     for (int32_t y = 0; y < Height; y += 3)

@@ -11,7 +11,7 @@ namespace {
 
 TEST(OverlayStyleMetrics, TextIsMeasuredPerCodePointAtTheStylesSize)
 {
-    OverlayStyle style;  // font size 0 measures at 13
+    OverlayGuiStyle style;  // font size 0 measures at 13
     struct Case {
         const char* text;
         int32_t fontSize;
@@ -27,7 +27,7 @@ TEST(OverlayStyleMetrics, TextIsMeasuredPerCodePointAtTheStylesSize)
     };
     for (const Case& c : cases) {
         style.fontSize = c.fontSize;
-        const OverlaySize size = style.MeasureText(c.text);
+        const OverlaySize size = OverlayStyleMetrics::MeasureText(style, c.text);
         EXPECT_FLOAT_EQ(size.width, c.width) << c.text;
         EXPECT_FLOAT_EQ(size.height, c.height) << c.text;
     }
@@ -35,25 +35,25 @@ TEST(OverlayStyleMetrics, TextIsMeasuredPerCodePointAtTheStylesSize)
 
 TEST(OverlayStyleMetrics, CalcSizeRoundsUpAndAddsThePadding)
 {
-    OverlayStyle style = OverlayStyle::MakeLabel();  // padding 2, 2, 1, 2
+    OverlayGuiStyle style = OverlayStyleMetrics::MakeLabel();  // padding 2, 2, 1, 2
     style.fontSize = 17;
-    const OverlaySize size = style.CalcSize("FRAMERATE:");  // 93.5 x 20.4
+    const OverlaySize size = OverlayStyleMetrics::CalcSize(style, "FRAMERATE:");  // 93.5 x 20.4
     EXPECT_EQ(size.width, 94.0f + 4.0f);
     EXPECT_EQ(size.height, 21.0f + 3.0f);
-    EXPECT_EQ(style.CalcHeight("FRAMERATE:", 1.0f), 24.0f);
+    EXPECT_EQ(OverlayStyleMetrics::CalcHeight(style, "FRAMERATE:", 1.0f), 24.0f);
     style.fixedHeight = 40;
-    EXPECT_EQ(style.CalcHeight("FRAMERATE:", 1.0f), 40.0f);
+    EXPECT_EQ(OverlayStyleMetrics::CalcHeight(style, "FRAMERATE:", 1.0f), 40.0f);
 }
 
 TEST(OverlayStyleMetrics, TheLabelStyleOfTheSkinHasItsMarginsAndTextColour)
 {
-    const OverlayStyle label = OverlayStyle::MakeLabel();
+    const OverlayGuiStyle label = OverlayStyleMetrics::MakeLabel();
     EXPECT_TRUE(label.wordWrap);
     EXPECT_EQ(label.margin.left, 4);
     EXPECT_EQ(label.margin.top, 2);
     EXPECT_EQ(label.normal.textColor, (OverlayColor{0.9f, 0.9f, 0.9f, 1.0f}));
     EXPECT_EQ(label.EffectiveFontSize(), 13);
-    const OverlayStyle plain = OverlayStyle::MakeDefault();
+    const OverlayGuiStyle plain;
     EXPECT_EQ(plain.normal.textColor, (OverlayColor{0, 0, 0, 1}));
     EXPECT_TRUE(plain.stretchWidth);
     EXPECT_FALSE(plain.stretchHeight);
@@ -69,7 +69,7 @@ TEST(OverlayGuiFrames, AFrameRecordsItsCallsWithTheColourAndDepthOfTheirTime)
 {
     OverlayGui gui;
     const auto texture = WhitePixel();
-    OverlayStyle style;
+    OverlayGuiStyle style;
     style.fontSize = 15;
     style.normal.textColor = {0.5f, 1.0f, 1.0f, 1.0f};
 
