@@ -7,6 +7,12 @@
 // both script machines pass those texts on to scripts.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace DotNet {
+class CultureInfo;
+}
 
 enum class DateTimeKind : int32_t { Unspecified = 0, Utc = 1, Local = 2 };
 
@@ -103,6 +109,8 @@ struct DateTime {
     DateTime AddDays(double value) const;
     DateTime AddYears(int32_t years) const;
     DateTime ToLocalTime() const;
+    // The date as text by a standard or custom format (DateTimeFormatter::Format).
+    std::u16string ToString(std::u16string_view format, const DotNet::CultureInfo& culture) const;
 
     constexpr int64_t Ticks() const noexcept { return ticks; }
     constexpr DateTimeKind Kind() const noexcept { return kind; }
