@@ -117,4 +117,15 @@ public:
     static int32_t Compare(std::u16string_view a, std::u16string_view b, uint32_t options);
 };
 
+// The casing entry points under the name the script machines' string tools use.
+class TextInfo {
+public:
+    static std::u16string ToLower(const CultureInfo& culture, std::u16string_view text) {
+        return CultureInfo::ToLower(culture, text);
+    }
+    static std::u16string ToUpper(const CultureInfo& culture, std::u16string_view text) {
+        return CultureInfo::ToUpper(culture, text);
+    }
+};
+
 }  // namespace DotNet

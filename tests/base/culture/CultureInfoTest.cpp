@@ -17,12 +17,6 @@ namespace {
 
 std::shared_ptr<const CultureInfo> Culture(const char* name) { return CultureInfo::GetCultureInfo(std::string_view(name)); }
 
-std::vector<std::u16string> Names(std::initializer_list<const char16_t*> list) {
-    std::vector<std::u16string> out;
-    for (const char16_t* s : list) out.emplace_back(s);
-    return out;
-}
-
 }  // namespace
 
 TEST(CultureRegistry, TableShapeFollowsTheNamesAndFlags) {

@@ -101,3 +101,16 @@ TEST(PlayerClockZone, BaseOffsetStaysStandardAllYear) {
         PlayerClock::IsAmbiguousLocalTime(DateTime::FromParts(2024, 10, 27, 2, 30, 0, DateTimeKind::Unspecified)));
     EXPECT_FALSE(PlayerClock::IsInvalidLocalTime(summer));
 }
+
+TEST(PlayerClockTime, RecordedDatesMayGoBackwards) {
+    SessionGuard guard;
+    SwfRecordSession::StartRecording();
+    const int64_t readings[] = {17096476291234567, 17096476291230000, 5, 17096476291239999};
+    std::vector<int64_t> given;
+    for (int64_t ticks : readings) given.push_back(SwfRecordSession::RecordDateTicks(ticks));
+    // Whole milliseconds, rounded down.
+    EXPECT_EQ(given, (std::vector<int64_t>{17096476291230000, 17096476291230000, 0, 17096476291230000}));
+    SwfRecordSession::StartReplay(SwfRecordSession::Stop());
+    for (int64_t expected : given) EXPECT_EQ(SwfRecordSession::RecordDateTicks(123), expected);
+    EXPECT_EQ(SwfRecordSession::GetMode(), 2);
+}
