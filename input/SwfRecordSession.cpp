@@ -24,6 +24,10 @@ struct Session {
     std::string reason;
     int64_t step = 0;
     int32_t framesToRun = -1;
+    // The date stream: the last milliseconds written or read, and the replay cursor.
+    int64_t lastDateMs = 0;
+    bool dateRead = false;
+    size_t datePosition = 0;
 };
 
 Session& State() {
@@ -104,6 +108,9 @@ void SwfRecordSession::StartRecording() {
     s.reason.clear();
     s.step = 0;
     s.framesToRun = -1;
+    s.lastDateMs = 0;
+    s.dateRead = false;
+    s.datePosition = 0;
 }
 
 void SwfRecordSession::StartReplay(SwfRecord record) {
@@ -129,6 +136,13 @@ SwfRecord SwfRecordSession::Stop() {
 }
 
 bool SwfRecordSession::IsRecording() { return State().mode == Mode::Recording; }
+int SwfRecordSession::GetMode() {
+    switch (State().mode) {
+        case Mode::Recording: return 1;
+        case Mode::Replaying: return 2;
+        default: return 0;
+    }
+}
 bool SwfRecordSession::IsReplaying() { return State().mode == Mode::Replaying; }
 bool SwfRecordSession::IsActiveOnThisThread() {
     const Session& s = State();
@@ -174,6 +188,31 @@ int32_t SwfRecordSession::GetExpectedFrames() {
     const Session& s = State();
     if (s.mode != Mode::Replaying || !OnOwner(s) || s.failed) return -1;
     return s.framesToRun;
+}
+
+int64_t SwfRecordSession::RecordDateTicks(int64_t ticks) {
+    Session& s = State();
+    if (s.mode == Mode::Off || !OnOwner(s)) return ticks;
+    if (s.mode == Mode::Recording) {
+        const int64_t ms = ticks / 10000;
+        const uint64_t difference = static_cast<uint64_t>(ms) - static_cast<uint64_t>(s.lastDateMs);
+        const int64_t signedDifference = static_cast<int64_t>(difference);
+        WriteVarint(s.record.dates, (difference << 1) ^ static_cast<uint64_t>(signedDifference >> 63));
+        s.lastDateMs = ms;
+        return ms * 10000;
+    }
+    // A damaged record may hold any number: wrap rather than overflow; the caller
+    // bounds the result to the date range.
+    const auto toTicks = [](int64_t ms) { return static_cast<int64_t>(static_cast<uint64_t>(ms) * 10000u); };
+    uint64_t zigzag = 0;
+    if (!ReadVarint(s.record.dates, s.datePosition, zigzag)) {
+        ReportDivergence("the date was read more often than when recorded");
+        return s.dateRead ? toTicks(s.lastDateMs) : ticks;
+    }
+    const uint64_t difference = (zigzag >> 1) ^ (~(zigzag & 1) + 1);
+    s.lastDateMs = static_cast<int64_t>(static_cast<uint64_t>(s.lastDateMs) + difference);
+    s.dateRead = true;
+    return toTicks(s.lastDateMs);
 }
 
 bool SwfRecordSession::NextNetworkReply(int64_t& key, int64_t& sequence) {

@@ -8,8 +8,8 @@
 //
 // The record holds one step per network drain: the HTTP events that arrived before
 // the drain ended, and the (key, sequence) list of the results the drain delivered.
-// Only the network part of the recorder lives here so far; pointer, key and host-value
-// calls join it with the rest of the input records.
+// Only the network part of the recorder and the current date live here so far; pointer,
+// key and the other host-value calls join them with the rest of the input records.
 
 #include <cstdint>
 #include <string>
@@ -20,6 +20,9 @@ struct SwfRecord {
     std::vector<std::vector<uint8_t>> httpSteps;
     // Per step: pairs of LEB128 numbers (key + 1, sequence), closed by a single 0.
     std::vector<uint8_t> networkReplies;
+    // The current dates the game read, in whole milliseconds: per reading the zig-zag
+    // LEB128 difference from the one before (the first from 0).
+    std::vector<uint8_t> dates;
 };
 
 class SwfRecordSession {
@@ -51,6 +54,8 @@ public:
 
     static bool IsRecording();
     static bool IsReplaying();
+    // 0 no record, 1 recording, 2 replaying.
+    static int GetMode();
     static bool IsActiveOnThisThread();
     static bool HasLeftRecording();
     // The divergence that ended following the record; empty while it is followed.
@@ -72,6 +77,11 @@ public:
     static void SetFramesToRun(int32_t frames);
     // Those frames while a record replays on this thread and has not left it; else -1.
     static int32_t GetExpectedFrames();
+
+    // The current UTC date (ticks) the game is to see. Recording keeps it in whole
+    // milliseconds and gives that back; replaying gives the recorded one. Unchanged
+    // without a record or off the owner thread.
+    static int64_t RecordDateTicks(int64_t ticks);
 
     static bool NextNetworkReply(int64_t& key, int64_t& sequence);
     static void RecordNetworkReply(int64_t key, int64_t sequence);
