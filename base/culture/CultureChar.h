@@ -1,8 +1,7 @@
 #pragma once
 // What the culture code asks of single UTF-16 code units: the general category (in the
-// class library's numbering, 8 = decimal digit) and the simple case mappings. Kept
-// narrow so that it can be served by the base library's Unicode tables (`Char`) once
-// they exist; until then it reads the BMP tables generated with the culture data.
+// class library's numbering, 8 = decimal digit) and the simple case mappings, served by
+// the base library's Unicode tables (`Char`).
 
 #include <cstdint>
 

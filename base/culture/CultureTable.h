@@ -77,16 +77,6 @@ extern const char16_t kWidthPairs[][2];
 extern const uint32_t kDecompositionCount;
 extern const char16_t kDecompositions[][4];
 
-// General categories (runs of one category by first code unit) and simple case pairs
-// of the BMP, which the culture code reads through CultureChar.
-extern const uint32_t kCategoryRunCount;
-extern const uint16_t kCategoryRunStarts[];
-extern const uint8_t kCategoryRunValues[];
-extern const uint32_t kLowerCaseCount;
-extern const char16_t kLowerCasePairs[][2];
-extern const uint32_t kUpperCaseCount;
-extern const char16_t kUpperCasePairs[][2];
-
 inline const char16_t* String(uint16_t index) { return kPool + kPoolOffsets[index]; }
 
 }  // namespace CultureTable

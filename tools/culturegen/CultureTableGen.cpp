@@ -667,43 +667,7 @@ void WriteCharacterTables() {
         std::printf("%s{0x%04X, 0x%04X, 0x%04X, 0x%04X},", i % 3 ? " " : "\n    ", d[0], d[1], d[2], d[3]);
     }
     std::printf("\n};\n\n");
-
-    // The class library's numbering of the general categories.
-    static const char* kCategories[] = {"Lu", "Ll", "Lt", "Lm", "Lo", "Mn", "Mc", "Me", "Nd", "Nl",
-                                        "No", "Zs", "Zl", "Zp", "Cc", "Cf", "Cs", "Co", "Pc", "Pd",
-                                        "Ps", "Pe", "Pi", "Pf", "Po", "Sm", "Sc", "Sk", "So", "Cn"};
-    auto category = [&](int c) {
-        const char* name = u_getPropertyValueName(UCHAR_GENERAL_CATEGORY, u_charType(c), U_SHORT_PROPERTY_NAME);
-        for (int i = 0; i < 30; ++i)
-            if (std::string(name) == kCategories[i]) return i;
-        std::fprintf(stderr, "unknown category %s\n", name);
-        std::exit(1);
-    };
-    std::vector<std::pair<int, int>> runs;
-    for (int c = 0; c < 0x10000; ++c) {
-        const int k = category(c);
-        if (runs.empty() || runs.back().second != k) runs.push_back({c, k});
-    }
-    std::printf("const uint32_t kCategoryRunCount = %zu;\n", runs.size());
-    std::printf("// Runs of one general category: first code unit, category number.\n");
-    std::printf("const uint16_t kCategoryRunStarts[] = {");
-    for (size_t i = 0; i < runs.size(); ++i) std::printf("%s0x%04X,", i % 12 ? " " : "\n    ", runs[i].first);
-    std::printf("\n};\nconst uint8_t kCategoryRunValues[] = {");
-    for (size_t i = 0; i < runs.size(); ++i) std::printf("%s%d,", i % 24 ? " " : "\n    ", runs[i].second);
-    std::printf("\n};\n\n");
-
-    for (int upper = 0; upper < 2; ++upper) {
-        std::vector<std::pair<int, int>> pairs;
-        for (int c = 128; c < 0x10000; ++c) {
-            const int mapped = upper ? u_toupper(c) : u_tolower(c);
-            if (mapped != c && mapped < 0x10000) pairs.push_back({c, mapped});
-        }
-        std::printf("const uint32_t k%sCaseCount = %zu;\n", upper ? "Upper" : "Lower", pairs.size());
-        std::printf("const char16_t k%sCasePairs[][2] = {", upper ? "Upper" : "Lower");
-        for (size_t i = 0; i < pairs.size(); ++i)
-            std::printf("%s{0x%04X, 0x%04X},", i % 6 ? " " : "\n    ", pairs[i].first, pairs[i].second);
-        std::printf("\n};\n\n");
-    }
+    // Categories and simple case mappings are the base library's `Char` tables.
 }
 
 }  // namespace
