@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include "base/number/NumberText.h"
 #include "display/text/TextFieldObject.h"
@@ -54,6 +56,7 @@ void HtmlTextWriter::CloseTag(HtmlTagKind kind)
         case HtmlTagKind::Font:
             for (size_t i = 0; i < fontStack_.size(); ++i) output_ += u"</FONT>";
             fontStack_.clear();
+            fontPositions_.clear();
             break;
         case HtmlTagKind::A: output_ += u"</A>"; break;
         case HtmlTagKind::B: output_ += u"</B>"; break;
@@ -122,15 +125,46 @@ void HtmlTextWriter::OpenTag(HtmlTagKind kind)
     }
 }
 
+size_t HtmlTextWriter::FontGroupHash::operator()(const FlashRunFormat* f) const noexcept
+{
+    const auto number = [](double x) -> uint64_t {
+        if (std::isnan(x)) return 1;
+        if (x == 0) return 0;
+        uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        return bits;
+    };
+    size_t h = std::hash<std::u16string>()(f->font);
+    for (uint64_t part : {number(f->size), uint64_t(f->color), number(f->letterSpacing), uint64_t(f->kerning)})
+        h = h * 1000003u ^ std::hash<uint64_t>()(part);
+    return h;
+}
+
+void HtmlTextWriter::PushFont(const RunFormatPtr& format)
+{
+    fontPositions_[format.get()].push_back(fontStack_.size());
+    fontStack_.push_back(format);
+}
+
+void HtmlTextWriter::PopFont()
+{
+    const auto found = fontPositions_.find(fontStack_.back().get());
+    // The innermost entry has the largest position of its group.
+    found->second.pop_back();
+    if (found->second.empty()) fontPositions_.erase(found);
+    fontStack_.pop_back();
+}
+
 void HtmlTextWriter::PopFontsTo(const FlashRunFormat& format)
 {
-    for (size_t i = 0; i < fontStack_.size(); ++i) {
-        if (!FlashRunFormat::SameFont(*fontStack_[i], &format)) continue;
-        if (i + 1 == fontStack_.size()) return;
-        CloseDownTo(HtmlTagKind::A);
-        for (size_t j = i + 1; j < fontStack_.size(); ++j) output_ += u"</FONT>";
-        fontStack_.resize(i + 1);
-        return;
+    const auto found = fontPositions_.find(&format);
+    if (found == fontPositions_.end()) return;
+    const size_t outermost = found->second.front();
+    if (outermost + 1 == fontStack_.size()) return;
+    CloseDownTo(HtmlTagKind::A);
+    while (fontStack_.size() > outermost + 1) {
+        output_ += u"</FONT>";
+        PopFont();
     }
 }
 
@@ -152,7 +186,7 @@ void HtmlTextWriter::WriteFont(const RunFormatPtr& format)
         AppendAttribute(u"LETTERSPACING", FormatNumber(f.letterSpacing));
     if (outer == nullptr || outer->kerning != f.kerning) AppendAttribute(u"KERNING", f.kerning ? u"1" : u"0");
     output_ += u'>';
-    fontStack_.push_back(format);
+    PushFont(format);
     if (outer == nullptr) tagStack_.push_back(HtmlTagKind::Font);
 }
 

@@ -2,9 +2,11 @@
 // Formatted text written back as HTML: upper-case TEXTFORMAT, P, LI, FONT, A, B, I and U,
 // every paragraph whole with all of its tags, in the form the HTML reader reads.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "display/text/FlashTextFormat.h"
@@ -45,9 +47,25 @@ public:
 private:
     bool IsOpen(HtmlTagKind kind) const;
     void AppendAttribute(std::u16string_view name, std::u16string_view value);
+    void PushFont(const RunFormatPtr& format);
+    void PopFont();
+
+    // Equal under FlashRunFormat::SameFont gives equal hashes (NaNs alike, -0 as 0).
+    struct FontGroupHash {
+        size_t operator()(const FlashRunFormat* f) const noexcept;
+    };
+    struct FontGroupEqual {
+        bool operator()(const FlashRunFormat* a, const FlashRunFormat* b) const noexcept
+        {
+            return FlashRunFormat::SameFont(*a, b);
+        }
+    };
 
     std::u16string output_;
     std::vector<RunFormatPtr> fontStack_;  // outermost first; one FONT entry on tagStack_
+    // The fontStack_ positions of each font group, ascending, so that finding the outermost
+    // open FONT of a font does not walk a stack that many-coloured text makes deep.
+    std::unordered_map<const FlashRunFormat*, std::vector<size_t>, FontGroupHash, FontGroupEqual> fontPositions_;
     std::vector<HtmlTagKind> tagStack_;
     RunFormatPtr current_;
 };

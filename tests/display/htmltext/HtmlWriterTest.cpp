@@ -109,6 +109,14 @@ TEST(HtmlTextWriterOutput, NestedFonts)
               open + u"a<FONT SIZE=\"14\">b</FONT>c</FONT></P>");
     EXPECT_EQ(Write(u"abcd", {{1, sized(12)}, {1, sized(14)}, {1, sized(16)}, {1, sized(12)}}),
               open + u"a<FONT SIZE=\"14\">b<FONT SIZE=\"16\">c</FONT></FONT>d</FONT></P>");
+    EXPECT_EQ(Write(u"abcde", {{1, sized(12)}, {1, sized(14)}, {1, sized(16)}, {1, sized(18)}, {1, sized(14)}}),
+              open + u"a<FONT SIZE=\"14\">b<FONT SIZE=\"16\">c<FONT SIZE=\"18\">d</FONT></FONT>e</FONT></FONT></P>")
+        << "back to a middle FONT closes only those inside it";
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(Write(u"abc", {{1, sized(nan)}, {1, sized(-0.0)}, {1, sized(nan)}}),
+              u"<P ALIGN=\"LEFT\"><FONT FACE=\"Arial\" SIZE=\"NaN\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
+              u"KERNING=\"0\">a<FONT SIZE=\"0\">b</FONT>c</FONT></P>")
+        << "NaN sizes are the same font";
 
     const RunFormatPtr other = ArialRun([](FlashRunFormat& f) {
         f.font = u"Verdana";
