@@ -7,9 +7,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "display/object/DisplayObject.h"
+#include "display/text/FlashTextFormat.h"
+#include "display/text/HtmlStyle.h"
 
 class SwfFontCharacter;
 
@@ -72,6 +77,18 @@ public:
     }
     bool HasUnusableEmbeddedFont() const noexcept { return useEmbeddedFonts != 0 && !IsUsableFont(embeddedFont.get()); }
 
+    // HTML text into plain text (breaks are CR) and runs over it, every format derived from
+    // base. Reads the tag set of Flash text fields and never fails: it stops at the first
+    // construct it cannot read. Callers without a movie pass version 10.
+    static void ParseHtmlText(std::u16string_view html, const Display::TextFormatPtr& base,
+                              const Display::HtmlStyleLookup& styleLookup, bool multiline, bool condenseWhite,
+                              int32_t swfVersion, std::u16string& outText, std::vector<Display::FlashTextRun>& outRuns);
+    // Plain text and its runs as HTML with upper-case tags, every paragraph whole.
+    static std::u16string WriteHtmlText(std::u16string_view text, const std::vector<Display::FlashTextRun>& runs);
+    // The field's own format properties as a format with every field set: the base format
+    // of its text model.
+    static std::shared_ptr<Display::FlashTextFormat> GetFieldTextFormat(const TextFieldObject& field);
+
     // Twips.
     DisplayRect rect{0, 0, 0, 0};
     uint8_t mirrorX = 0;
@@ -84,6 +101,28 @@ public:
     uint32_t borderColor = 0xFF000000;  // red in the low byte
     uint8_t background = 0;
     uint32_t backgroundColor = 0xFFFFFFFF;
+
+    // The field's own format. Lengths are twips.
+    std::u16string fontName = u"Times New Roman";
+    int32_t fontSize = 240;
+    uint32_t textColor = 0xFF000000;  // red in the low byte
+    int32_t align = 0;                // the codes of FlashRunFormat::AlignCode
+    uint8_t bold = 0;
+    uint8_t italic = 0;
+    uint8_t underline = 0;
+    int32_t leading = 0;
+    int32_t leftMargin = 0;
+    int32_t rightMargin = 0;
+    int32_t indent = 0;
+    int32_t blockIndent = 0;
+    float letterSpacing = 0;  // pixels
+    uint8_t kerning = 0;
+    uint8_t bullet = 0;
+    std::u16string display = u"block";
+    std::optional<std::u16string> url;
+    std::optional<std::u16string> target;
+    std::optional<std::vector<int32_t>> tabStops;
+
     // AVM2: the layout is invalidated once before the first draw.
     uint8_t drawnOnce = 0;
     // Written by the renderer each draw: the field is set to embedded fonts but its font
