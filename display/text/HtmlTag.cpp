@@ -5,6 +5,7 @@
 
 #include "base/number/Double.h"
 #include "base/text/SwfCaseMapping.h"
+#include "base/text/TextUtil.h"
 
 namespace Display {
 
@@ -155,10 +156,7 @@ bool HtmlTagReader::ReadAttributes(std::u16string_view content, size_t start,
 
 bool HtmlText::IsWhiteSpace(char16_t c) noexcept
 {
-    if (c <= 32) return c == 32 || (c >= 9 && c <= 13);
-    if (c < 133) return false;
-    return c == 133 || c == 160 || c == 5760 || (c >= 8192 && c <= 8202) || c == 8232 || c == 8233 || c == 8239 ||
-           c == 8287 || c == 12288;
+    return TextUtil::IsWhiteSpace(c);
 }
 
 std::u16string_view HtmlText::Trim(std::u16string_view text) noexcept

@@ -45,8 +45,7 @@ bool SkipTo(std::u16string_view html, size_t start, std::u16string_view terminat
 
 namespace HtmlText {
 
-// The base library's white space (U+0009-000D, U+0020, U+0085, U+00A0, U+1680,
-// U+2000-200A, U+2028, U+2029, U+202F, U+205F, U+3000), as trimming and numbers use it.
+// The base library's white space (TextUtil::IsWhiteSpace), as trimming and numbers use it.
 bool IsWhiteSpace(char16_t unit) noexcept;
 std::u16string_view Trim(std::u16string_view text) noexcept;
 
