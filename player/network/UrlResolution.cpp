@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "base/text/SwfCaseMapping.h"
+#include "base/text/StringUtil.h"
 #include "base/text/Utf.h"
 #include "display/object/DisplayObject.h"
 #include "player/network/Uri.h"
@@ -32,7 +32,7 @@ bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' &
 
 bool TryParseBase(const std::u16string& base, Uri& out) {
     if (UrlText::IsBlank(base)) return false;
-    return Uri::TryCreate(UrlText::Trim(base), out);
+    return Uri::TryCreate(StringUtil::Trim(base), out);
 }
 
 }  // namespace
@@ -41,36 +41,15 @@ bool TryParseBase(const std::u16string& base, Uri& out) {
 
 namespace UrlText {
 
-bool IsWhiteSpace(char16_t c) noexcept {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-std::u16string Trim(std::u16string_view text) {
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && IsWhiteSpace(text[first])) ++first;
-    while (last > first && IsWhiteSpace(text[last - 1])) --last;
-    return std::u16string(text.substr(first, last - first));
-}
-
 bool IsBlank(std::u16string_view text) noexcept {
     for (char16_t c : text) {
-        if (!IsWhiteSpace(c)) return false;
+        if (!StringUtil::IsWhiteSpace(c)) return false;
     }
     return true;
 }
 
 bool StartsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix) noexcept {
-    return text.size() >= prefix.size() && EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
-}
-
-bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (SwfCaseMapping::FoldUpper(a[i]) != SwfCaseMapping::FoldUpper(b[i])) return false;
-    }
-    return true;
+    return text.size() >= prefix.size() && StringUtil::EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::u16string_view CutQueryAndFragment(std::u16string_view text) noexcept {
@@ -84,7 +63,7 @@ std::u16string_view CutQueryAndFragment(std::u16string_view text) noexcept {
 std::u16string CanonicalUriText(const Uri& uri) {
     Uri built = uri;
     built.ClearFragment();
-    if (built.IsFile() && UrlText::EqualsIgnoreCase(built.GetHost(), u"localhost")) built.ClearHost();
+    if (built.IsFile() && StringUtil::EqualsIgnoreCase(built.GetHost(), u"localhost")) built.ClearHost();
     return built.GetAbsoluteUri();
 }
 
@@ -120,7 +99,7 @@ void SetApplicationFolders(std::u16string folder, std::u16string storage) {
 
 std::u16string SwfRuntime::ResolveUrl(const std::u16string& base, const std::u16string& address) {
     if (UrlText::IsBlank(address)) return std::u16string();
-    const std::u16string trimmed = UrlText::Trim(address);
+    const std::u16string trimmed = StringUtil::Trim(address);
     std::u16string t = trimmed;
     for (char16_t& c : t) {
         if (c == u'\\') c = u'/';
@@ -138,7 +117,7 @@ std::u16string SwfRuntime::ResolveUrl(const std::u16string& base, const std::u16
         if (TryParseBase(base, baseUri)) {
             if (baseUri.GetScheme() == u"https") scheme = u"https";
             sameFileHost = baseUri.IsFile() && !baseUri.GetHost().empty() &&
-                           UrlText::EqualsIgnoreCase(baseUri.GetHost(), host);
+                           StringUtil::EqualsIgnoreCase(baseUri.GetHost(), host);
         }
         Uri uri;
         if (!sameFileHost && Uri::TryCreate(scheme + u":" + t, uri)) return CanonicalUriText(uri);

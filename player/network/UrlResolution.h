@@ -22,14 +22,12 @@ bool MapAppUrl(std::u16string_view address, std::u16string& mapped);
 // Sets the process-wide application folder and storage addresses (any thread).
 void SetApplicationFolders(std::u16string folder, std::u16string storage);
 
+// White space, trimming and case-insensitive equality are StringUtil's.
 namespace UrlText {
-// White space as script strings know it (U+0009-000D, U+0020, U+0085, U+00A0, ...).
-bool IsWhiteSpace(char16_t unit) noexcept;
-std::u16string Trim(std::u16string_view text);
+// Empty or only white space.
 bool IsBlank(std::u16string_view text) noexcept;
-// ASCII-only case folding comparisons of address parts.
+// The prefix's length of the text equals the prefix under StringUtil::EqualsIgnoreCase.
 bool StartsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix) noexcept;
-bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) noexcept;
 // Cut before the first "?" or "#".
 std::u16string_view CutQueryAndFragment(std::u16string_view text) noexcept;
 }  // namespace UrlText
