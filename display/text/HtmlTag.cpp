@@ -161,6 +161,7 @@ bool HtmlText::IsWhiteSpace(char16_t c) noexcept
 
 std::u16string_view HtmlText::Trim(std::u16string_view text) noexcept
 {
+    // A view into the caller's text, where StringUtil::Trim makes a copy.
     size_t first = 0;
     size_t last = text.size();
     while (first < last && IsWhiteSpace(text[first])) ++first;

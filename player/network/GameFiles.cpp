@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/text/StringUtil.h"
 #include "base/text/SwfCaseMapping.h"
 #include "base/text/TextUtil.h"
 #include "base/text/Utf.h"
@@ -46,7 +47,7 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
 bool ContainsIgnoreAsciiCase(std::u16string_view text, std::u16string_view part) {
     if (part.size() > text.size()) return false;
     for (size_t i = 0; i + part.size() <= text.size(); ++i) {
-        if (UrlText::EqualsIgnoreCase(text.substr(i, part.size()), part)) return true;
+        if (StringUtil::EqualsIgnoreCase(text.substr(i, part.size()), part)) return true;
     }
     return false;
 }
@@ -228,7 +229,7 @@ std::string ArchivePathForMissingFile(std::string_view siteFolder, const std::u1
     if (siteFolder.empty() || path.empty()) return std::string();
     std::string rel = SiteRelativePath(siteFolder, path);
     if (!rel.empty()) return rel;
-    const std::string home = Storage::UrlToSitePath(Utf16ToUtf8(UrlText::Trim(homeUrl)));
+    const std::string home = Storage::UrlToSitePath(Utf16ToUtf8(StringUtil::Trim(homeUrl)));
     const size_t slash = home.find('/');
     if (home.empty() || slash == std::string::npos) return std::string();
     const std::string host = home.substr(0, slash);
@@ -310,13 +311,13 @@ std::optional<std::string> SwfRuntime::FindGameFile(const std::u16string& url) c
     // 2. A signed framework file, from beside the game.
     const size_t scheme = url.find(u"://");
     if (scheme != std::u16string::npos && scheme <= 5 && url.size() - scheme >= FrameworkPrefix.size() &&
-        UrlText::EqualsIgnoreCase(std::u16string_view(url).substr(scheme, FrameworkPrefix.size()), FrameworkPrefix)) {
+        StringUtil::EqualsIgnoreCase(std::u16string_view(url).substr(scheme, FrameworkPrefix.size()), FrameworkPrefix)) {
         const std::u16string_view cut = UrlText::CutQueryAndFragment(url);
         const std::u16string name(cut.substr(cut.rfind(u'/') + 1));
-        if (name.size() >= 5 && UrlText::EqualsIgnoreCase(std::u16string_view(name).substr(name.size() - 4), u".swz") &&
+        if (name.size() >= 5 && StringUtil::EqualsIgnoreCase(std::u16string_view(name).substr(name.size() - 4), u".swz") &&
             name.find(u'\\') == std::u16string::npos && name.find(u"..") == std::u16string::npos &&
             name.find(u'\0') == std::u16string::npos) {
-            std::u16string base = UrlText::Trim(TextUtil::IsBlank(pageUrl) ? movieUrl : pageUrl);
+            std::u16string base = StringUtil::Trim(TextUtil::IsBlank(pageUrl) ? movieUrl : pageUrl);
             base = std::u16string(UrlText::CutQueryAndFragment(base));
             const size_t lastSlash = base.rfind(u'/');
             if (!siteFolder.empty() && lastSlash != std::u16string::npos && UrlText::StartsWithIgnoreCase(base, u"http")) {
@@ -334,7 +335,7 @@ std::optional<std::string> SwfRuntime::FindGameFile(const std::u16string& url) c
 
     // 3. A file of the home site, from the game folder.
     if (!TextUtil::IsBlank(pageUrl) && !url.empty()) {
-        const std::u16string base(UrlText::CutQueryAndFragment(UrlText::Trim(pageUrl)));
+        const std::u16string base(UrlText::CutQueryAndFragment(StringUtil::Trim(pageUrl)));
         const size_t lastSlash = base.rfind(u'/');
         if (base.empty() || lastSlash == std::u16string::npos) return std::nullopt;
         const std::u16string prefix = base.substr(0, lastSlash + 1);

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/text/StringUtil.h"
 #include "base/text/TextUtil.h"
 #include "base/text/Utf.h"
 #include "host/log/Log.h"
@@ -85,7 +86,7 @@ bool IsContentHeader(std::u16string_view name) {
         u"Content-Location", u"Content-MD5", u"Content-Range", u"Content-Type", u"Expires", u"Last-Modified",
     };
     for (std::u16string_view known : names) {
-        if (UrlText::EqualsIgnoreCase(name, known)) return true;
+        if (StringUtil::EqualsIgnoreCase(name, known)) return true;
     }
     return false;
 }
@@ -194,7 +195,7 @@ void SwfRuntime::QueueNetworkRequest(const std::u16string& url, const std::u16st
         const size_t question = cut.find('?');
         if (question != std::string::npos) queryText = cut.substr(question + 1);
         if (isPost && body) {
-            const std::u16string type = UrlText::Trim(contentType);
+            const std::u16string type = StringUtil::Trim(contentType);
             if (type.empty() || type.find(u"x-www-form-urlencoded") != std::u16string::npos) {
                 postText.assign(body->begin(), body->end());
             }

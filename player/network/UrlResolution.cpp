@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "base/text/SwfCaseMapping.h"
+#include "base/text/StringUtil.h"
 #include "base/text/TextUtil.h"
 #include "base/text/Utf.h"
 #include "display/object/DisplayObject.h"
@@ -33,7 +33,7 @@ bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' &
 
 bool TryParseBase(const std::u16string& base, Uri& out) {
     if (TextUtil::IsBlank(base)) return false;
-    return Uri::TryCreate(UrlText::Trim(base), out);
+    return Uri::TryCreate(StringUtil::Trim(base), out);
 }
 
 }  // namespace
@@ -42,24 +42,8 @@ bool TryParseBase(const std::u16string& base, Uri& out) {
 
 namespace UrlText {
 
-std::u16string Trim(std::u16string_view text) {
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && TextUtil::IsWhiteSpace(text[first])) ++first;
-    while (last > first && TextUtil::IsWhiteSpace(text[last - 1])) --last;
-    return std::u16string(text.substr(first, last - first));
-}
-
 bool StartsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix) noexcept {
-    return text.size() >= prefix.size() && EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
-}
-
-bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (SwfCaseMapping::FoldUpper(a[i]) != SwfCaseMapping::FoldUpper(b[i])) return false;
-    }
-    return true;
+    return text.size() >= prefix.size() && StringUtil::EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::u16string_view CutQueryAndFragment(std::u16string_view text) noexcept {
@@ -73,7 +57,7 @@ std::u16string_view CutQueryAndFragment(std::u16string_view text) noexcept {
 std::u16string CanonicalUriText(const Uri& uri) {
     Uri built = uri;
     built.ClearFragment();
-    if (built.IsFile() && UrlText::EqualsIgnoreCase(built.GetHost(), u"localhost")) built.ClearHost();
+    if (built.IsFile() && StringUtil::EqualsIgnoreCase(built.GetHost(), u"localhost")) built.ClearHost();
     return built.GetAbsoluteUri();
 }
 
@@ -109,7 +93,7 @@ void SetApplicationFolders(std::u16string folder, std::u16string storage) {
 
 std::u16string SwfRuntime::ResolveUrl(const std::u16string& base, const std::u16string& address) {
     if (TextUtil::IsBlank(address)) return std::u16string();
-    const std::u16string trimmed = UrlText::Trim(address);
+    const std::u16string trimmed = StringUtil::Trim(address);
     std::u16string t = trimmed;
     for (char16_t& c : t) {
         if (c == u'\\') c = u'/';
@@ -127,7 +111,7 @@ std::u16string SwfRuntime::ResolveUrl(const std::u16string& base, const std::u16
         if (TryParseBase(base, baseUri)) {
             if (baseUri.GetScheme() == u"https") scheme = u"https";
             sameFileHost = baseUri.IsFile() && !baseUri.GetHost().empty() &&
-                           UrlText::EqualsIgnoreCase(baseUri.GetHost(), host);
+                           StringUtil::EqualsIgnoreCase(baseUri.GetHost(), host);
         }
         Uri uri;
         if (!sameFileHost && Uri::TryCreate(scheme + u":" + t, uri)) return CanonicalUriText(uri);

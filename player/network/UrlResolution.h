@@ -22,12 +22,10 @@ bool MapAppUrl(std::u16string_view address, std::u16string& mapped);
 // Sets the process-wide application folder and storage addresses (any thread).
 void SetApplicationFolders(std::u16string folder, std::u16string storage);
 
+// White space, trimming and case-insensitive equality are StringUtil's.
 namespace UrlText {
-// Trims the white space of TextUtil::IsWhiteSpace at both ends.
-std::u16string Trim(std::u16string_view text);
 // ASCII-only case folding comparisons of address parts.
 bool StartsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix) noexcept;
-bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) noexcept;
 // Cut before the first "?" or "#".
 std::u16string_view CutQueryAndFragment(std::u16string_view text) noexcept;
 }  // namespace UrlText

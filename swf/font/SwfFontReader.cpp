@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text/StringUtil.h"
 #include "base/text/SwfCaseMapping.h"
 #include "base/text/Utf.h"
 #include "swf/SwfParser.h"
@@ -52,14 +53,6 @@ std::u16string WithoutTrailingNuls(std::u16string text) {
 
 std::u16string CutAtNul(const std::u16string& text) {
     return text.substr(0, text.find(u'\0'));
-}
-
-bool EqualsIgnoringCase(const std::u16string& a, const std::u16string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (SwfCaseMapping::FoldUpper(a[i]) != SwfCaseMapping::FoldUpper(b[i])) return false;
-    }
-    return true;
 }
 
 // The glyphs of one font tag by the absolute offset where their outline starts. Glyphs
@@ -267,7 +260,7 @@ void SwfParser::DefineFontInfo(SwfBitReader& reader, bool isFontInfo2) {
 
     std::u16string lookupName = CutAtNul(name);
     const bool known = std::any_of(font->aliasNames.begin(), font->aliasNames.end(),
-                                   [&](const std::u16string& alias) { return EqualsIgnoringCase(alias, lookupName); });
+                                   [&](const std::u16string& alias) { return StringUtil::EqualsIgnoreCase(alias, lookupName); });
     if (!known) font->aliasNames.push_back(lookupName);
     // DefineFont2/3 flags decided the index key already.
     if (!font->hasStyleFlags) {
