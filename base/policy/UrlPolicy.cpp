@@ -15,12 +15,12 @@ namespace {
 
 constexpr std::array<std::u16string_view, 27> ArchivableExtensions = {
     u"swf", u"xml", u"txt", u"json", u"csv", u"dat", u"bin", u"zip", u"lvl", u"map", u"png", u"jpg", u"jpeg", u"gif",
-    u"bmp", u"mp3", u"wav", u"m4a", u"aac", u"ogg", u"flv", u"f4v", u"mp4", u"m4v", u"ttf", u"otf", u"css",
+    u"bmp", u"mp3", u"wav", u"m4a",  u"aac", u"ogg", u"flv", u"f4v", u"mp4", u"m4v", u"ttf", u"otf", u"css",
 };
 
 constexpr std::array<std::u16string_view, 19> BinaryAssetExtensions = {
     u"swf", u"spl", u"png", u"jpg", u"jpeg", u"gif", u"bmp", u"mp3", u"wav", u"m4a",
-    u"aac", u"ogg", u"flv", u"f4v", u"mp4", u"m4v", u"zip", u"ttf", u"otf",
+    u"aac", u"ogg", u"flv", u"f4v", u"mp4",  u"m4v", u"zip", u"ttf", u"otf",
 };
 
 constexpr std::array<std::u16string_view, 5> ServerPageExtensions = {u"php", u"php3", u"php4", u"php5", u"phtml"};
@@ -28,7 +28,7 @@ constexpr std::array<std::u16string_view, 5> ServerPageExtensions = {u"php", u"p
 // The archive's own domain first, then game portals and the interfaces of game services
 // and game advertising: their files are either still served or never worth a capture.
 constexpr std::array<std::u16string_view, 9> ArchiveExclusions = {
-    u"archive.org",    u"kongregate.com",     u"newgrounds.com", u"armorgames.com", u"miniclip.com",
+    u"archive.org",        u"kongregate.com", u"newgrounds.com", u"armorgames.com", u"miniclip.com",
     u"addictinggames.com", u"mochimedia.com", u"playtomic.com",  u"heyzap.com",
 };
 
@@ -55,7 +55,9 @@ std::atomic<bool> deadLinksFlag{true};
 
 // ---- helpers ----
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+char16_t Lower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
 
 std::u16string Lowered(std::u16string_view text) {
     std::u16string out(text);
@@ -85,8 +87,8 @@ bool HasFileSignature(const uint8_t* body, size_t length) {
     }
     if (StartsWithBytes(body, length, 0, std::string_view("\x89PNG", 4))) return true;
     if (StartsWithBytes(body, length, 0, std::string_view("\x00\x01\x00\x00", 4))) return true;  // TrueType
-    if (length >= 2 && body[0] == 0xFF && body[1] == 0xD8) return true;                            // JPEG
-    if (length >= 2 && body[0] == 0xFF && body[1] >= 0xE0) return true;                            // MPEG audio sync
+    if (length >= 2 && body[0] == 0xFF && body[1] == 0xD8) return true;                          // JPEG
+    if (length >= 2 && body[0] == 0xFF && body[1] >= 0xE0) return true;                          // MPEG audio sync
     return length >= 8 && StartsWithBytes(body, length, 4, "ftyp");
 }
 
@@ -94,9 +96,13 @@ bool HasFileSignature(const uint8_t* body, size_t length) {
 
 // ---- the dead-links flag ----
 
-void SetDeadLinksEnabled(bool enabled) noexcept { deadLinksFlag.store(enabled, std::memory_order_relaxed); }
+void SetDeadLinksEnabled(bool enabled) noexcept {
+    deadLinksFlag.store(enabled, std::memory_order_relaxed);
+}
 
-bool DeadLinksEnabled() noexcept { return deadLinksFlag.load(std::memory_order_relaxed); }
+bool DeadLinksEnabled() noexcept {
+    return deadLinksFlag.load(std::memory_order_relaxed);
+}
 
 // ---- address parts ----
 
@@ -157,14 +163,17 @@ bool IsDeadAdNetwork(std::u16string_view url) {
     return false;
 }
 
-bool IsServerScriptPath(std::u16string_view url) { return IsIn(ServerPageExtensions, GetExtension(url)); }
+bool IsServerScriptPath(std::u16string_view url) {
+    return IsIn(ServerPageExtensions, GetExtension(url));
+}
 
 bool IsServerScriptSource(std::u16string_view url, const uint8_t* body, size_t length) {
     if (!body || !IsServerScriptPath(url)) return false;
     for (size_t i = 0; i + 2 < length; ++i) {
         if (body[i] != '<' || body[i + 1] != '?') continue;
         if (body[i + 2] == '=') return true;
-        if (i + 4 < length && (body[i + 2] | 0x20) == 'p' && (body[i + 3] | 0x20) == 'h' && (body[i + 4] | 0x20) == 'p') {
+        if (i + 4 < length && (body[i + 2] | 0x20) == 'p' && (body[i + 3] | 0x20) == 'h' &&
+            (body[i + 4] | 0x20) == 'p') {
             return true;
         }
     }

@@ -7,10 +7,18 @@
 
 namespace {
 
-bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool IsHex(char16_t c) { return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
-bool IsSlash(char16_t c) { return c == u'/' || c == u'\\'; }
+bool IsAsciiLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+bool IsDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+bool IsHex(char16_t c) {
+    return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+bool IsSlash(char16_t c) {
+    return c == u'/' || c == u'\\';
+}
 
 int HexValue(char16_t c) {
     if (IsDigit(c)) return c - u'0';
@@ -18,7 +26,9 @@ int HexValue(char16_t c) {
     return c - u'A' + 10;
 }
 
-char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+char16_t LowerAscii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
 
 std::u16string LowerAscii(std::u16string_view text) {
     std::u16string out(text);
@@ -83,10 +93,17 @@ void AppendPercentEncoded(std::u16string& out, uint32_t cp) {
 
 bool IsEncodedPrintable(char16_t c) {
     switch (c) {
-    case u'"': case u'`': case u'<': case u'>': case u'^': case u'{': case u'|': case u'}':
-        return true;
-    default:
-        return false;
+        case u'"':
+        case u'`':
+        case u'<':
+        case u'>':
+        case u'^':
+        case u'{':
+        case u'|':
+        case u'}':
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -166,7 +183,9 @@ bool RequiresAuthority(std::u16string_view scheme) {
     return scheme == u"http" || scheme == u"https" || scheme == u"ftp" || scheme == u"ws" || scheme == u"wss";
 }
 
-bool UsesBackslashRule(std::u16string_view scheme) { return scheme == u"file" || RequiresAuthority(scheme); }
+bool UsesBackslashRule(std::u16string_view scheme) {
+    return scheme == u"file" || RequiresAuthority(scheme);
+}
 
 bool RemovesDotSegments(std::u16string_view scheme) {
     return RequiresAuthority(scheme) || scheme == u"file" || scheme == u"gopher" || scheme == u"nntp" ||
@@ -233,10 +252,19 @@ bool IsIPv6(std::u16string_view text) {
 bool IsForbiddenHostUnit(char16_t c) {
     if (c <= 32) return true;
     switch (c) {
-    case u'"': case u'`': case u'%': case u'<': case u'>': case u'\\': case u'^': case u'{': case u'|': case u'}':
-        return true;
-    default:
-        return false;
+        case u'"':
+        case u'`':
+        case u'%':
+        case u'<':
+        case u'>':
+        case u'\\':
+        case u'^':
+        case u'{':
+        case u'|':
+        case u'}':
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -290,13 +318,13 @@ public:
     static bool ParseAbsolute(std::u16string_view t, Uri& out) {
         Uri u;
         switch (ParseFilePath(t, u)) {
-        case FilePath::Yes:
-            out = std::move(u);
-            return true;
-        case FilePath::Invalid:
-            return false;
-        case FilePath::No:
-            break;
+            case FilePath::Yes:
+                out = std::move(u);
+                return true;
+            case FilePath::Invalid:
+                return false;
+            case FilePath::No:
+                break;
         }
         const size_t colon = t.find(u':');
         if (colon == std::u16string_view::npos || colon < 2 || !IsAsciiLetter(t[0])) return false;
@@ -562,7 +590,9 @@ bool Uri::IsFile() const {
     return scheme == u"file";
 }
 
-bool Uri::IsUnc() const { return IsFile() && unc; }
+bool Uri::IsUnc() const {
+    return IsFile() && unc;
+}
 
 namespace {
 
@@ -658,7 +688,8 @@ UriHostNameType Uri::CheckHostName(std::u16string_view text) {
     size_t start = 0;
     while (true) {
         const size_t dot = text.find(u'.', start);
-        const std::u16string_view label = text.substr(start, dot == std::u16string_view::npos ? text.npos : dot - start);
+        const std::u16string_view label =
+            text.substr(start, dot == std::u16string_view::npos ? text.npos : dot - start);
         const bool last = dot == std::u16string_view::npos;
         if (label.empty()) {
             // Only a single trailing "." may leave an empty last label.

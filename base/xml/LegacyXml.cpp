@@ -4,9 +4,13 @@ namespace Core::LegacyXml {
 
 namespace {
 
-bool IsBlank(char16_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
+bool IsBlank(char16_t c) {
+    return c == 9 || c == 10 || c == 13 || c == 32;
+}
 
-char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+char16_t LowerAscii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
 
 bool EqualsIgnoreAsciiCase(std::u16string_view text, std::u16string_view lowerWord) {
     if (text.size() != lowerWord.size()) return false;
@@ -210,7 +214,9 @@ private:
 
 }  // namespace
 
-int32_t Parse(std::u16string_view text, IBuilder& builder) { return Parser(text, builder).Run(); }
+int32_t Parse(std::u16string_view text, IBuilder& builder) {
+    return Parser(text, builder).Run();
+}
 
 std::u16string DecodeText(std::u16string_view text) {
     size_t amp = text.find(u'&');
@@ -229,7 +235,8 @@ std::u16string DecodeText(std::u16string_view text) {
                 out.append(text.substr(amp, semicolon + 1 - amp));
             }
             resume = text.find(u'&', semicolon + 1);
-            out.append(text.substr(semicolon + 1, resume == std::u16string_view::npos ? text.npos : resume - semicolon - 1));
+            out.append(
+                text.substr(semicolon + 1, resume == std::u16string_view::npos ? text.npos : resume - semicolon - 1));
         } else {
             // A plain "&": the text up to the next one is copied as it is.
             out.append(text.substr(amp, nextAmp == std::u16string_view::npos ? text.npos : nextAmp - amp));
@@ -268,12 +275,24 @@ void AppendEscaped(std::u16string& out, std::optional<std::u16string_view> text)
     if (!text) return;
     for (char16_t c : *text) {
         switch (c) {
-        case u'"': out += u"&quot;"; break;
-        case u'&': out += u"&amp;"; break;
-        case u'\'': out += u"&apos;"; break;
-        case u'<': out += u"&lt;"; break;
-        case u'>': out += u"&gt;"; break;
-        default: out.push_back(c); break;
+            case u'"':
+                out += u"&quot;";
+                break;
+            case u'&':
+                out += u"&amp;";
+                break;
+            case u'\'':
+                out += u"&apos;";
+                break;
+            case u'<':
+                out += u"&lt;";
+                break;
+            case u'>':
+                out += u"&gt;";
+                break;
+            default:
+                out.push_back(c);
+                break;
         }
     }
 }

@@ -1,9 +1,9 @@
-#include "base/core/FrameCostAverage.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "base/core/FrameCostAverage.h"
 
 namespace {
 
@@ -22,11 +22,11 @@ TEST(FrameCostAverage, FitsFramesIntoOneIntervalAtTheRecentCost) {
         int32_t expected;
     };
     const Case cases[] = {
-        {0.005, 1.0 / 30, 10, 6},   // 6.67 frames fit
-        {0.005, 1.0 / 30, 4, 4},    // the cap is smaller
-        {0.005, 1.0 / 30, 6, 6},    // reaching the cap answers the cap
-        {0.050, 1.0 / 30, 10, 1},   // slower than the interval: never 0
-        {0.0, 1.0 / 30, 7, 7},      // a zero mean answers the cap
+        {0.005, 1.0 / 30, 10, 6},  // 6.67 frames fit
+        {0.005, 1.0 / 30, 4, 4},   // the cap is smaller
+        {0.005, 1.0 / 30, 6, 6},   // reaching the cap answers the cap
+        {0.050, 1.0 / 30, 10, 1},  // slower than the interval: never 0
+        {0.0, 1.0 / 30, 7, 7},     // a zero mean answers the cap
         {0.010, std::numeric_limits<double>::quiet_NaN(), 9, 1},
         {0.010, 0.0, 9, 1},
     };
@@ -57,6 +57,16 @@ TEST(FrameCostAverage, AveragesOnlyTheLastNineValidSamples) {
     EXPECT_EQ(average.count, 0);
     EXPECT_EQ(average.next, 0);
     EXPECT_EQ(average.FramesPerInterval(0.1, 100), 100);
+}
+
+TEST(FrameCostAverage, OverwritesTheOldestSampleOnceTheRingIsFull) {
+    FrameCostAverage average;
+    for (int i = 1; i <= 11; ++i) average.AddSample(i);
+    EXPECT_EQ(average.count, 9);
+    EXPECT_EQ(average.next, 2);
+    EXPECT_EQ(average.samples[0], 10.0);
+    EXPECT_EQ(average.samples[1], 11.0);
+    EXPECT_EQ(average.samples[2], 3.0);
 }
 
 TEST(FrameCostAverage, MeansTheSamplesHeldBeforeTheRingIsFull) {

@@ -1,5 +1,3 @@
-#include "base/uri/Uri.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,10 +5,13 @@
 
 #include "base/core/Exception.h"
 #include "base/text/Utf.h"
+#include "base/uri/Uri.h"
 
 namespace {
 
-std::string N(std::u16string_view text) { return Utf16ToUtf8(text); }
+std::string N(std::u16string_view text) {
+    return Utf16ToUtf8(text);
+}
 
 Uri Absolute(std::u16string_view text) {
     Uri uri;
@@ -188,13 +189,19 @@ TEST(UriParse, RefusesEveryAbsoluteOnlyOperationOnARelativeUri) {
     Uri relative;
     ASSERT_TRUE(Uri::TryCreate(u"a/b", UriKind::Relative, relative));
     const std::function<void()> operations[] = {
-        [&] { (void)relative.GetScheme(); },         [&] { (void)relative.GetHost(); },
-        [&] { (void)relative.GetDnsSafeHost(); },    [&] { (void)relative.GetPort(); },
-        [&] { (void)relative.GetQuery(); },          [&] { (void)relative.GetAuthority(); },
-        [&] { (void)relative.GetAbsolutePath(); },   [&] { (void)relative.GetAbsoluteUri(); },
+        [&] { (void)relative.GetScheme(); },
+        [&] { (void)relative.GetHost(); },
+        [&] { (void)relative.GetDnsSafeHost(); },
+        [&] { (void)relative.GetPort(); },
+        [&] { (void)relative.GetQuery(); },
+        [&] { (void)relative.GetAuthority(); },
+        [&] { (void)relative.GetAbsolutePath(); },
+        [&] { (void)relative.GetAbsoluteUri(); },
         [&] { (void)relative.GetLeftPart(UriPartial::Path); },
-        [&] { (void)relative.GetLocalPath(); },      [&] { (void)relative.IsFile(); },
-        [&] { (void)relative.IsUnc(); },             [&] { (void)relative.IsDefaultPort(); },
+        [&] { (void)relative.GetLocalPath(); },
+        [&] { (void)relative.IsFile(); },
+        [&] { (void)relative.IsUnc(); },
+        [&] { (void)relative.IsDefaultPort(); },
         [&] { UriBuilder builder(relative); },
     };
     for (size_t i = 0; i < std::size(operations); ++i) {
@@ -274,7 +281,7 @@ TEST(UriEscape, UnescapesOnlyWholeUtf8Sequences) {
         {u"%E2%82%ac", u"\u20ac"},
         {u"%F0%9F%98%80", u"\U0001F600"},
         {u"%C3%28", u"%C3("},
-        {u"%ED%A0%80", u"%ED%A0%80"},  // an encoded surrogate
+        {u"%ED%A0%80", u"%ED%A0%80"},        // an encoded surrogate
         {u"%F4%90%80%80", u"%F4%90%80%80"},  // above U+10FFFF
         {u"%zz%2", u"%zz%2"},
         {u"%252e", u"%2e"},
@@ -289,21 +296,32 @@ TEST(UriHostName, ClassifiesHostNames) {
         UriHostNameType expected;
     };
     const Case cases[] = {
-        {u"1.2.3.4", UriHostNameType::IPv4},   {u"001.2.3.4", UriHostNameType::IPv4},
-        {u"1.2.3", UriHostNameType::Dns},      {u"256.1.1.1", UriHostNameType::Dns},
-        {u"[::1]", UriHostNameType::IPv6},     {u"::1", UriHostNameType::IPv6},
-        {u"::", UriHostNameType::IPv6},        {u"::ffff:1.2.3.4", UriHostNameType::IPv6},
+        {u"1.2.3.4", UriHostNameType::IPv4},
+        {u"001.2.3.4", UriHostNameType::IPv4},
+        {u"1.2.3", UriHostNameType::Dns},
+        {u"256.1.1.1", UriHostNameType::Dns},
+        {u"[::1]", UriHostNameType::IPv6},
+        {u"::1", UriHostNameType::IPv6},
+        {u"::", UriHostNameType::IPv6},
+        {u"::ffff:1.2.3.4", UriHostNameType::IPv6},
         {u"1:2:3:4:5:6:7:8", UriHostNameType::IPv6},
         {u"1:2:3:4:5:6:7", UriHostNameType::Unknown},
         {u"1:2:3:4:5:6:7:8:9", UriHostNameType::Unknown},
-        {u"1::2::3", UriHostNameType::Unknown}, {u":1::", UriHostNameType::Unknown},
-        {u"1::2:", UriHostNameType::Unknown},  {u"fe80::1%eth0", UriHostNameType::Unknown},
+        {u"1::2::3", UriHostNameType::Unknown},
+        {u":1::", UriHostNameType::Unknown},
+        {u"1::2:", UriHostNameType::Unknown},
+        {u"fe80::1%eth0", UriHostNameType::Unknown},
         {u"12345::", UriHostNameType::Unknown},
-        {u"a..b", UriHostNameType::Unknown},   {u"a.b.", UriHostNameType::Dns},
-        {u"-a.b", UriHostNameType::Unknown},   {u"a-.b", UriHostNameType::Unknown},
-        {u"a_b", UriHostNameType::Dns},        {u"\u00e9t\u00e9.fr", UriHostNameType::Dns},
-        {u"a b", UriHostNameType::Unknown},    {u"a:b", UriHostNameType::Unknown},
-        {u".", UriHostNameType::Unknown},      {u"", UriHostNameType::Unknown},
+        {u"a..b", UriHostNameType::Unknown},
+        {u"a.b.", UriHostNameType::Dns},
+        {u"-a.b", UriHostNameType::Unknown},
+        {u"a-.b", UriHostNameType::Unknown},
+        {u"a_b", UriHostNameType::Dns},
+        {u"\u00e9t\u00e9.fr", UriHostNameType::Dns},
+        {u"a b", UriHostNameType::Unknown},
+        {u"a:b", UriHostNameType::Unknown},
+        {u".", UriHostNameType::Unknown},
+        {u"", UriHostNameType::Unknown},
     };
     for (const Case& c : cases) EXPECT_EQ(Uri::CheckHostName(c.text), c.expected) << N(c.text);
     EXPECT_EQ(Uri::CheckHostName(std::u16string(63, u'a') + u".b"), UriHostNameType::Dns);

@@ -1,10 +1,9 @@
-#include "base/uri/WebUtility.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "base/text/Utf.h"
+#include "base/uri/WebUtility.h"
 
 namespace {
 

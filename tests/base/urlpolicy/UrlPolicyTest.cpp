@@ -1,18 +1,21 @@
-#include "base/policy/UrlPolicy.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "base/policy/HostName.h"
+#include "base/policy/UrlPolicy.h"
 #include "base/text/Utf.h"
 
 namespace {
 
-std::string N(std::u16string_view text) { return Utf16ToUtf8(text); }
+std::string N(std::u16string_view text) {
+    return Utf16ToUtf8(text);
+}
 
-const uint8_t* Data(const std::string& body) { return reinterpret_cast<const uint8_t*>(body.data()); }
+const uint8_t* Data(const std::string& body) {
+    return reinterpret_cast<const uint8_t*>(body.data());
+}
 
 // Restores the process-wide dead-links flag that a test switched.
 class DeadLinksFlag {
@@ -106,14 +109,10 @@ TEST(UrlPolicyScripts, TellsServerPagesAndTheirSourceApart) {
         bool source;
     };
     const Case cases[] = {
-        {u"http://h/save.php", "x <?= $a ?>", true},
-        {u"http://h/save.php", "x <?PHP echo 1;", true},
-        {u"http://h/save.php5?a=b", "<?php", true},
-        {u"http://h/save.php", "<html>score=10</html>", false},
-        {u"http://h/save.php", "<?ph", false},
-        {u"http://h/save.php", "<?=", true},
-        {u"http://h/save.php", "<?", false},
-        {u"http://h/save.asp", "<?php", false},
+        {u"http://h/save.php", "x <?= $a ?>", true}, {u"http://h/save.php", "x <?PHP echo 1;", true},
+        {u"http://h/save.php5?a=b", "<?php", true},  {u"http://h/save.php", "<html>score=10</html>", false},
+        {u"http://h/save.php", "<?ph", false},       {u"http://h/save.php", "<?=", true},
+        {u"http://h/save.php", "<?", false},         {u"http://h/save.asp", "<?php", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(UrlPolicy::IsServerScriptSource(c.url, Data(c.body), c.body.size()), c.source) << c.body;
@@ -141,7 +140,11 @@ TEST(UrlPolicyPages, JudgesWebPagesByExtensionFirstBytesAndContentType) {
         {u"http://h/g.jpg", "\xFF\xD8\xFF\xE0", u"text/html", false, false},
         {u"http://h/g.mp3", "\xFF\xFB\x90\x44", u"text/html", false, false},
         {u"http://h/g.mp3", "\xFF\xDF\x90\x44", u"text/html", true, false},
-        {u"http://h/g.mp4", std::string("\0\0\0\x18" "ftypisom", 12), u"text/html", false, false},
+        {u"http://h/g.mp4",
+         std::string("\0\0\0\x18"
+                     "ftypisom",
+                     12),
+         u"text/html", false, false},
         {u"http://h/g.mp4", "xxxxftyp", u"text/html", false, false},
         {u"http://h/g.ttf", std::string("\0\1\0\0", 4), u"text/html", false, false},
         {u"http://h/g.zip", "PK\x03\x04", u"text/html", false, false},

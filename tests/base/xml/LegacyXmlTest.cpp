@@ -1,11 +1,10 @@
-#include "base/xml/LegacyXml.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "base/text/Utf.h"
+#include "base/xml/LegacyXml.h"
 
 namespace {
 
@@ -126,12 +125,28 @@ TEST(LegacyXmlText, DecodesEntities) {
         std::optional<std::u16string> expected;
     };
     const Case cases[] = {
-        {u"lt", u"<"},        {u"gt", u">"},          {u"amp", u"&"},       {u"quot", u"\""},
-        {u"apos", u"'"},      {u"nbsp", u"\u00A0"},   {u"LT", std::nullopt}, {u"#", std::nullopt},
-        {u"#65", u"A"},       {u"#65x", u"A"},        {u"#x41", u"A"},      {u"#x6a", u"j"},
-        {u"#X41", std::nullopt}, {u"#x", std::nullopt}, {u"#0", std::nullopt}, {u"#xD800", std::nullopt},
-        {u"#x10FFFF", u"\U0010FFFF"}, {u"#x110000", std::nullopt}, {u"#99999999999", std::nullopt},
-        {u"#x1F600", u"\U0001F600"}, {u"x", std::nullopt}, {u"", std::nullopt},
+        {u"lt", u"<"},
+        {u"gt", u">"},
+        {u"amp", u"&"},
+        {u"quot", u"\""},
+        {u"apos", u"'"},
+        {u"nbsp", u"\u00A0"},
+        {u"LT", std::nullopt},
+        {u"#", std::nullopt},
+        {u"#65", u"A"},
+        {u"#65x", u"A"},
+        {u"#x41", u"A"},
+        {u"#x6a", u"j"},
+        {u"#X41", std::nullopt},
+        {u"#x", std::nullopt},
+        {u"#0", std::nullopt},
+        {u"#xD800", std::nullopt},
+        {u"#x10FFFF", u"\U0010FFFF"},
+        {u"#x110000", std::nullopt},
+        {u"#99999999999", std::nullopt},
+        {u"#x1F600", u"\U0001F600"},
+        {u"x", std::nullopt},
+        {u"", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(DecodeEntity(c.name), c.expected) << Utf16ToUtf8(c.name);
 
