@@ -53,8 +53,11 @@ void Exercise(const Uri& uri) {
     } catch (const UriFormatException&) {
         // The builder's text need not form an address (a host it cannot write, say).
     }
-    const UriHostNameType hostType = Uri::CheckHostName(uri.GetHost());
-    if (IsWebScheme(uri.GetScheme()) && hostType != UriHostNameType::Unknown) {
+    // A host with a bare ":" (an unbracketed IPv6 form) reads back with a port.
+    const std::u16string& host = uri.GetHost();
+    const bool plainHost = Uri::CheckHostName(host) != UriHostNameType::Unknown &&
+                           (host.starts_with(u'[') || host.find(u':') == std::u16string::npos);
+    if (IsWebScheme(uri.GetScheme()) && plainHost) {
         Uri again;
         if (!Uri::TryCreate(printed, UriKind::Absolute, again) || again.GetAbsoluteUri() != printed) std::abort();
     }

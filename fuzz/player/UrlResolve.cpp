@@ -26,7 +26,10 @@ void CheckStable(const std::u16string& text) {
     const std::u16string& scheme = uri.GetScheme();
     // Other schemes may print a host or path that reads differently (a "//" path, say).
     if (scheme != u"http" && scheme != u"https") return;
-    if (Uri::CheckHostName(uri.GetHost()) == UriHostNameType::Unknown) return;
+    const std::u16string& host = uri.GetHost();
+    if (Uri::CheckHostName(host) == UriHostNameType::Unknown) return;
+    // A host with a bare ":" (an unbracketed IPv6 form) reads back with a port.
+    if (!host.starts_with(u'[') && host.find(u':') != std::u16string::npos) return;
     Uri again;
     if (!Uri::TryCreate(printed, UriKind::Absolute, again) || again.GetAbsoluteUri() != printed) abort();
 }
