@@ -9,6 +9,7 @@
 #include "audio/mixer/AudioMixer.h"
 #include "base/core/ProcessCounters.h"
 #include "base/gc/GcHeap.h"
+#include "base/policy/UrlPolicy.h"
 #include "base/prefs/PlayerPrefs.h"
 #include "base/prefs/ProcessServices.h"
 #include "gfx/gl/GlFunctions.h"
@@ -110,6 +111,7 @@ bool VorbelinApp::Initialize(Platform::Host& hostArgument, const std::vector<std
     // The game library would load these with its settings; it is not built, so the
     // application loads them once, as soon as the settings store has its folder.
     LoadLibraryDisplaySettings();
+    UrlPolicy::SetDeadLinksEnabled(PlayerPrefs::GetInt(UrlPolicy::DeadLinksSettingKey, 1) != 0);
     startTime = host->GetTime();
     UpdateScreenMetrics();
 

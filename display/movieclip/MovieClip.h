@@ -103,6 +103,10 @@ public:
     void ApplyFrameRecords(const SwfFrame& frame, int32_t frameIndex, bool actions, bool sounds, bool places,
                            const HashSet<int32_t>* keepSet, bool rewinding, bool skipPlaces, bool skipRemoves);
     void Stop();
+    // The AVM1 play action: playing again, unless the play lock holds the clip.
+    void Play() noexcept {
+        if (!playLock) playing = 1;
+    }
     // Frames the clip steps by: the timeline's frame count, at least 1.
     int32_t FrameCount() const noexcept;
     // The current frame's record when it has a label; null otherwise.

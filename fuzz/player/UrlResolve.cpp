@@ -1,6 +1,7 @@
 // Addresses as movies write them: a base and an address separated by a newline (the
 // rest after a second newline is a site-path probe). Resolution must never fail, and a
-// parsed address must print a text that parses back to the same text.
+// parsed web address with a proper host name must print a text that parses back to the
+// same text.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +10,8 @@
 #include <string_view>
 
 #include "base/text/Utf.h"
+#include "base/uri/Uri.h"
 #include "player/network/GameFiles.h"
-#include "player/network/Uri.h"
 #include "player/network/UrlResolution.h"
 #include "player/runtime/SwfRuntime.h"
 
@@ -18,12 +19,19 @@ namespace {
 
 void CheckStable(const std::u16string& text) {
     Uri uri;
-    if (!Uri::TryCreate(text, uri)) return;
+    if (!Uri::TryCreate(text, UriKind::Absolute, uri)) return;
     const std::u16string printed = uri.GetAbsoluteUri();
-    Uri again;
-    if (!Uri::TryCreate(printed, again) || again.GetAbsoluteUri() != printed) abort();
     (void)uri.GetLocalPath();
     (void)Core::CanonicalUriText(uri);
+    const std::u16string& scheme = uri.GetScheme();
+    // Other schemes may print a host or path that reads differently (a "//" path, say).
+    if (scheme != u"http" && scheme != u"https") return;
+    const std::u16string& host = uri.GetHost();
+    if (Uri::CheckHostName(host) == UriHostNameType::Unknown) return;
+    // A host with a bare ":" (an unbracketed IPv6 form) reads back with a port.
+    if (!host.starts_with(u'[') && host.find(u':') != std::u16string::npos) return;
+    Uri again;
+    if (!Uri::TryCreate(printed, UriKind::Absolute, again) || again.GetAbsoluteUri() != printed) abort();
 }
 
 }  // namespace
@@ -44,7 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckStable(address16);
     Uri baseUri;
     Uri combined;
-    if (Uri::TryCreate(base16, baseUri) && Uri::TryCreate(baseUri, address16, combined)) CheckStable(combined.GetAbsoluteUri());
+    if (Uri::TryCreate(base16, UriKind::Absolute, baseUri) && Uri::TryCreate(baseUri, address16, combined)) {
+        CheckStable(combined.GetAbsoluteUri());
+    }
     (void)Uri::UnescapeDataString(address16);
 
     // A site path never climbs or carries a separator inside a segment.

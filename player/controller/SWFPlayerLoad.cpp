@@ -160,6 +160,7 @@ void SWFPlayer::ApplyMovieParameters(const MovieParameters& p) {
     r.urlOptions[0] = p.fileImports;
     r.urlOptions[1] = p.explicitLocal;
     r.contextFlag = p.trustLocal;
+    r.ConfigureAvm1DataTransport(p.avm1DataTransport);
     r.stageSettings.scaleMode = p.scale;
     r.stageSettings.alignMode = p.align;
     r.stageSettings.firstFlag = p.menu;

@@ -10,12 +10,12 @@
 
 #include "base/core/Exception.h"
 #include "base/text/Utf.h"
+#include "base/uri/Uri.h"
 #include "host/Host.h"
 #include "host/files/HostFiles.h"
 #include "host/log/Log.h"
 #include "player/controller/SWFPlayer.h"
 #include "player/diagnostics/SwfDiagnostics.h"
-#include "player/network/Uri.h"
 #include "swf/exe/SwfExecutable.h"
 
 namespace {
@@ -62,7 +62,7 @@ std::string FileAddressOf(const std::string& fullPath) {
     }
     std::string text = fullPath.empty() || fullPath[0] != '/' ? escaped : "file://" + escaped;
     Uri address;
-    if (!Uri::TryCreate(Utf8ToUtf16FromString(text), address))
+    if (!Uri::TryCreate(Utf8ToUtf16FromString(text), UriKind::Absolute, address))
         throw ArgumentException("Invalid URI: The format of the URI could not be determined.");
     return Utf16ToUtf8(address.GetAbsoluteUri());
 }

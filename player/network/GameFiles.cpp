@@ -7,13 +7,13 @@
 #include <system_error>
 #include <vector>
 
+#include "base/policy/UrlPolicy.h"
 #include "base/text/StringUtil.h"
 #include "base/text/SwfCaseMapping.h"
 #include "base/text/TextUtil.h"
 #include "base/text/Utf.h"
+#include "base/uri/Uri.h"
 #include "host/log/Log.h"
-#include "player/network/Uri.h"
-#include "player/network/UrlPolicy.h"
 #include "player/network/UrlResolution.h"
 #include "player/runtime/SwfRuntime.h"
 
@@ -135,7 +135,7 @@ std::string UrlToSitePath(std::string_view address) {
         return std::string();
     }
     Uri uri;
-    if (!Uri::TryCreate(wide, uri)) return std::string();
+    if (!Uri::TryCreate(wide, UriKind::Absolute, uri)) return std::string();
     const std::u16string& host = uri.GetHost();
     const std::u16string& path = uri.GetAbsolutePath();
     if (host.empty() || host == u"." || host == u".." || host.find(u'%') != std::u16string::npos) return std::string();
@@ -200,10 +200,11 @@ std::optional<std::string> MapUrlIntoSiteFolder(std::string_view siteFolder, std
 }  // namespace Storage
 
 bool IsServerScriptFile(const std::string& path) {
-    if (!UrlPolicy::HasServerScriptExtension(Utf8ToUtf16FromString(path))) return false;
+    const std::u16string widePath = Utf8ToUtf16FromString(path);
+    if (!UrlPolicy::IsServerScriptPath(widePath)) return false;
     std::vector<uint8_t> bytes;
     if (!ReadFileLimited(path, MaxServerScriptProbeBytes, bytes)) return false;
-    return UrlPolicy::IsServerScriptPath(path, bytes);
+    return UrlPolicy::IsServerScriptSource(widePath, bytes.data(), bytes.size());
 }
 
 std::string SiteRelativePath(std::string_view folder, std::string_view path) {
@@ -259,7 +260,7 @@ std::optional<std::string> SwfRuntime::GetGameFolder() const {
     if (movieUrl.empty()) return std::nullopt;
     std::string local;
     Uri uri;
-    if (Uri::TryCreate(movieUrl, uri)) {
+    if (Uri::TryCreate(movieUrl, UriKind::Absolute, uri)) {
         if (!uri.IsFile() || uri.IsUnc()) return std::nullopt;
         local = Utf16ToUtf8(uri.GetLocalPath());
     } else if (IsRegularFile(ToFileSystemPath(movieUrl))) {
@@ -288,7 +289,7 @@ std::optional<std::string> SwfRuntime::FindGameFile(const std::u16string& url) c
     if (!siteFolder.empty() && !url.empty()) {
         std::optional<std::string> candidate = Storage::MapUrlIntoSiteFolder(siteFolder, Utf16ToUtf8(url));
         Uri uri;
-        if (!candidate && Uri::TryCreate(url, uri) && uri.IsFile()) {
+        if (!candidate && Uri::TryCreate(url, UriKind::Absolute, uri) && uri.IsFile()) {
             const std::string local = Utf16ToUtf8(uri.GetLocalPath());
             if (SiteRelativePath(siteFolder, local).empty()) {
                 // A file the movie may not read counts as missing, so it cannot be told from one.

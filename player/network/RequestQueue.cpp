@@ -1,7 +1,8 @@
 // SwfRuntime::QueueNetworkRequest: where a movie's request is answered from. In order:
 // the game's own files, the VORBELIN_URLMAP address map, dead advertising networks
 // (failed without traffic), the game's server scripts (run locally or refused), then
-// HTTP: the archive mirror first for games with a site folder, then the site itself.
+// HTTP: the archive mirror first for games with a site folder, then the site itself, and
+// last the web archive's copy of a dead link.
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,14 +11,14 @@
 #include <system_error>
 #include <vector>
 
+#include "base/policy/UrlPolicy.h"
 #include "base/text/StringUtil.h"
 #include "base/text/TextUtil.h"
 #include "base/text/Utf.h"
+#include "base/uri/Uri.h"
 #include "host/log/Log.h"
 #include "player/network/GameFiles.h"
 #include "player/network/SwfNetworkRequests.h"
-#include "player/network/Uri.h"
-#include "player/network/UrlPolicy.h"
 #include "player/network/UrlResolution.h"
 #include "player/runtime/SwfRuntime.h"
 
@@ -169,7 +170,7 @@ void SwfRuntime::QueueNetworkRequest(const std::u16string& url, const std::u16st
 
     // 6. What the address is.
     Uri uri;
-    const bool isFile = Uri::TryCreate(url, uri) && uri.IsFile();
+    const bool isFile = Uri::TryCreate(url, UriKind::Absolute, uri) && uri.IsFile();
     const bool isPost = method == u"POST";
     const std::string& siteFolder = gameFilesRoot;
     const bool hasSite = !siteFolder.empty();
@@ -184,7 +185,7 @@ void SwfRuntime::QueueNetworkRequest(const std::u16string& url, const std::u16st
 
     // 7. A server script of the game's site.
     bool scriptInSite = false;
-    if (!localPath && hasSite && UrlPolicy::HasServerScriptExtension(url)) {
+    if (!localPath && hasSite && UrlPolicy::IsServerScriptPath(url)) {
         scriptInSite = !isFile || !SiteRelativePath(siteFolder, filePath).empty() || !archivePathOfFile().empty();
     }
     std::string queryText;
@@ -210,7 +211,7 @@ void SwfRuntime::QueueNetworkRequest(const std::u16string& url, const std::u16st
         std::optional<std::string> page;
         std::vector<uint8_t> source;
         if (scriptFile && ReadWhole(*scriptFile, MaxServerScriptBytes, source) &&
-            UrlPolicy::IsServerScriptPath(address, source) && serverScriptRunner) {
+            UrlPolicy::IsServerScriptSource(url, source.data(), source.size()) && serverScriptRunner) {
             page = serverScriptRunner(std::string(source.begin(), source.end()), queryText, postText, isPost);
         }
         if (page) {
@@ -258,24 +259,34 @@ void SwfRuntime::QueueNetworkRequest(const std::u16string& url, const std::u16st
         return;
     }
 
-    // 11. HTTP.
+    // 11. HTTP: the archive mirror first, then the site, then the web archive for a dead link.
     SwfNetworkRequestPlan plan;
     plan.route = SwfNetworkRoute::Http;
     plan.request = BuildHttpRequest(address, isPost, body, contentType, headers);
-    if (!mirror.empty()) {
+    const std::optional<std::string> webArchive =
+        isFile ? std::nullopt : UrlPolicy::ArchiveFallbackUrl(url, method);
+    if (!mirror.empty() || webArchive) {
         SwfNetworkRescue rescue;
         rescue.request = plan.request;
-        rescue.reportRequestAddress = true;
-        rescue.serverScriptCheck = scriptInSite;
-        rescue.scriptRequestText = queryText;
-        rescue.scriptFormText = postText;
-        rescue.scriptFlag = isPost;
         rescue.runServerScript = serverScriptRunner;
-        if (!isFile) {
+        if (!mirror.empty()) {
+            rescue.reportRequestAddress = true;
+            rescue.serverScriptCheck = scriptInSite;
+            rescue.scriptRequestText = queryText;
+            rescue.scriptFormText = postText;
+            rescue.scriptFlag = isPost;
+            if (!isFile) {
+                rescue.candidates.push_back(
+                    SwfFallbackCandidate{address, false, "Not in the Flashpoint Archive, asking the site: "});
+            }
+        }
+        if (webArchive) {
             rescue.candidates.push_back(
-                SwfFallbackCandidate{address, false, "Not in the Flashpoint Archive, asking the site: "});
+                SwfFallbackCandidate{*webArchive, true, "Dead link, asking the Internet Archive: "});
         }
         plan.rescue = std::move(rescue);
+    }
+    if (!mirror.empty()) {
         HttpRequest toMirror;
         toMirror.method = "GET";
         toMirror.url = mirror;

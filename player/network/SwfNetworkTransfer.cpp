@@ -6,10 +6,10 @@
 #include <system_error>
 #include <filesystem>
 
+#include "base/policy/UrlPolicy.h"
 #include "base/text/Utf.h"
 #include "host/log/Log.h"
 #include "player/network/NetworkResultQueue.h"
-#include "player/network/UrlPolicy.h"
 #include "player/runtime/SwfRuntime.h"
 
 namespace Core {
@@ -188,7 +188,8 @@ bool SwfNetworkTransfer::TransferDataCheck(const uint8_t* bytes, int64_t count) 
             ++first;
         }
         if (first == body.size()) return true;  // only blanks so far: judge on a later block
-        if (UrlPolicy::LooksLikeWebPage(context.address, body, contentType)) {
+        const std::u16string address = Utf8ToUtf16FromString(context.address);
+        if (UrlPolicy::LooksLikeWebPage(address, body.data(), body.size(), contentType)) {
             errorText = Utf8ToUtf16FromString(NetworkText::WebPage);
             return false;
         }
@@ -207,7 +208,7 @@ void SwfNetworkTransfer::TransferDone(uint64_t tryNumber, HttpOutcome outcome, c
     if (rescue && rescue->serverScriptCheck) {
         rescue->serverScriptCheck = false;
         if (outcome == HttpOutcome::Completed && !errorText && !context.IsCancelled() &&
-            UrlPolicy::IsServerScriptPath(context.address, body)) {
+            UrlPolicy::IsServerScriptSource(Utf8ToUtf16FromString(context.address), body.data(), body.size())) {
             std::optional<std::string> output;
             if (rescue->runServerScript) {
                 const std::string script(body.begin(), body.end());

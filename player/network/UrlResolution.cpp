@@ -8,8 +8,8 @@
 #include "base/text/StringUtil.h"
 #include "base/text/TextUtil.h"
 #include "base/text/Utf.h"
+#include "base/uri/Uri.h"
 #include "display/object/DisplayObject.h"
-#include "player/network/Uri.h"
 #include "player/runtime/SwfRuntime.h"
 #include "player/services/SwfMovieContext.h"
 
@@ -33,7 +33,7 @@ bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' &
 
 bool TryParseBase(const std::u16string& base, Uri& out) {
     if (TextUtil::IsBlank(base)) return false;
-    return Uri::TryCreate(StringUtil::Trim(base), out);
+    return Uri::TryCreate(StringUtil::Trim(base), UriKind::Absolute, out);
 }
 
 }  // namespace
@@ -55,10 +55,15 @@ std::u16string_view CutQueryAndFragment(std::u16string_view text) noexcept {
 // ---- canonical text and application addresses ----
 
 std::u16string CanonicalUriText(const Uri& uri) {
-    Uri built = uri;
-    built.ClearFragment();
-    if (built.IsFile() && StringUtil::EqualsIgnoreCase(built.GetHost(), u"localhost")) built.ClearHost();
-    return built.GetAbsoluteUri();
+    UriBuilder builder(uri);
+    builder.fragment.clear();
+    if (uri.IsFile() && StringUtil::EqualsIgnoreCase(uri.GetHost(), u"localhost")) builder.host.clear();
+    try {
+        return builder.GetUri().GetAbsoluteUri();
+    } catch (const UriFormatException&) {
+        // Parts that do not print back into an address (a host the builder cannot write).
+        return uri.GetAbsoluteUri();
+    }
 }
 
 bool MapAppUrl(std::u16string_view address, std::u16string& mapped) {
@@ -114,11 +119,11 @@ std::u16string SwfRuntime::ResolveUrl(const std::u16string& base, const std::u16
                            StringUtil::EqualsIgnoreCase(baseUri.GetHost(), host);
         }
         Uri uri;
-        if (!sameFileHost && Uri::TryCreate(scheme + u":" + t, uri)) return CanonicalUriText(uri);
+        if (!sameFileHost && Uri::TryCreate(scheme + u":" + t, UriKind::Absolute, uri)) return CanonicalUriText(uri);
     }
 
     Uri uri;
-    if (Uri::TryCreate(t, uri)) return CanonicalUriText(uri);
+    if (Uri::TryCreate(t, UriKind::Absolute, uri)) return CanonicalUriText(uri);
 
     Uri baseUri;
     if (TryParseBase(base, baseUri) && Uri::TryCreate(baseUri, t, uri)) return CanonicalUriText(uri);
@@ -136,13 +141,13 @@ std::u16string SwfRuntime::ResolveUrl(const std::u16string& base, const std::u16
         }
         if (!path.empty()) {
             if (path[0] != u'/') path.insert(path.begin(), u'/');
-            if (Uri::TryCreate(u"file://" + path, uri)) return uri.GetAbsoluteUri();
+            if (Uri::TryCreate(u"file://" + path, UriKind::Absolute, uri)) return uri.GetAbsoluteUri();
         }
         return t;
     }
 
     Uri relativeBase;
-    if (Uri::TryCreate(RelativeBaseUrl, relativeBase) && Uri::TryCreate(relativeBase, t, uri)) {
+    if (Uri::TryCreate(RelativeBaseUrl, UriKind::Absolute, relativeBase) && Uri::TryCreate(relativeBase, t, uri)) {
         std::u16string text = uri.GetAbsolutePath() + uri.GetQuery();
         size_t first = 0;
         while (first < text.size() && text[first] == u'/') ++first;

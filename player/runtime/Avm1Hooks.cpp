@@ -6,12 +6,11 @@
 // loadLibraryBitmap, getSurfaceTextureId, getClipWebUrl, isAvm2ConnectionName,
 // sendToAvm2Connection, stopAllSounds, flushDeferredClipEvents, onDisplayMemberSet,
 // callProductFunction, duplicateMovieClip, createEmptyMovieClip, createTextField, the
-// three text-field notifications, measureDeviceText, dataTransport,
-// onNavigation, policyFileResolver, xmlSocketOpener, showSettingsPanel, readLocalFile,
-// installLoadedMovie, unloadClipMovie, dispatchAsyncCallback, builtinInstaller and
-// externalCallHandler.
+// three text-field notifications, measureDeviceText, dataTransport (so the startup-wrapper
+// watch hears of no movie loads yet, only of navigations), policyFileResolver,
+// xmlSocketOpener, showSettingsPanel, readLocalFile, installLoadedMovie, unloadClipMovie,
+// dispatchAsyncCallback, builtinInstaller and externalCallHandler.
 
-#include "player/network/Uri.h"
 #include "player/runtime/SwfRuntime.h"
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "avm1/Avm1Context.h"
 #include "avm1/Avm1Interpreter.h"
 #include "avm1/Avm1LoadedData.h"
+#include "base/uri/Uri.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/object/DisplayObjectContainer.h"
 #include "display/stage/Stage.h"
@@ -42,8 +42,8 @@ constexpr int32_t RollOutEvent = 0x4000;
 // An absolute address whose scheme is http or https (any case) and that names a host.
 bool IsHttpAddress(const std::u16string& address) {
     Uri uri;
-    return Uri::TryCreate(address, uri) && (uri.GetScheme() == u"http" || uri.GetScheme() == u"https") &&
-           !uri.GetHost().empty();
+    return Uri::TryCreate(address, UriKind::Absolute, uri) &&
+           (uri.GetScheme() == u"http" || uri.GetScheme() == u"https") && !uri.GetHost().empty();
 }
 
 uint32_t LittleEndian32(const uint8_t* bytes) {
@@ -89,6 +89,9 @@ void SwfRuntime::InstallAvm1Hooks(Avm1Context* context) {
         return AttachMovieFromLibrary(parent, linkageName, instanceName, depth, initObject);
     };
     context->findFontCharacter = [this](int32_t movieId, uint16_t fontId) { return FindFontCharacter(movieId, fontId); };
+    context->onNavigation = [this](const Avm1NavigationRequest& request, bool hasSubscribers) {
+        if (!request.handled) NoteAvm1Navigation(request, hasSubscribers);
+    };
     context->raiseDataEvent = [this](MovieClip* clip) {
         if (clip) RaiseClipEvent(clip, DataClipEvent);
     };
@@ -107,6 +110,19 @@ void SwfRuntime::MoveAvm1Focus(DisplayObject* object) {
         if (DisplayObjectContainer* container = previous->AsContainer()) DispatchButtonEvent(container, RollOutEvent);
     if (object)
         if (DisplayObjectContainer* container = object->AsContainer()) DispatchButtonEvent(container, RollOverEvent);
+}
+
+// ---- startup-wrapper watch ----
+
+void SwfRuntime::ConfigureAvm1DataTransport(bool mode) { avm1TransportMode = mode; }
+
+void SwfRuntime::NoteAvm1Navigation(const Avm1NavigationRequest& request, bool hasSubscribers) {
+    if (!startupWrapperWatch || request.loadVariables) return;
+    if (request.loadKind) {
+        startupWrapperWatch->NoteMovieNavigation(rootClip, hasSubscribers);
+    } else {
+        startupWrapperWatch->NoteOtherNavigation(rootClip);
+    }
 }
 
 // ---- addresses ----

@@ -255,14 +255,14 @@ void SwfRuntime::RunFrame(FrameLoopBudget& budget) {
 
     RetryPendingBindings();
     if (startupWrapperWatch) {
-        startupWrapperWatch->Step(rootClip, usesExecutionList);
+        startupWrapperWatch->CheckFrame(rootClip, avm1TransportMode);
         NoteStep("startupWatch");
     }
     frameScheduler.AddDelay(avm1 ? avm1->GetContext()->blockedMilliseconds : 0u);
     NoteStep("schedulerDelay");
 
     if (budget.measureFrameCost)
-        frameCostSamples.Add(static_cast<double>(SteadyNanoseconds() - frameStart) / NanosecondsPerSecond);
+        frameCostSamples.AddSample(static_cast<double>(SteadyNanoseconds() - frameStart) / NanosecondsPerSecond);
     EndPhase(phaseStamp, FramePhase::PostFrame);
 
     insideFrame.store(false, std::memory_order_relaxed);

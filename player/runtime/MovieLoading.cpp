@@ -14,13 +14,13 @@
 #include "avm1/Avm1Object.h"
 #include "avm2/Avm2Runtime.h"
 #include "base/text/Utf.h"
+#include "base/uri/Uri.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/stage/Stage.h"
 #include "input/SwfInputManager.h"
 #include "media/SwfCaptureHub.h"
 #include "player/diagnostics/SwfDiagnostics.h"
 #include "player/diagnostics/SwfLoadTiming.h"
-#include "player/network/Uri.h"
 #include "player/runtime/SwfRuntime.h"
 #include "player/services/SwfMovieContext.h"
 #include "swf/SwfHeader.h"
@@ -36,8 +36,8 @@ namespace {
 // The capture site of a movie address: the host of an http(s) address, else "localhost".
 std::string CaptureSiteOf(const std::u16string& movieUrl) {
     Uri uri;
-    if (Uri::TryCreate(movieUrl, uri) && (uri.GetScheme() == u"http" || uri.GetScheme() == u"https") &&
-        !uri.GetHost().empty())
+    if (Uri::TryCreate(movieUrl, UriKind::Absolute, uri) &&
+        (uri.GetScheme() == u"http" || uri.GetScheme() == u"https") && !uri.GetHost().empty())
         return Utf16ToUtf8(uri.GetHost());
     return "localhost";
 }
@@ -46,9 +46,16 @@ std::string CaptureSiteOf(const std::u16string& movieUrl) {
 // (network, UNC, relative) is returned unchanged.
 std::u16string WithLocalhostFileHost(const std::u16string& movieUrl) {
     Uri uri;
-    if (!Uri::TryCreate(movieUrl, uri) || !uri.IsFile() || !uri.GetHost().empty()) return movieUrl;
-    uri.SetHost(u"localhost");
-    return uri.GetAbsoluteUri();
+    if (!Uri::TryCreate(movieUrl, UriKind::Absolute, uri) || !uri.IsFile() || uri.IsUnc() || !uri.GetHost().empty()) {
+        return movieUrl;
+    }
+    UriBuilder builder(uri);
+    builder.host = u"localhost";
+    try {
+        return builder.GetUri().GetAbsoluteUri();
+    } catch (const UriFormatException&) {
+        return movieUrl;
+    }
 }
 
 // ---- process-wide movie address and identity ----
@@ -167,7 +174,7 @@ void SwfRuntime::BuildLoadedMovie(const std::shared_ptr<SwfMovie>& movie, SwfQua
         // empty address resolves to nothing, so the address resolves against itself.)
         const std::u16string own = ResolveUrl(context->url, context->url);
         Uri parsed;
-        if (!own.empty() && Uri::TryCreate(own, parsed)) movieContextsByUrl.Set(own, context);
+        if (!own.empty() && Uri::TryCreate(own, UriKind::Absolute, parsed)) movieContextsByUrl.Set(own, context);
     }
     usesExecutionList = !(movie->header && movie->header->version >= 9 && !movie->abcBlocks.empty());
     if (timed) mark("file bytes + imports");
@@ -233,7 +240,7 @@ void SwfRuntime::BuildLoadedMovie(const std::shared_ptr<SwfMovie>& movie, SwfQua
     context->contentClip = rootClip;
     stage->PlaceChildAtDepth(rootClip, 0);
 
-    startupWrapperWatch = as3 ? nullptr : std::make_unique<StartupWrapperWatch>();
+    startupWrapperWatch = as3 ? nullptr : Avm1StartupWrapperWatch::Create(*movie, diagnostics);
 
     // Movie clock.
     movieClock.Reset();

@@ -42,7 +42,7 @@ void DropPendingWork(SwfRuntime& runtime) {
 }  // namespace
 
 void SwfRuntime::Shutdown() {
-    frameCostSamples = FrameCostSamples{};
+    frameCostSamples.Reset();
     DropPendingWork(*this);
 
     workerHost = nullptr;

@@ -63,21 +63,6 @@ int64_t SteadyNow() {
         .count();
 }
 
-// Frames the measured frame cost allows in one update: all of `maxTicks` without
-// samples, else as many average frames as fit in a period (at least 1).
-int32_t AllowedFrames(const FrameCostSamples& cost, double period, int32_t maxTicks) {
-    if (maxTicks < 2) return 1;
-    if (cost.count <= 0) return maxTicks;
-    double total = 0.0;
-    for (int32_t i = 0; i < cost.count; ++i) total += cost.samples[static_cast<size_t>(i)];
-    const double average = total / cost.count;
-    if (!(average > 0.0)) return maxTicks;
-    const double fit = period / average;
-    if (!(fit >= 1.0)) return 1;
-    if (fit >= maxTicks) return maxTicks;
-    return static_cast<int32_t>(fit);
-}
-
 float ClampFrameRate(float rate) { return std::isnan(rate) ? 12.0f : std::clamp(rate, 0.01f, 1000.0f); }
 
 // Whether a binding's field and target object are still on the stage.
@@ -281,7 +266,7 @@ int32_t SwfRuntime::UpdateCore(float elapsedSeconds) {
     }
 
     budget.maxFrames = budget.measureFrameCost && catchUp == 0
-                           ? AllowedFrames(frameCostSamples, period, frameScheduler.maxTicks)
+                           ? frameCostSamples.FramesPerInterval(period, frameScheduler.maxTicks)
                            : std::numeric_limits<int32_t>::max();
     if (fixedStep) {
         budget.maxFrames = 1;

@@ -40,6 +40,7 @@
 
 #include "base/core/Dictionary.h"
 #include "base/core/Exception.h"
+#include "base/core/FrameCostAverage.h"
 #include "base/core/HashSet.h"
 #include "base/core/MulticastEvent.h"
 #include "base/gc/GcHeap.h"
@@ -51,8 +52,7 @@
 #include "player/network/SwfNetworkTypes.h"
 #include "player/runtime/SwfQueuedAction.h"
 #include "player/runtime/Stopwatch.h"
-#include "player/services/FrameCostSamples.h"
-#include "player/services/StartupWrapperWatch.h"
+#include "player/services/Avm1StartupWrapperWatch.h"
 #include "player/services/SwfFrameScheduler.h"
 #include "swf/SwfByteBlock.h"
 #include "swf/display/SwfPlaceCommand.h"
@@ -959,6 +959,13 @@ public:
     void RecordClipMovieUrl(MovieClip* clip, const std::optional<std::u16string>& address);
     // System.security.sandboxType of the clip's movie.
     Avm1SandboxType GetAvm1SandboxType(MovieClip* clip) const;
+    // The AVM1 transport mode the player chose (on by default there, off in a bare
+    // runtime): with it on, movie loads are reported to the startup-wrapper watch before
+    // they leave, and the watch may act.
+    void ConfigureAvm1DataTransport(bool mode);
+    // onNavigation: a getURL that no subscriber marked handled, for the startup-wrapper
+    // watch. Variables loads are not its business.
+    void NoteAvm1Navigation(const Avm1NavigationRequest& request, bool hasSubscribers);
 
     // The movie facts behind the AVM1 hooks. A null object counts as movie id 0.
     // SWF version of the object's movie, else the root movie's, else 7.
@@ -1113,7 +1120,7 @@ public:
     // Shared services and counters.
     std::shared_ptr<SwfDiagnostics> diagnostics;
     std::shared_ptr<Avm2ExecutionOptions> avm2ExecutionOptions;
-    FrameCostSamples frameCostSamples;
+    FrameCostAverage frameCostSamples;
 
     // AVM1 action queues and clip bookkeeping.
     std::deque<SwfQueuedAction> initActionQueue;
@@ -1169,7 +1176,7 @@ public:
     Dictionary<NetworkCancellation*, std::shared_ptr<NetworkCancellation>> inFlightRequests;
     int32_t requestGeneration = 0;
     Dictionary<MovieClip*, std::shared_ptr<Avm1LoadedContent>> loadedContentByClip;
-    std::unique_ptr<StartupWrapperWatch> startupWrapperWatch;
+    std::unique_ptr<Avm1StartupWrapperWatch> startupWrapperWatch;
     bool usesExecutionList = false;
     std::vector<PendingContentLoad> pendingContentLoads;
     bool fixedStep = false;
@@ -1243,6 +1250,7 @@ public:
     std::function<void()> avm2Hook4;
     std::shared_ptr<ISwfPrinter> printer;
     std::function<void()> avm1DataTransportHook;
+    bool avm1TransportMode = false;
     std::function<void()> avm1Hook1;
     std::function<void()> avm1Hook2;
     // Run by NotifyDeactivated; set by the machines' setup.

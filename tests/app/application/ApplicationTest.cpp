@@ -19,6 +19,7 @@
 #include "audio/mixer/AudioMixer.h"
 #include "base/core/ProcessCounters.h"
 #include "base/gc/GcHeap.h"
+#include "base/policy/UrlPolicy.h"
 #include "base/prefs/PlayerPrefs.h"
 #include "base/prefs/ProcessServices.h"
 #include "gfx/FrameClock.h"
@@ -596,12 +597,15 @@ TEST_F(App, SettingsComeFromTheSettingsFileInTheStorageFolder) {
         prefs.SetInt("Vorbelin.Library.VSync", 0);
         prefs.SetInt("Vorbelin.Library.BatterySaver", 1);
         prefs.SetString("Vorbelin.Library.Language", "de");
+        prefs.SetInt("Vorbelin.Library.DeadLinks", 0);
         ASSERT_TRUE(prefs.Save());
     }
     host.storageFolder = storage.Path();
     host.localeName = "fr-FR";
     Start();
     EXPECT_EQ(Localization::CurrentLanguageCode(), "de");
+    EXPECT_FALSE(UrlPolicy::DeadLinksEnabled());
+    UrlPolicy::SetDeadLinksEnabled(true);
     EXPECT_EQ(host.localeQueries, 0);  // a stored language needs no locale
     app->Frame();
     app->Frame();

@@ -47,7 +47,7 @@ const Steps FrameEnd = {"retryPendingBindings", "startupWatch", "schedulerDelay"
 class FrameOrder : public FrameLoopFixture {
 protected:
     void RunThreeFrames() {
-        runtime->startupWrapperWatch = std::make_unique<StartupWrapperWatch>();
+        runtime->startupWrapperWatch = std::make_unique<Avm1StartupWrapperWatch>();
         Budget budget = Forced(3);
         runtime->RunFramesGuarded(budget);
         EXPECT_EQ(budget.framesRun, 3);

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "base/policy/UrlPolicy.h"
 #include "tests/player/network/RuntimeFixture.h"
 #include "tests/player/urls/TempTree.h"
 #include "tests/support/fixtures/CollectAtExit.h"
@@ -249,6 +250,49 @@ TEST_F(RequestQueue, AMissingFileOfTheSiteFolderIsAskedOfTheMirrorWithoutFurther
     EXPECT_EQ(sent[0].headers[0].first, "User-Agent");
     ASSERT_EQ(seen->errors.size(), 1u);
     EXPECT_EQ(Narrow(seen->errors[0]), "No such host is known.");
+}
+
+TEST_F(RequestQueue, ADeadLinkIsAskedOfTheWebArchiveLast) {
+    const std::string address = "http://www.game.com/levels/Level1.swf?v=2#top";
+    const std::string archive = "https://web.archive.org/web/2012id_/http://www.game.com/levels/Level1.swf";
+    client->SetAnswer(archive, Answer(200, {"FWS archived"}));
+
+    // Without a site folder: the site, then the archive.
+    auto seen = Get(address);
+    Settle();
+    EXPECT_EQ(client->Requested(), (std::vector<std::string>{address, archive}));
+    ASSERT_EQ(seen->bodies.size(), 1u);
+    EXPECT_EQ(seen->bodies[0], "FWS archived");
+    ASSERT_EQ(seen->statuses.size(), 1u);
+    EXPECT_EQ(Narrow(seen->statuses[0].url), address) << "the report names the request's own address";
+
+    // With one: the mirror, the site, then the archive.
+    runtime->gameFilesRoot = site;
+    testing::internal::CaptureStderr();
+    Get(address);
+    Settle();
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::vector<std::string> requested = client->Requested();
+    ASSERT_EQ(requested.size(), 5u);
+    EXPECT_TRUE(requested[2].starts_with(Mirror)) << requested[2];
+    EXPECT_EQ(requested[3], address);
+    EXPECT_EQ(requested[4], archive);
+    EXPECT_NE(log.find("[Vorbelin] Dead link, asking the Internet Archive: " + address + "\n"), std::string::npos)
+        << log;
+}
+
+TEST_F(RequestQueue, OnlyGetsOfFilesOnOrdinaryHostsReachTheWebArchive) {
+    const bool saved = UrlPolicy::DeadLinksEnabled();
+    Queue(Request{"http://www.game.com/save.swf", u"POST", "a=1"});
+    Get("http://www.game.com/api/score.php");
+    Get("http://127.0.0.1/level.swf");
+    UrlPolicy::SetDeadLinksEnabled(false);
+    Get("http://www.game.com/level.swf");
+    Settle();
+    UrlPolicy::SetDeadLinksEnabled(saved);
+    EXPECT_EQ(client->Requested(),
+              (std::vector<std::string>{"http://www.game.com/save.swf", "http://www.game.com/api/score.php",
+                                        "http://127.0.0.1/level.swf", "http://www.game.com/level.swf"}));
 }
 
 TEST_F(RequestQueue, OtherRequestsGoToTheAddressWithTheMoviesHeaders) {

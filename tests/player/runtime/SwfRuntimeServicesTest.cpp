@@ -1,6 +1,5 @@
-// The small services the runtime holds: frame-cost samples, the sound service's
-// master settings, the capture hub's status delivery, and the movie context passing clip
-// host calls on to its runtime.
+// The small services the runtime holds: the sound service's master settings, the capture
+// hub's status delivery, and the movie context passing clip host calls on to its runtime.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +9,6 @@
 #include "avm1/Avm1Interpreter.h"
 #include "display/movieclip/MovieClip.h"
 #include "media/SwfCaptureHub.h"
-#include "player/services/FrameCostSamples.h"
 #include "player/services/SwfMovieContext.h"
 #include "tests/player/runtime/RuntimeFixtures.h"
 
@@ -18,16 +16,6 @@ namespace {
 
 using namespace RuntimeTest;
 using Core::SwfRuntime;
-
-TEST(FrameCostSamples, KeepsTheLastNineSamples) {
-    FrameCostSamples samples;
-    for (int i = 1; i <= 11; ++i) samples.Add(i);
-    EXPECT_EQ(samples.count, 9);
-    EXPECT_EQ(samples.next, 2);
-    EXPECT_EQ(samples.samples[0], 10.0);
-    EXPECT_EQ(samples.samples[1], 11.0);
-    EXPECT_EQ(samples.samples[2], 3.0);
-}
 
 TEST(SwfAudioManager, ClampsMasterVolumeAndPanAndIgnoresNaN) {
     GcRoot<SwfAudioManager> audio(GcNew<SwfAudioManager>());

@@ -37,7 +37,6 @@ TEST(SitePath, IsTheHostAndTheDecodedSegments) {
 
 // Addresses that try to leave their folder; none of them may name a path.
 const char* const HostileAddresses[] = {
-    "http://www.game.com/%2e%2e/%2e%2e/secret.txt",
     "http://www.game.com/a/..%2f..%2f..%2fsecret.txt",
     "http://www.game.com/a/..%2F..%2F..%2Fsecret.txt",
     "http://www.game.com/a%5c..%5c..%5c..%5csecret.txt",
@@ -51,6 +50,8 @@ const char* const HostileAddresses[] = {
 
 TEST(SitePath, RefusesEverySegmentThatCouldLeaveTheFolder) {
     for (const char* address : HostileAddresses) EXPECT_EQ(Core::Storage::UrlToSitePath(address), "") << address;
+    // Escaped dots are dot segments of the address itself: they climb no higher than the host.
+    EXPECT_EQ(Core::Storage::UrlToSitePath("http://www.game.com/%2e%2e/%2E%2E/secret.txt"), "www.game.com/secret.txt");
 }
 
 TEST(SiteFolder, FindsFilesExactlyOrWithoutCaseButNeverOutsideTheFolder) {

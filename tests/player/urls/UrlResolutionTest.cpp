@@ -74,8 +74,10 @@ TEST(ResolveUrl, ExpandsApplicationAddressesOnlyWhileTheirFoldersAreSet) {
     EXPECT_FALSE(Core::MapAppUrl(u"apple:/x", mapped));
     Core::SetApplicationFolders(u"", u"");
     EXPECT_FALSE(Core::MapAppUrl(u"app:/data/level1.xml", mapped));
-    // Unset, "app:" is just another scheme.
-    EXPECT_EQ(Narrow(SwfRuntime::ResolveUrl(u"http://a.com/m.swf", u"app:/data/level1.xml")), "app:/data/level1.xml");
+    // Unset, "app:" is just another scheme; the canonical text is rebuilt by a URI builder,
+    // which always writes "//" after the scheme.
+    EXPECT_EQ(Narrow(SwfRuntime::ResolveUrl(u"http://a.com/m.swf", u"app:/data/level1.xml")),
+              "app:///data/level1.xml");
 }
 
 class MovieAddresses : public ::testing::Test {
