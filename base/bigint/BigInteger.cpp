@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/core/Exception.h"
+#include "base/number/NumberText.h"
 
 namespace {
 
@@ -551,4 +552,11 @@ BigInteger BigInteger::Abs(const BigInteger& value)
 BigInteger BigInteger::Negate(const BigInteger& value)
 {
     return BigInteger(-value.sign_, value.magnitude_);
+}
+
+double BigInteger::ToDouble(const BigInteger& value)
+{
+    // The rounding lives with the number text, which reads long decimal mantissas the same way.
+    const double magnitude = NumberText::MagnitudeToDouble(value.magnitude_);
+    return value.sign_ < 0 ? -magnitude : magnitude;
 }

@@ -65,6 +65,10 @@ public:
     static BigInteger Abs(const BigInteger& value);
     static BigInteger Negate(const BigInteger& value);
 
+    // The nearest double to a non-negative value, ties to even; infinity beyond the
+    // double range.
+    static double ToDouble(const BigInteger& value);
+
     // -1, 0 or +1.
     int32_t Sign() const noexcept { return sign_; }
     bool IsZero() const noexcept { return sign_ == 0; }

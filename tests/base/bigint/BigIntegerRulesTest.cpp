@@ -241,3 +241,18 @@ TEST(BigIntegerRules, OperandsAreLeftUnchanged)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BigIntegerRules, ToDoubleRoundsToTheNearestTiesToEven) {
+    const BigInteger two53 = BigInteger::Pow(BigInteger(int64_t{2}), 53);
+    EXPECT_EQ(BigInteger::ToDouble(BigInteger()), 0.0);
+    EXPECT_EQ(BigInteger::ToDouble(two53 + BigInteger(int64_t{1})), 9007199254740992.0);
+    EXPECT_EQ(BigInteger::ToDouble(two53 + BigInteger(int64_t{3})), 9007199254740996.0);
+    EXPECT_EQ(BigInteger::ToDouble(BigInteger::Pow(BigInteger(int64_t{2}), 1024) - BigInteger(int64_t{1})),
+              std::numeric_limits<double>::infinity());
+    EXPECT_EQ(BigInteger::ToDouble(BigInteger::Negate(BigInteger::Parse(u"123456789012345678901234567890"))),
+              -1.2345678901234568e29);
+}
+
+}  // namespace
