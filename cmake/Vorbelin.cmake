@@ -124,7 +124,8 @@ function(vorbelin_test_programs)
     # time than it saves at run time, while the code under test keeps its flags.
     target_compile_options(${program} PRIVATE $<$<CONFIG:Debug>:-O0>)
     set_target_properties(${program} PROPERTIES UNITY_BUILD ${VORBELIN_TEST_UNITY} UNITY_BUILD_MODE GROUP)
-    set(environment "VORBELIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    set(environment "VORBELIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp")
     set(run_topic ${PROJECT_SOURCE_DIR}/tests/support/run-topic.sh)
 
     # Each topic runs in a process of its own, as its suites: topics share no process
