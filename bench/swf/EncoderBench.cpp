@@ -8,6 +8,7 @@
 
 #include "swf/compress/Deflate.h"
 #include "swf/compress/Lzma.h"
+#include "bench/swf/MixedContent.h"
 
 #include <benchmark/benchmark.h>
 #include <lzma.h>
@@ -152,41 +153,6 @@ Bytes CorpusBodies() {
     return all;
 }
 
-// 4 MiB of what movies carry: script text, tag records, smooth image rows, noise, runs.
-Bytes MixedContent() {
-    static const char* const words[] = {"function ", "var ", "this.", "gotoAndPlay(", "_root.", "onEnterFrame",
-                                        "return ", "if (", ") {\n", "}\n", "MovieClip", "TextField",
-                                        "addEventListener", "0.5", "true", "false", " = ", ";\n"};
-    std::mt19937 rng(2024);
-    Bytes data;
-    const size_t size = 4u << 20;
-    data.reserve(size);
-    while (data.size() < size) {
-        const uint32_t kind = rng() % 10;
-        const size_t piece = 64 + rng() % 4096;
-        for (size_t i = 0; i < piece && data.size() < size; ++i) {
-            if (kind < 4) {
-                for (const char* w = words[rng() % (sizeof words / sizeof *words)]; *w; ++w)
-                    data.push_back(uint8_t(*w));
-            } else if (kind < 6) {
-                const uint32_t v = uint32_t(data.size() / 16) + rng() % 4;
-                data.push_back(uint8_t(v));
-                data.push_back(uint8_t(v >> 8));
-                data.push_back(0x3F);
-                data.push_back(uint8_t(rng() % 3));
-            } else if (kind < 8) {
-                data.push_back(uint8_t(128 + 60 * std::sin(double(data.size()) * 0.01) + rng() % 5));
-            } else if (kind < 9) {
-                data.push_back(uint8_t(rng()));
-            } else {
-                data.push_back(0xFF);
-            }
-        }
-    }
-    data.resize(size);
-    return data;
-}
-
 struct Input {
     std::string name;
     Bytes (*make)();
@@ -204,7 +170,7 @@ std::vector<Input>& Inputs() {
             list.push_back({"corpus", CorpusBodies, {}, 0, 0});
         else
             std::fprintf(stderr, "encoder benchmark: no movie corpus found, synthetic input only\n");
-        list.push_back({"mixed", MixedContent, {}, 0, 0});
+        list.push_back({"mixed", SwfBench::MixedContent, {}, 0, 0});
         return list;
     }();
     return inputs;
