@@ -12,6 +12,7 @@
 // calls join it with the rest of the input records.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct SwfRecord {
     std::vector<std::vector<uint8_t>> httpSteps;
     // Per step: pairs of LEB128 numbers (key + 1, sequence), closed by a single 0.
     std::vector<uint8_t> networkReplies;
+    // The ready counts of background work taken on the owner thread, in order.
+    std::vector<int64_t> readyCounts;
 };
 
 class SwfRecordSession {
@@ -77,4 +80,13 @@ public:
     static void RecordNetworkReply(int64_t key, int64_t sequence);
     static void EndNetworkReplies();
     static void FlushPendingStep();
+
+    // How much background work to take now (callbacks queued by other threads). Recording:
+    // the provider's count, stored. Replaying: the recorded count, after waiting (about 1 ms
+    // at a time, at most 15 s) until the provider reports at least that many; a wait that
+    // times out or a record without a count left reports the divergence. Otherwise the
+    // provider's count.
+    static int64_t RecordReadyCount(const std::function<int64_t()>& provider);
+    // Replay waits end after this long without the recorded work arriving.
+    static constexpr int64_t ReadyWaitMilliseconds = 15000;
 };

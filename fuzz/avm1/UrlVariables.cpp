@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "avm1/Avm1NetworkBuiltins.h"
-#include "avm1/Avm1Object.h"
-#include "avm1/Avm1Value.h"
+#include "avm1/network/Avm1NetworkBuiltins.h"
+#include "avm1/objects/Avm1Object.h"
+#include "avm1/values/Avm1Value.h"
 #include "base/gc/GcHeap.h"
 #include "base/gc/GcRoot.h"
 #include "fuzz/support/FuzzInput.h"

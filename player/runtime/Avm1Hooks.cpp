@@ -5,7 +5,7 @@
 // side answers neutrally: prepareClipForLoad, drawIntoBitmap, queryBounds,
 // loadLibraryBitmap, getSurfaceTextureId, getClipWebUrl, isAvm2ConnectionName,
 // sendToAvm2Connection, stopAllSounds, flushDeferredClipEvents, onDisplayMemberSet,
-// callProductFunction, duplicateMovieClip, createEmptyMovieClip, createTextField, the
+// duplicateMovieClip, createEmptyMovieClip, createTextField, the
 // three text-field notifications, measureDeviceText, dataTransport,
 // onNavigation, policyFileResolver, xmlSocketOpener, showSettingsPanel, readLocalFile,
 // installLoadedMovie, unloadClipMovie, dispatchAsyncCallback, builtinInstaller and
@@ -18,9 +18,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "avm1/Avm1Context.h"
-#include "avm1/Avm1Interpreter.h"
-#include "avm1/Avm1LoadedData.h"
+#include "avm1/context/Avm1Context.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/loading/Avm1LoadedData.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/object/DisplayObjectContainer.h"
 #include "display/stage/Stage.h"
@@ -92,6 +92,16 @@ void SwfRuntime::InstallAvm1Hooks(Avm1Context* context) {
     context->raiseDataEvent = [this](MovieClip* clip) {
         if (clip) RaiseClipEvent(clip, DataClipEvent);
     };
+    context->callProductFunction = [](const std::u16string& name, const std::vector<SwfExternalValue>&,
+                                      SwfExternalValue& result) { return AnswerProductCall(name, result); };
+}
+
+bool SwfRuntime::AnswerProductCall(const std::u16string& name, SwfExternalValue& result) {
+    // Exactly "Vorbelin.stick": the position of an on-screen touch stick. No touch controls
+    // are shown by this player, so the answer is null; the call still counts as handled.
+    if (name != u"Vorbelin.stick") return false;
+    result = SwfExternalValue{};
+    return true;
 }
 
 // ---- focus ----
