@@ -1,5 +1,6 @@
 #include "avm1/interpreter/Avm1Interpreter.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "avm1/builtins/Avm1Builtins.h"
@@ -9,8 +10,10 @@
 #include "base/gc/GcHeap.h"
 #include "base/gc/GcTracer.h"
 #include "base/text/SwfCaseMapping.h"
+#include "base/text/Utf.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/object/DisplayObjectContainer.h"
+#include "swf/SwfLegacyText.h"
 
 namespace {
 
@@ -58,7 +61,52 @@ void Avm1Interpreter::EndUpdate() {
 }
 
 void Avm1Interpreter::ExecuteOnLargeStack(const SwfByteBlock& actions, DisplayObject* target, GcObject* extra) {
-    if (executeHook) executeHook(actions, target, extra);
+    if (executeHook) {
+        executeHook(actions, target, extra);
+        return;
+    }
+    if (!actions) return;
+    MovieClip* clip = nullptr;
+    for (DisplayObject* at = target; at && !clip; at = at->GetParent()) clip = at->AsMovieClip();
+    EnterFrame(context_->GetSwfVersionOf(clip));
+    try {
+        RunUrlActions(*actions, target);
+    } catch (...) {
+        LeaveFrame();
+        throw;
+    }
+    LeaveFrame();
+}
+
+// The least form of the run loop: action records are walked with their lengths checked,
+// GetURL runs, End stops the block, and every other action is passed over.
+void Avm1Interpreter::RunUrlActions(const std::vector<uint8_t>& bytes, DisplayObject* target) {
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const uint8_t code = bytes[at++];
+        if (code == 0x00) return;
+        if (code < 0x80) continue;
+        if (bytes.size() - at < 2) return;
+        const size_t length = bytes[at] | (bytes[at + 1] << 8);
+        at += 2;
+        if (bytes.size() - at < length) return;
+        const size_t payload = at;
+        at += length;
+        if (code != 0x83) continue;
+        // Two zero-ended strings: the address and the window.
+        const size_t urlEnd = std::find(bytes.begin() + payload, bytes.begin() + at, uint8_t(0)) - bytes.begin();
+        if (urlEnd >= at) continue;
+        const size_t windowEnd = std::find(bytes.begin() + urlEnd + 1, bytes.begin() + at, uint8_t(0)) - bytes.begin();
+        if (windowEnd >= at) continue;
+        const bool legacy = GetCurrentSwfVersion() <= 5;
+        auto text = [&bytes, legacy](size_t start, size_t end) {
+            return legacy ? SwfLegacyText::Decode(bytes.data(), start, end - start)
+                          : Utf8ToUtf16(bytes.data() + start, end - start);
+        };
+        bool isFsCommand = false;
+        context_->GetUrl(text(payload, urlEnd), text(urlEnd + 1, windowEnd), 0, false, false, false, target,
+                         isFsCommand, nullptr, u"", nullptr);
+    }
 }
 
 void Avm1Interpreter::AdvanceIntervals(double) {}

@@ -3,9 +3,9 @@
 // boundary that brackets every batch of script work, the entry that runs one action block
 // for a target clip, the running frame's SWF version and target-path resolution.
 //
-// This build has no byte-code machine yet: ExecuteOnLargeStack runs nothing by itself
-// and only hands the block to `executeHook` when one is installed (tests record with it);
-// script functions answer undefined.
+// This build has no byte-code machine yet: ExecuteOnLargeStack hands the block to
+// `executeHook` when one is installed (tests record with it), and otherwise runs only the
+// GetURL actions of the block (getURL and fscommand); script functions answer undefined.
 
 #include <cstdint>
 #include <functional>
@@ -91,6 +91,8 @@ public:
     std::vector<BackgroundCompileRequest> backgroundCompileQueue;
 
 private:
+    void RunUrlActions(const std::vector<uint8_t>& bytes, DisplayObject* target);
+
     Avm1Context* context_ = nullptr;
     int32_t frameDepth_ = 0;
     int32_t frameSwfVersion_ = 0;
