@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         GcRoot<Avm1Object> target(GcNew<Avm1Object>());
         Avm1NetworkBuiltins::DecodeUrlVariables(target.Get(), text, nullptr);
-        for (const std::u16string& name : target->GetEnumerableNames()) {
+        for (const std::u16string& name : target->GetOwnMemberNames(nullptr)) {
             Avm1Value value;
             if (!target->TryGetOwnMember(name, value) || !value.IsString()) std::abort();
         }
