@@ -98,6 +98,25 @@ int32_t ArrayLength(Avm1Object* object, Avm1Context* context) {
     return std::max(length, 0);
 }
 
+// The elements an array write lists: the length, raised to cover every index name; at most
+// MaxTrailingHoles past the last index name. `allIndices` tells whether every name is one.
+int32_t ElementCount(Avm1Object* object, const std::vector<std::u16string>& names, bool& allIndices,
+                     Avm1Context* context) {
+    int32_t count = ArrayLength(object, context);
+    int64_t lastNamed = -1;
+    allIndices = true;
+    for (const std::u16string& name : names) {
+        int32_t index = 0;
+        if (!TryIndexName(name, index)) {
+            allIndices = false;
+            continue;
+        }
+        lastNamed = std::max<int64_t>(lastNamed, index);
+        if (index != 2147483647) count = std::max(count, index + 1);
+    }
+    return static_cast<int32_t>(std::min<int64_t>(count, lastNamed + 1 + Avm1Amf0Writer::MaxTrailingHoles));
+}
+
 // The registered class name the typed-object marker carries, if any.
 std::optional<std::u16string> ClassAlias(Avm1Object* object, Avm1Context* context) {
     Avm1Value constructor;
@@ -368,19 +387,9 @@ void Avm1Amf0Writer::WriteTopLevel(const Avm1Value& value, int32_t depth, Avm1Co
 }
 
 void Avm1Amf0Writer::WriteTopLevelArray(Avm1Object* object, int32_t depth, Avm1Context* context) {
-    int32_t count = ArrayLength(object, context);
     const std::vector<std::u16string> names = CollectNames(object, context);
     bool allIndices = true;
-    for (const std::u16string& name : names) {
-        int32_t index = 0;
-        if (!TryIndexName(name, index)) {
-            allIndices = false;
-            continue;
-        }
-        if (index == 2147483647) continue;
-        count = std::max(count, index + 1);
-    }
-    count = std::min(count, MaxWrittenElements);
+    const int32_t count = ElementCount(object, names, allIndices, context);
     if (allIndices) {
         WriteU8(StrictArray);
         WriteU32(static_cast<uint32_t>(count));
@@ -423,18 +432,9 @@ void Avm1Amf0Writer::WriteNested(const Avm1Value& value, int32_t depth, std::vec
     }
     const int32_t length = ArrayLength(object, context);
     const std::vector<std::u16string> names = CollectNames(object, context);
-    int32_t count = length;
     bool allIndices = true;
-    for (const std::u16string& name : names) {
-        int32_t index = 0;
-        if (!TryIndexName(name, index)) {
-            allIndices = false;
-            continue;
-        }
-        if (index != 2147483647) count = std::max(count, index + 1);
-    }
+    const int32_t count = ElementCount(object, names, allIndices, context);
     if (allIndices && !noStrictArrays) {
-        count = std::min(count, MaxWrittenElements);
         WriteU8(StrictArray);
         WriteU32(static_cast<uint32_t>(count));
         for (int32_t i = 0; i < count; ++i)

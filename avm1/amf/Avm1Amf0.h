@@ -52,9 +52,10 @@ private:
 class Avm1Amf0Writer {
 public:
     static constexpr int32_t MaxDepth = 256;
-    // Arrays write at most this many elements: an array-like object's "length" (or an
-    // index name) may claim two billion elements that a script never stored.
-    static constexpr int32_t MaxWrittenElements = 1 << 24;
+    // An array writes at most this many undefined elements past its last index member: its
+    // length may claim two billion elements that nobody stored, and a packet read back from
+    // such a write makes every element it lists.
+    static constexpr int32_t MaxTrailingHoles = 1 << 16;
 
     // Appends one value (the top-level write at depth 0).
     void WriteValue(const Avm1Value& value, Avm1Context* context);

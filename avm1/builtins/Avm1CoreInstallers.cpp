@@ -285,10 +285,12 @@ void InstallMath(Avm1Context* context, Avm1Object* global) {
         {u"log", [](double x) { return std::log(x); }},    {u"round", [](double x) { return std::floor(x + 0.5); }},
         {u"sin", [](double x) { return std::sin(x); }},    {u"sqrt", [](double x) { return std::sqrt(x); }},
         {u"tan", [](double x) { return std::tan(x); }}};
-    for (const auto& [name, operation] : unary)
-        DefineMethod(context, math, name, [operation](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
+    for (const auto& entry : unary) {
+        const Unary operation = entry.second;
+        DefineMethod(context, math, entry.first, [operation](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
             return Avm1Value::FromNumber(operation(NumberArgument(ctx, arguments, 0)));
         });
+    }
     DefineMethod(context, math, u"atan2", [](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
         return Avm1Value::FromNumber(std::atan2(NumberArgument(ctx, arguments, 0), NumberArgument(ctx, arguments, 1)));
     });

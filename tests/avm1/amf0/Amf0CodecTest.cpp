@@ -322,6 +322,19 @@ TEST_F(Amf0, OddButValidPacketsHaveTheirMeaning) {
     EXPECT_EQ(Read({0x02, 0x00, 0x02, 0xC3, 0x28}).AsString(), u"\uFFFD(") << "invalid UTF-8 becomes U+FFFD";
 }
 
+TEST_F(Amf0, AClaimedLengthWritesAtMostItsTrailingHoles) {
+    Avm1Array* claimed = dynamic_cast<Avm1Array*>(Read(Concat({{0x08, 0x7F, 0xFF, 0xFF, 0xFF}, ObjectEnd})).AsObject());
+    ASSERT_NE(claimed, nullptr);
+    claimed->SetAt(3, Avm1Value::Null());
+    claimed->SetLength(2147483647);
+    const Bytes bytes = Write(Avm1Value::FromObject(claimed));
+    ASSERT_EQ(bytes.at(0), 0x0A);
+    const uint32_t count = (uint32_t(bytes[1]) << 24) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 8) | bytes[4];
+    EXPECT_EQ(count, 4u + Avm1Amf0Writer::MaxTrailingHoles) << "the element at 3, then the holes the cap allows";
+    EXPECT_EQ(bytes.size(), 5u + count);
+    EXPECT_EQ(bytes.at(5 + 3), 0x05);
+}
+
 TEST_F(Amf0, MembersAreStoredThroughSettersAndWatchers) {
     Avm1Object* prototype = Object();
     std::vector<double> set;
