@@ -27,6 +27,7 @@ std::u16string StripVersionPrefix(const std::u16string& name) {
 
 Avm1Object* ResolveOwnPath(Avm1Context* context, const std::u16string& path) {
     Avm1Object* at = context->GetGlobalObject();
+    if (path.empty()) return at;
     size_t start = 0;
     while (at && start <= path.size()) {
         const size_t dot = path.find(u'.', start);

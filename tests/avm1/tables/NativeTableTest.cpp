@@ -6,6 +6,7 @@
 #include "avm1/builtins/Avm1Builtins.h"
 #include "avm1/context/Avm1Context.h"
 #include "avm1/natives/Avm1NativeTable.h"
+#include "avm1/objects/Avm1Array.h"
 #include "avm1/objects/Avm1Function.h"
 #include "base/gc/GcRoot.h"
 
@@ -128,6 +129,18 @@ TEST_F(NativeNumbers, MethodListsNumberRunsOfMethods) {
     ASSERT_NE(category, nullptr);
     EXPECT_NE(std::find((*category)->keptObjects.begin(), (*category)->keptObjects.end(), broadcast.AsObject()),
               (*category)->keptObjects.end());
+}
+
+TEST_F(NativeNumbers, InstallNumbersTheGlobalClassesItselfAndAClassMissingFromASetStaysEmpty) {
+    Install();
+    Avm1Value made = Call(252, 0, Avm1Value::Undefined(), {Avm1Value::FromNumber(1), Avm1Value::FromNumber(2)});
+    auto* array = dynamic_cast<Avm1Array*>(made.AsObject());
+    ASSERT_NE(array, nullptr) << "(252, 0) is the Array class";
+    EXPECT_EQ(array->GetLength(), 2);
+    EXPECT_TRUE(Call(101, 9, Avm1Value::Undefined()).IsObject()) << "(101, 9) is the Object class";
+    const std::shared_ptr<Avm1NativeTableData> table = context->GetNativeTable();
+    const std::shared_ptr<Avm1NativeCategory>* dates = table->FindValue(103);
+    EXPECT_TRUE(!dates || !(*dates)->natives.ContainsKey(256)) << "no Date class in this set";
 }
 
 TEST_F(NativeNumbers, TheXmlEscapeNativeFillsAFreeNumber) {
