@@ -8,8 +8,8 @@
 
 #include "avm1/context/Avm1Context.h"
 #include "avm1/display/Avm1DisplayObjectWrapper.h"
-#include "avm1/objects/Avm1Function.h"
 #include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/objects/Avm1Function.h"
 #include "avm1/objects/Avm1Object.h"
 #include "display/button/ButtonObject.h"
 #include "display/movieclip/MovieClip.h"

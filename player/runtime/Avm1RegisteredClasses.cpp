@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "avm1/context/Avm1Context.h"
-#include "avm1/objects/Avm1Function.h"
 #include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/objects/Avm1Function.h"
 #include "avm1/objects/Avm1Object.h"
 #include "display/movieclip/MovieClip.h"
 #include "player/runtime/SwfClipEventFlags.h"

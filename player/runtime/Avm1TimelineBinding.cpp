@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "avm1/context/Avm1Context.h"
-#include "avm1/interpreter/Avm1Interpreter.h"
 #include "avm1/display/Avm1DisplayObjectWrapper.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
 #include "display/button/ButtonObject.h"
 #include "display/movieclip/MovieClip.h"
 #include "player/runtime/SwfRuntime.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "avm1/context/Avm1Context.h"
-#include "avm1/objects/Avm1Function.h"
 #include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/objects/Avm1Function.h"
 #include "avm1/objects/Avm1Object.h"
 #include "display/button/ButtonObject.h"
 #include "display/movieclip/MovieClip.h"

@@ -5,12 +5,12 @@
 
 #include "avm1/context/Avm1Context.h"
 #include "avm1/interpreter/Avm1Interpreter.h"
-#include "player/diagnostics/SwfDiagnostics.h"
 #include "avm2/Avm2Runtime.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/stage/Stage.h"
 #include "input/SwfInputManager.h"
 #include "media/SwfCaptureHub.h"
+#include "player/diagnostics/SwfDiagnostics.h"
 #include "player/runtime/SwfRuntime.h"
 #include "player/services/SwfMovieContext.h"
 #include "swf/SwfMovie.h"

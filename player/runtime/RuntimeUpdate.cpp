@@ -16,8 +16,8 @@
 
 #include "audio/SwfAudioManager.h"
 #include "avm1/context/Avm1Context.h"
-#include "avm1/interpreter/Avm1Interpreter.h"
 #include "avm1/display/Avm1DisplayObjectWrapper.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
 #include "avm1/objects/Avm1Object.h"
 #include "avm2/Avm2ExecutionOptions.h"
 #include "avm2/Avm2Runtime.h"

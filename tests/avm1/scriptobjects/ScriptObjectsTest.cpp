@@ -85,6 +85,26 @@ TEST_F(ScriptObjects, ATextFieldIsWrappedOnceWithOneListenerArray) {
     EXPECT_TRUE(first->GetEnumerableNames(context.Get()).empty()) << "the listener array is hidden";
 }
 
+TEST_F(ScriptObjects, AnEditedFieldTellsItsListenersButNotItself) {
+    auto* field = GcNew<TextFieldObject>();
+    root->PlaceChildAtDepth(field, 1);
+    Avm1Object* fieldObject = context->WrapDisplayObject(field);
+    std::vector<std::pair<Avm1Object*, Avm1Object*>> calls;  // (receiver, argument)
+    auto* onChanged = GcNew<Avm1Function>([&calls](Avm1Context*, const Avm1Value& self, const Arguments& arguments) {
+        calls.emplace_back(self.AsObject(), arguments.at(0).AsObject());
+        return Avm1Value::Undefined();
+    });
+    Avm1Object* listener = Avm1Object::Create();
+    listener->SetOwnMember(u"onChanged", Avm1Value::FromObject(onChanged));
+    fieldObject->SetOwnMember(u"onChanged", Avm1Value::FromObject(onChanged));
+    auto* listeners = dynamic_cast<Avm1Array*>(fieldObject->GetMember(u"_listeners", context.Get()).AsObject());
+    ASSERT_NE(listeners, nullptr);
+    listeners->Push(Avm1Value::FromObject(fieldObject));
+    listeners->Push(Avm1Value::FromObject(listener));
+    context->NotifyTextChanged(field);
+    EXPECT_EQ(calls, (std::vector<std::pair<Avm1Object*, Avm1Object*>>{{listener, fieldObject}}));
+}
+
 TEST_F(ScriptObjects, AScriptsOwnClassReplacesTheBuiltinPrototype) {
     Avm1Object* ownPrototype = Avm1Object::Create();
     auto* ownClass = GcNew<Avm1Function>([](Avm1Context*, const Avm1Value&, const Arguments&) { return Avm1Value::Undefined(); });

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "avm1/context/Avm1Context.h"
-#include "avm1/objects/Avm1Function.h"
 #include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/objects/Avm1Function.h"
 #include "avm1/objects/Avm1Object.h"
 #include "avm2/Avm2ExecutionOptions.h"
 #include "base/gc/GcHeap.h"
@@ -25,10 +25,10 @@
 #include "player/runtime/SwfClipEventFlags.h"
 #include "player/runtime/SwfRuntime.h"
 #include "player/services/SwfMovieContext.h"
-#include "tests/support/fixtures/Avm1ClipScene.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfMovie.h"
 #include "swf/button/SwfButtonCharacter.h"
+#include "tests/support/fixtures/Avm1ClipScene.h"
 
 namespace Avm1QueueTest {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "avm1/context/Avm1Context.h"
-#include "avm1/objects/Avm1Function.h"
 #include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/objects/Avm1Function.h"
 #include "avm1/objects/Avm1Object.h"
 #include "avm2/Avm2ExecutionOptions.h"
 #include "base/gc/GcHeap.h"
@@ -23,10 +23,10 @@
 #include "player/diagnostics/SwfDiagnostics.h"
 #include "player/runtime/SwfClipEventFlags.h"
 #include "player/runtime/SwfRuntime.h"
-#include "tests/support/fixtures/Avm1ClipScene.h"
 #include "player/services/SwfMovieContext.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfMovie.h"
+#include "tests/support/fixtures/Avm1ClipScene.h"
 
 namespace ClipEventsTest {
 
