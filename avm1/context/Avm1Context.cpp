@@ -295,7 +295,7 @@ void Avm1Context::LinkFunctionObject(Avm1Function* function) {
     else if (!prototype.IsUndefined())
         function->SetPrototypeValue(prototype);
     else
-        function->DeleteMember(u"__proto__", this);
+        function->ClearPrototype();  // an undefined Function.prototype: no link at all
 
     Avm1BuiltinSet* set = GetActiveBuiltinSet();
     Avm1Value constructor;
