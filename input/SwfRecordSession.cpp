@@ -1,5 +1,6 @@
 #include "input/SwfRecordSession.h"
 
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +20,7 @@ struct Session {
     // Replay cursors.
     size_t nextStep = 0;
     size_t replyPosition = 0;
+    size_t readyPosition = 0;
     SwfRecordSession::HttpEventReader reader;
     bool failed = false;
     std::string reason;
@@ -103,6 +105,7 @@ void SwfRecordSession::StartRecording() {
     s.pendingCount = 0;
     s.nextStep = 0;
     s.replyPosition = 0;
+    s.readyPosition = 0;
     s.reader = HttpEventReader();
     s.failed = false;
     s.reason.clear();
@@ -259,4 +262,28 @@ void SwfRecordSession::FlushPendingStep() {
     s.record.httpSteps.push_back(std::move(block));
     s.pendingEvents.clear();
     s.pendingCount = 0;
+}
+
+int64_t SwfRecordSession::RecordReadyCount(const std::function<int64_t()>& provider) {
+    Session& s = State();
+    if (s.mode == Mode::Recording && OnOwner(s)) {
+        const int64_t count = provider();
+        s.record.readyCounts.push_back(count);
+        return count;
+    }
+    if (s.mode != Mode::Replaying || !OnOwner(s) || s.failed) return provider();
+    if (s.readyPosition >= s.record.readyCounts.size()) {
+        ReportDivergence("background work was taken more often than when recorded");
+        return provider();
+    }
+    const int64_t recorded = s.record.readyCounts[s.readyPosition++];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadyWaitMilliseconds);
+    while (provider() < recorded) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ReportDivergence("a load never finished");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return recorded;
 }

@@ -12,6 +12,7 @@
 // key and the other host-value calls join them with the rest of the input records.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct SwfRecord {
     // The current dates the game read, in whole milliseconds: per reading the zig-zag
     // LEB128 difference from the one before (the first from 0).
     std::vector<uint8_t> dates;
+    // The ready counts of background work taken on the owner thread, in order.
+    std::vector<int64_t> readyCounts;
 };
 
 class SwfRecordSession {
@@ -87,4 +90,13 @@ public:
     static void RecordNetworkReply(int64_t key, int64_t sequence);
     static void EndNetworkReplies();
     static void FlushPendingStep();
+
+    // How much background work to take now (callbacks queued by other threads). Recording:
+    // the provider's count, stored. Replaying: the recorded count, after waiting (about 1 ms
+    // at a time, at most 15 s) until the provider reports at least that many; a wait that
+    // times out or a record without a count left reports the divergence. Otherwise the
+    // provider's count.
+    static int64_t RecordReadyCount(const std::function<int64_t()>& provider);
+    // Replay waits end after this long without the recorded work arriving.
+    static constexpr int64_t ReadyWaitMilliseconds = 15000;
 };

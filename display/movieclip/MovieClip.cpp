@@ -13,6 +13,7 @@ void MovieClip::Trace(GcTracer& tracer) {
     DisplayObjectContainer::Trace(tracer);
     tracer.Mark(nextInExecutionList);
     tracer.Mark(removedDuringGoto);
+    tracer.Mark(avm1Object);
 }
 
 const Display::MovieClipHostTable& MovieClip::GetHosts() const {

@@ -220,6 +220,16 @@ public:
     uint8_t removed = 0;
     // The main timeline of a loaded SWF: sends frame numbers to the init-action marks.
     uint8_t movieRoot = 0;
+    // `_lockroot`: scripts inside see this clip as their `_root`.
+    uint8_t lockRoot = 0;
+    // The root of an AVM1 movie that an AVM2 Loader loaded.
+    uint8_t avm1RootInAvm2Loader = 0;
+    // A movie load into the clip has started and not finished.
+    uint8_t waitingForLoad = 0;
+    // The address of a load into the clip that failed, until the next load starts.
+    std::optional<std::u16string> failedLoadUrl;
+    // The clip's AVM1 script object (an Avm1MovieClipObject), set by the AVM1 context; traced.
+    GcObject* avm1Object = nullptr;
     uint32_t timelineGeneration = 0;
     // A goto-and-play leaves the playing flag unchanged while set.
     uint8_t playLock = 0;

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "avm1/Avm1NetworkBuiltins.h"
-#include "avm1/Avm1Object.h"
-#include "avm1/Avm1Value.h"
+#include "avm1/network/Avm1NetworkBuiltins.h"
+#include "avm1/objects/Avm1Object.h"
+#include "avm1/values/Avm1Value.h"
 #include "base/gc/GcHeap.h"
 #include "base/gc/GcRoot.h"
 #include "fuzz/support/FuzzInput.h"
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         GcRoot<Avm1Object> target(GcNew<Avm1Object>());
         Avm1NetworkBuiltins::DecodeUrlVariables(target.Get(), text, nullptr);
-        for (const std::u16string& name : target->GetEnumerableNames()) {
+        for (const std::u16string& name : target->GetOwnMemberNames(nullptr)) {
             Avm1Value value;
             if (!target->TryGetOwnMember(name, value) || !value.IsString()) std::abort();
         }

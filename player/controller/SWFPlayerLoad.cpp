@@ -7,7 +7,7 @@
 #include <new>
 #include <thread>
 
-#include "avm1/Avm1Requests.h"
+#include "avm1/network/Avm1Requests.h"
 #include "base/core/DescribeException.h"
 #include "avm2/Avm2ExecutionOptions.h"
 #include "base/core/Exception.h"

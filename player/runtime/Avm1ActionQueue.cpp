@@ -6,10 +6,11 @@
 #include <algorithm>
 #include <string>
 
-#include "avm1/Avm1Context.h"
-#include "avm1/Avm1Function.h"
-#include "avm1/Avm1Interpreter.h"
-#include "avm1/Avm1Object.h"
+#include "avm1/context/Avm1Context.h"
+#include "avm1/display/Avm1DisplayObjectWrapper.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/objects/Avm1Function.h"
+#include "avm1/objects/Avm1Object.h"
 #include "display/button/ButtonObject.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/stage/Stage.h"
@@ -201,7 +202,8 @@ bool SwfRuntime::IsLiveActionTarget(DisplayObject* container) {
 bool SwfRuntime::IsOnStageDataTarget(const Avm1TextFieldVariableBinding& binding) {
     if (!binding.field || !RootIsStage(binding.field, stage)) return false;
     DisplayObject* object = nullptr;
-    if (auto* scriptObject = dynamic_cast<Avm1Object*>(binding.owner)) object = scriptObject->displayObject;
+    if (auto* scriptObject = dynamic_cast<Avm1Object*>(binding.owner))
+        object = Avm1DisplayObjectWrapper::DisplayObjectOf(scriptObject);
     else object = dynamic_cast<DisplayObject*>(binding.owner);
     return object && RootIsStage(object, stage);
 }
@@ -214,7 +216,7 @@ bool SwfRuntime::ConstructClipClass(MovieClip* clip) {
     Avm1Context* context = avm1 ? avm1->GetContext() : nullptr;
     auto* function = dynamic_cast<Avm1Function*>(constructor);
     Avm1Object* self = context ? context->WrapDisplayObject(clip) : nullptr;
-    if (function && self) function->InvokeAsScriptFrame(context, self, {});
+    if (function && self) function->InvokeAsScriptFrame(context, Avm1Value::FromObject(self), {});
     return true;
 }
 

@@ -5,10 +5,10 @@
 // side answers neutrally: prepareClipForLoad, drawIntoBitmap, queryBounds,
 // loadLibraryBitmap, getSurfaceTextureId, getClipWebUrl, isAvm2ConnectionName,
 // sendToAvm2Connection, stopAllSounds, flushDeferredClipEvents, onDisplayMemberSet,
-// callProductFunction, duplicateMovieClip, createEmptyMovieClip, createTextField, the
-// three text-field notifications, measureDeviceText, dataTransport (so the startup-wrapper
-// watch hears of no movie loads yet, only of navigations), policyFileResolver,
-// xmlSocketOpener, showSettingsPanel, readLocalFile, installLoadedMovie, unloadClipMovie,
+// duplicateMovieClip, createEmptyMovieClip, createTextField, the three text-field
+// notifications, measureDeviceText, dataTransport (so the startup-wrapper watch hears of
+// no movie loads yet, only of navigations), policyFileResolver, xmlSocketOpener,
+// showSettingsPanel, readLocalFile, installLoadedMovie, unloadClipMovie,
 // dispatchAsyncCallback, builtinInstaller and externalCallHandler.
 
 #include "player/runtime/SwfRuntime.h"
@@ -17,9 +17,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "avm1/Avm1Context.h"
-#include "avm1/Avm1Interpreter.h"
-#include "avm1/Avm1LoadedData.h"
+#include "avm1/context/Avm1Context.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/loading/Avm1LoadedData.h"
 #include "base/uri/Uri.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/object/DisplayObjectContainer.h"
@@ -95,6 +95,16 @@ void SwfRuntime::InstallAvm1Hooks(Avm1Context* context) {
     context->raiseDataEvent = [this](MovieClip* clip) {
         if (clip) RaiseClipEvent(clip, DataClipEvent);
     };
+    context->callProductFunction = [](const std::u16string& name, const std::vector<SwfExternalValue>&,
+                                      SwfExternalValue& result) { return AnswerProductCall(name, result); };
+}
+
+bool SwfRuntime::AnswerProductCall(const std::u16string& name, SwfExternalValue& result) {
+    // Exactly "Vorbelin.stick": the position of an on-screen touch stick. No touch controls
+    // are shown by this player, so the answer is null; the call still counts as handled.
+    if (name != u"Vorbelin.stick") return false;
+    result = SwfExternalValue{};
+    return true;
 }
 
 // ---- focus ----
@@ -118,7 +128,7 @@ void SwfRuntime::ConfigureAvm1DataTransport(bool mode) { avm1TransportMode = mod
 
 void SwfRuntime::NoteAvm1Navigation(const Avm1NavigationRequest& request, bool hasSubscribers) {
     if (!startupWrapperWatch || request.loadVariables) return;
-    if (request.loadKind) {
+    if (request.loadTarget) {
         startupWrapperWatch->NoteMovieNavigation(rootClip, hasSubscribers);
     } else {
         startupWrapperWatch->NoteOtherNavigation(rootClip);

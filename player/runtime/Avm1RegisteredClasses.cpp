@@ -5,10 +5,10 @@
 
 #include <utility>
 
-#include "avm1/Avm1Context.h"
-#include "avm1/Avm1Function.h"
-#include "avm1/Avm1Interpreter.h"
-#include "avm1/Avm1Object.h"
+#include "avm1/context/Avm1Context.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/objects/Avm1Function.h"
+#include "avm1/objects/Avm1Object.h"
 #include "display/movieclip/MovieClip.h"
 #include "player/runtime/SwfClipEventFlags.h"
 #include "player/runtime/SwfRuntime.h"
@@ -105,12 +105,12 @@ void SwfRuntime::ApplyAvm1RegisteredClass(DisplayObjectContainer* container, Swf
 
     const int32_t version =
         own && own->movie && own->movie->header ? own->movie->header->version : script->defaultSwfVersion;
-    Avm1Function* constructor = script->FindRegisteredClass(version, *name);
+    auto* constructor = dynamic_cast<Avm1Function*>(script->TryGetRegisteredClass(version, *name));
     if (!constructor && own && own->movie) {
         // The same symbol exported under another name may be the one a class was registered for.
         for (const auto& [exportName, exportedId] : own->movie->exportIds) {
             if (exportedId != clip->characterId || exportName == *name) continue;
-            constructor = script->FindRegisteredClass(version, exportName);
+            constructor = dynamic_cast<Avm1Function*>(script->TryGetRegisteredClass(version, exportName));
             if (constructor) break;
         }
     }
@@ -134,7 +134,8 @@ bool SwfRuntime::RunPendingAvm1Constructor(MovieClip* clip) {
     Avm1Context* script = avm1 ? avm1->GetContext() : nullptr;
     auto* constructor = dynamic_cast<Avm1Function*>(registered);
     if (script && constructor) {
-        if (Avm1Object* self = script->WrapDisplayObject(clip)) constructor->InvokeAsScriptFrame(script, self, {});
+        if (Avm1Object* self = script->WrapDisplayObject(clip))
+            constructor->InvokeAsScriptFrame(script, Avm1Value::FromObject(self), {});
     }
     return true;
 }
@@ -170,9 +171,9 @@ bool SwfRuntime::IsExportFrameLoaded(SwfMovieContext* context, const std::u16str
 void SwfRuntime::CopyAvm1InitObject(Avm1Object* target, Avm1Object* initObject) {
     Avm1Context* script = avm1 ? avm1->GetContext() : nullptr;
     if (!target || !initObject || !script) return;
-    const std::vector<std::u16string> names = initObject->GetEnumerableNames();
-    for (auto it = names.rbegin(); it != names.rend(); ++it)
-        target->SetMember(*it, initObject->GetMember(*it, script), script);
+    // In for-in order: the newest member first.
+    for (const std::u16string& name : initObject->GetEnumerableNames(script))
+        target->SetMember(name, initObject->GetMember(name, script), script);
 }
 
 DisplayObject* SwfRuntime::AttachMovieFromLibrary(MovieClip* parent, const std::u16string& linkageName,

@@ -4,11 +4,13 @@
 
 #include "player/runtime/SwfRuntime.h"
 
-#include "avm1/Avm1Context.h"
-#include "avm1/Avm1Interpreter.h"
-#include "avm1/Avm1NetworkBuiltins.h"
-#include "avm1/Avm1Object.h"
+#include "avm1/builtins/Avm1Builtins.h"
+#include "avm1/context/Avm1Context.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/network/Avm1NetworkBuiltins.h"
+#include "avm1/objects/Avm1Object.h"
 #include "display/movieclip/MovieClip.h"
+#include "input/SwfInputMethod.h"
 #include "player/services/SwfMovieContext.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfMovie.h"
@@ -27,15 +29,20 @@ void SwfRuntime::SetupAvm1(std::shared_ptr<SwfMovie> movie, MovieClip* root, Swf
     context->playerVersion = playerVersion;
     // The parsed ScriptLimits, or the reader's defaults (256 levels, 15 seconds).
     if (movie) {
-        context->maxRecursionDepth = movie->maxRecursionDepth;
-        context->scriptTimeLimitSeconds = movie->scriptTimeoutSeconds;
+        context->maxRecursionDepth = static_cast<int32_t>(movie->maxRecursionDepth);
+        context->scriptTimeoutSeconds = static_cast<int32_t>(movie->scriptTimeoutSeconds);
     }
 
     InstallAvm1Hooks(context);
     context->printer = printer;
     context->captureHub = captureHub;
+    context->SetInputMethod(InputMethod());
+    context->dispatchAsyncCallback = [this](std::function<void()> callback) { PostToMainThread(std::move(callback)); };
     RelayAvm1Subscriptions(context);
-    context->soundService = audio;
+    // The set of the movie's version is installed now; the other set on its first use.
+    InstallAvm1Builtins(context);
+    context->builtinInstaller = [this](Avm1Context* installing) { InstallAvm1Builtins(installing); };
+    context->audioManager = audio;
 
     // Reachable from the runtime from here on; nothing above collects.
     avm1 = GcNew<Avm1Interpreter>(context, diagnostics);
@@ -49,6 +56,13 @@ void SwfRuntime::SetupAvm1(std::shared_ptr<SwfMovie> movie, MovieClip* root, Swf
 
     HashSet<int32_t> visited;
     RunMovieInitActions(movieContext, root, visited, true);
+}
+
+void SwfRuntime::InstallAvm1Builtins(Avm1Context* context) { Avm1Builtins::InstallAll(context); }
+
+SwfInputMethod* SwfRuntime::InputMethod() {
+    if (!imeState.bridge) imeState.bridge = std::make_shared<SwfInputMethod>();
+    return imeState.bridge.get();
 }
 
 std::u16string SwfRuntime::GetFlashVarsQuery() const {
@@ -73,6 +87,8 @@ void SwfRuntime::RelayAvm1Subscriptions(Avm1Context* context) {
     // reached in its subscription order, and nothing needs a relay entry.
     navigationSubscriptionMap.Clear();
     context->navigationRequested.Add([this](const Avm1NavigationRequest& request) { navigationRequested.Invoke(request); });
+    // The runtime's own handler opens web pages, and only while nobody outside takes over.
+    context->navigationRequested.Add([this](const Avm1NavigationRequest& request) { GetUrlHook(request); });
     fsCommandSubscriptionMap.Clear();
     context->fsCommandRequested.Add([this](const Avm1FsCommandRequest& request) { fsCommandRequested.Invoke(request); });
 }

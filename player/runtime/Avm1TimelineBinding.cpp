@@ -6,9 +6,9 @@
 #include <typeinfo>
 #include <utility>
 
-#include "avm1/Avm1Context.h"
-#include "avm1/Avm1Interpreter.h"
-#include "avm1/Avm1MovieClipObject.h"
+#include "avm1/context/Avm1Context.h"
+#include "avm1/display/Avm1DisplayObjectWrapper.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
 #include "display/button/ButtonObject.h"
 #include "display/movieclip/MovieClip.h"
 #include "player/runtime/SwfRuntime.h"
@@ -99,7 +99,7 @@ void SwfRuntime::BindTimelineChild(MovieClip* parent, DisplayObject* child) {
 
     const bool builtinKind = button || IsAvm1TextField(child) ||
                              dynamic_cast<const SwfVideoCharacter*>(child->characterRef.get()) != nullptr;
-    if (builtinKind && !avm2Parent && SwfVersionOf(parent) >= 6 && script) script->RunBuiltinClassConstructor(child);
+    if (builtinKind && !avm2Parent && SwfVersionOf(parent) >= 6 && script) script->RunClassConstructor(child);
 }
 
 void SwfRuntime::NameButtonStateChildren(ButtonObject* button) {

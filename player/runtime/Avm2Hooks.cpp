@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "audio/SwfAudioManager.h"
-#include "avm1/Avm1Requests.h"
+#include "avm1/network/Avm1Requests.h"
 #include "avm2/Avm2Object.h"
 #include "avm2/Avm2Runtime.h"
 #include "avm2/Avm2Value.h"

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "avm1/Avm1Context.h"
-#include "avm1/Avm1Function.h"
-#include "avm1/Avm1Interpreter.h"
-#include "avm1/Avm1Object.h"
+#include "avm1/context/Avm1Context.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/objects/Avm1Function.h"
+#include "avm1/objects/Avm1Object.h"
 #include "display/button/ButtonObject.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/stage/Stage.h"
@@ -97,7 +97,6 @@ void SwfRuntime::RaiseClipEvent(DisplayObject* object, int32_t type, bool skipHa
         onLoadAfterAttachClips.Remove(clip);
         std::shared_ptr<Avm1LoadedContent> content;
         if (loadedContentByClip.TryGetValue(clip, content)) {
-            if (avm1) avm1->GetContext()->ForgetLoadedContent(clip);
             if (content) {
                 content->image.reset();
                 if (SwfMovieContext* loaded = content->loadedContext) {
@@ -182,8 +181,9 @@ int32_t SwfRuntime::CountUnloadHandlers(MovieClip* clip) {
     for (const auto& block : clip->clipActions)
         if (block && (block->eventFlags & ::SwfClipEventFlags::Unload) != 0 && HasActions(*block)) ++count;
     if (avm1 && SwfVersionOf(clip) >= 6) {
-        Avm1Object* wrapper = avm1->GetContext()->TryGetWrapper(clip);
-        if (wrapper && wrapper->HasMember(u"onUnload", avm1->GetContext())) ++count;
+        Avm1Object* wrapper = nullptr;
+        if (avm1->GetContext()->TryGetWrapper(clip, wrapper) && wrapper->HasMember(u"onUnload", avm1->GetContext()))
+            ++count;
     }
     return count;
 }
@@ -198,14 +198,13 @@ bool SwfRuntime::HasClipEventHandler(DisplayObject* object, int32_t type) {
     if (!name || !avm1 || SwfVersionOf(object) < 6) return false;
     Avm1Context* context = avm1->GetContext();
     const std::u16string member(*name);
-    Avm1Object* wrapper = context->TryGetWrapper(object);
-    if (!wrapper) {
+    Avm1Object* wrapper = nullptr;
+    if (!context->TryGetWrapper(object, wrapper)) {
         Avm1Object* prototype = context->GetMovieClipPrototype();
         if (!prototype || !prototype->HasMember(member, context)) return false;
         wrapper = context->WrapDisplayObject(object);
     }
-    Avm1Object* value = wrapper->GetMember(member, context).AsObject();
-    return value && value->IsFunction();
+    return dynamic_cast<Avm1Function*>(wrapper->GetMember(member, context).AsObject()) != nullptr;
 }
 
 bool SwfRuntime::HasPendingUnload(DisplayObject* object) {

@@ -9,9 +9,10 @@
 #include <utility>
 
 #include "audio/SwfAudioManager.h"
-#include "avm1/Avm1Context.h"
-#include "avm1/Avm1Interpreter.h"
-#include "avm1/Avm1Object.h"
+#include "avm1/context/Avm1Context.h"
+#include "avm1/display/Avm1DisplayObjectWrapper.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/objects/Avm1Object.h"
 #include "avm2/Avm2Runtime.h"
 #include "base/text/Utf.h"
 #include "base/uri/Uri.h"
@@ -217,11 +218,10 @@ void SwfRuntime::BuildLoadedMovie(const std::shared_ptr<SwfMovie>& movie, SwfQua
     stage->buttonRemap = [this](DisplayObject& object) -> DisplayObject* {
         if (!avm1 || !avm1->GetContext()) return nullptr;
         Avm1Context* script = avm1->GetContext();
-        Avm1Object* wrapper = script->TryGetWrapper(&object);
-        if (!wrapper) return nullptr;
+        Avm1Object* wrapper = nullptr;
+        if (!script->TryGetWrapper(&object, wrapper)) return nullptr;
         const Avm1Value area = wrapper->GetMember(u"hitArea", script);
-        if (!area.IsObject()) return nullptr;
-        DisplayObject* target = area.object->displayObject;
+        DisplayObject* target = Avm1DisplayObjectWrapper::DisplayObjectOf(area.AsObject());
         MovieClip* clip = target ? target->AsMovieClip() : nullptr;
         return clip && !clip->removed ? clip : nullptr;
     };
@@ -324,8 +324,8 @@ bool SwfRuntime::IsMouseActiveClip(MovieClip* clip) {
     if (!avm1 || !avm1->GetContext() || clip->removed) return false;
     if (clip->movieRoot && clip->GetParent() == stage) return false;
     Avm1Context* script = avm1->GetContext();
-    Avm1Object* wrapper = script->TryGetWrapper(clip);
-    if (!wrapper) return false;
+    Avm1Object* wrapper = nullptr;
+    if (!script->TryGetWrapper(clip, wrapper)) return false;
     static const char16_t* const Handlers[] = {u"onDragOver", u"onDragOut",        u"onPress",  u"onRelease",
                                                u"onReleaseOutside", u"onRollOut", u"onRollOver"};
     for (const char16_t* handler : Handlers)

@@ -8,10 +8,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "avm1/Avm1Context.h"
-#include "avm1/Avm1Function.h"
-#include "avm1/Avm1Interpreter.h"
-#include "avm1/Avm1Object.h"
+#include "avm1/context/Avm1Context.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/objects/Avm1Function.h"
+#include "avm1/objects/Avm1Object.h"
 #include "display/button/ButtonObject.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/stage/Stage.h"
@@ -188,12 +188,12 @@ void SwfRuntime::PerformQueuedAction(const SwfQueuedAction& record) {
     auto callHandler = [&](Avm1Object* object, const std::u16string& name) {
         if (!object) return;
         auto* function = dynamic_cast<Avm1Function*>(object->GetMember(name, context).AsObject());
-        if (function) function->InvokeAsScriptFrame(context, object, {});
+        if (function) function->InvokeAsScriptFrame(context, Avm1Value::FromObject(object), {});
     };
     auto construct = [&](GcObject* constructor, DisplayObject* object) {
         auto* function = dynamic_cast<Avm1Function*>(constructor);
         Avm1Object* self = context && object ? context->WrapDisplayObject(object) : nullptr;
-        if (function && self) function->InvokeAsScriptFrame(context, self, {});
+        if (function && self) function->InvokeAsScriptFrame(context, Avm1Value::FromObject(self), {});
     };
     auto queueLoadHandler = [&](DisplayObject* object) {
         SwfQueuedAction load;
@@ -220,8 +220,8 @@ void SwfRuntime::PerformQueuedAction(const SwfQueuedAction& record) {
             const Avm1ClipMarks* marks = FindClipMarks(clip);
             if (clip->unloaded && !(marks && marks->pendingUnloadCount > 0)) break;
             const std::u16string member(*name);
-            Avm1Object* self = context->TryGetWrapper(clip);
-            if (!self) {
+            Avm1Object* self = nullptr;
+            if (!context->TryGetWrapper(clip, self)) {
                 // A clip without a script object has a handler only through its prototype.
                 Avm1Object* prototype = context->GetMovieClipPrototype();
                 if (!prototype || !prototype->HasMember(member, context)) break;

@@ -3,12 +3,14 @@
 // nothing of the previous movie. The order is fixed: handlers that run in the middle may
 // queue work, which the second round of cancellations drops.
 
-#include "avm1/Avm1Interpreter.h"
+#include "avm1/context/Avm1Context.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
 #include "avm2/Avm2Runtime.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/stage/Stage.h"
 #include "input/SwfInputManager.h"
 #include "media/SwfCaptureHub.h"
+#include "player/diagnostics/SwfDiagnostics.h"
 #include "player/runtime/SwfRuntime.h"
 #include "player/services/SwfMovieContext.h"
 #include "swf/SwfMovie.h"
@@ -42,6 +44,16 @@ void DropPendingWork(SwfRuntime& runtime) {
 }  // namespace
 
 void SwfRuntime::Shutdown() {
+    // What the movie keeps (shared objects) is written first, while everything still stands.
+    if (avm1) {
+        try {
+            avm1->GetContext()->RunFlushHandlers();
+        } catch (const std::exception& failure) {
+            if (diagnostics)
+                diagnostics->ReportWarning(SwfDiagnostics::Category::Avm1,
+                                           std::string("AVM1 flush handler failed: ") + failure.what());
+        }
+    }
     frameCostSamples.Reset();
     DropPendingWork(*this);
 
@@ -97,6 +109,11 @@ void SwfRuntime::Shutdown() {
 
     avm1ExecutionListHead = nullptr;
     lastRootLoadClip = nullptr;
+    if (avm1) {
+        Avm1Context* context = avm1->GetContext();
+        context->Shutdown();
+        context->SetInputMethod(nullptr);
+    }
     avm1 = nullptr;
     avm1PrecompileListBuilt = false;
     avm1PrecompileList.clear();

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "audio/SwfAudioManager.h"
-#include "avm1/Avm1Interpreter.h"
-#include "avm1/Avm1Object.h"
+#include "avm1/context/Avm1Context.h"
+#include "avm1/display/Avm1DisplayObjectWrapper.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/objects/Avm1Object.h"
 #include "avm2/Avm2ExecutionOptions.h"
 #include "avm2/Avm2Runtime.h"
 #include "base/core/DescribeException.h"
@@ -73,8 +75,8 @@ bool IsOnStage(GcObject* object) {
         auto* scripted = dynamic_cast<Avm1Object*>(object);
         // A plain script object (no display object behind it) never leaves the stage.
         if (!scripted) return false;
-        if (!scripted->displayObject) return true;
-        display = scripted->displayObject;
+        display = Avm1DisplayObjectWrapper::DisplayObjectOf(scripted);
+        if (!display) return true;
     }
     if (MovieClip* clip = display->AsMovieClip(); clip && clip->removed) return false;
     return display->GetStage() != nullptr;
@@ -194,9 +196,11 @@ int32_t SwfRuntime::UpdateCore(float elapsedSeconds) {
 
     // Main-thread queues; posted work may post more, so the player may ask for more rounds.
     // The AVM1 asynchronous callbacks join the drain with the AVM1 machine's queue of them.
+    if (avm1) avm1->GetContext()->PruneWrappers();
     const auto drain = [this] {
         DrainNetworkResults();
-        if (avm2) DrainMainThreadActions();
+        if (avm2 || avm1) DrainMainThreadActions();
+        if (avm1) avm1->GetContext()->DrainAsyncCallbacks();
     };
     drain();
     for (int32_t round = 0; round < MaxExtraDrainRounds && pendingWorkProbe && pendingWorkProbe(); ++round) drain();

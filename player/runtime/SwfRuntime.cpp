@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "audio/SwfAudioManager.h"
-#include "avm1/Avm1Interpreter.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
 #include "avm2/Avm2ExecutionOptions.h"
 #include "avm2/Avm2Object.h"
 #include "avm2/Avm2Runtime.h"

@@ -93,6 +93,7 @@ class SwfTimeline;
 class SwfWorkerHost;
 class ISwfPrinter;
 struct Avm1FsCommandRequest;
+struct SwfExternalValue;
 struct Avm1NavigationRequest;
 struct Avm2ExecutionOptions;
 struct SwfInputConfiguration;
@@ -996,6 +997,21 @@ public:
 
 private:
     void InstallAvm1Hooks(Avm1Context* context);
+    // The product's own ExternalInterface host functions ("Vorbelin.stick"); false for
+    // every other name.
+    static bool AnswerProductCall(const std::u16string& name, SwfExternalValue& result);
+    // Installs every AVM1 builtin into the context's active builtin set (also the
+    // context's installer of its second set).
+    void InstallAvm1Builtins(Avm1Context* context);
+    // The input-method bridge the script machines subscribe to, made on first use.
+    SwfInputMethod* InputMethod();
+    // The runtime's answer to an AVM1 navigation: a web address opens in the browser
+    // (OpenWebLink), unless outside subscribers handle navigation, the request loads into a
+    // target, or the address is blank. Other schemes (file:, javascript: ...) never open.
+    void GetUrlHook(const Avm1NavigationRequest& request);
+    // Opens an http or https address when the player allows web links; every refusal and
+    // failure is reported to the diagnostics, and the movie learns nothing of the outcome.
+    void OpenWebLink(const std::u16string& address, const char* caller);
     void RelayAvm1Subscriptions(Avm1Context* context);
     // onFocusMoved: the stage focus moves and the old and new objects get RollOut and RollOver.
     void MoveAvm1Focus(DisplayObject* object);

@@ -9,9 +9,9 @@
 
 #include <typeinfo>
 
-#include "avm1/Avm1Context.h"
-#include "avm1/Avm1Interpreter.h"
-#include "avm1/Avm1Object.h"
+#include "avm1/context/Avm1Context.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/objects/Avm1Object.h"
 #include "avm2/Avm2Runtime.h"
 #include "display/button/ButtonObject.h"
 #include "display/movieclip/MovieClip.h"
@@ -144,18 +144,18 @@ bool SwfRuntime::NeedsRewindRecreation(SwfMovieContext* context, MovieClip* clip
     Avm1Context* script = avm1->GetContext();
     Avm1Object* prototype = script->GetMovieClipPrototype();
     if (prototype && prototype->HasMember(u"onUnload", script)) return true;
-    if (!script->classRegistry.HasAnyClass()) return false;
+    if (!script->HasRegisteredClasses()) return false;
 
     auto registeredFor = [&](SwfMovieContext* owner, uint16_t characterId) {
         if (!owner || !owner->movie) return false;
         const std::u16string* name = owner->movie->exportNames.FindValue(characterId);
         const int32_t version = owner->movie->header ? owner->movie->header->version : script->defaultSwfVersion;
-        return name && !name->empty() && script->FindRegisteredClass(version, *name) != nullptr;
+        return name && !name->empty() && script->TryGetRegisteredClass(version, *name) != nullptr;
     };
     if (registeredFor(context, command->characterId) || registeredFor(holder, id)) return true;
     if (character->className && !character->className->empty()) {
         const int32_t version = holder->movie->header ? holder->movie->header->version : script->defaultSwfVersion;
-        return script->FindRegisteredClass(version, *character->className) != nullptr;
+        return script->TryGetRegisteredClass(version, *character->className) != nullptr;
     }
     return false;
 }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "avm1/Avm1Requests.h"
+#include "avm1/network/Avm1Requests.h"
 #include "base/gc/GcTracer.h"
 #include "display/movieclip/MovieClip.h"
 #include "player/diagnostics/SwfDiagnostics.h"

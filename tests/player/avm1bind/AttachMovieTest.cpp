@@ -14,11 +14,11 @@ TEST_F(AttachMovie, BuildsANamedInstanceWithInitMembersBeforeItsConstructorAndEv
     std::vector<uint32_t> events;
     runtime->clipEventHooks.Add([&events](DisplayObject*, uint32_t type) { events.push_back(type); });
     Avm1Function* hero = Class(true, [this](Avm1Object* self) {
-        log.push_back("speed=" + std::to_string(self->GetMember(u"speed", Context()).number));
+        log.push_back("speed=" + std::to_string(self->GetMember(u"speed", Context()).GetNumber()));
         log.push_back("queued=" + std::to_string(runtime->initActionQueue.size() +
                                                  runtime->constructActionQueue.size() + runtime->actionQueue.size()));
     });
-    Context()->RegisterClass(8, u"Hero", hero);
+    Context()->RegisterClass(u"Hero", hero);
     auto* init = GcNew<Avm1Object>();
     init->SetOwnMember(u"speed", Avm1Value::FromNumber(5));
 
@@ -128,7 +128,7 @@ TEST_F(AttachMovie, InitObjectMembersAreCopiedLastFirstThroughSetters) {
     auto* target = GcNew<RecordingObject>();
     runtime->CopyAvm1InitObject(target, init);
     EXPECT_EQ(target->order, (std::vector<std::string>{"c", "b", "a"}));
-    EXPECT_EQ(target->GetMember(u"a", Context()).number, 4);
+    EXPECT_EQ(target->GetMember(u"a", Context()).GetNumber(), 4);
     runtime->CopyAvm1InitObject(target, nullptr);
     runtime->CopyAvm1InitObject(nullptr, init);
     EXPECT_EQ(target->order.size(), 3u);

@@ -10,15 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "avm1/Avm1Context.h"
-#include "avm1/Avm1Function.h"
-#include "avm1/Avm1Interpreter.h"
-#include "avm1/Avm1Object.h"
+#include "avm1/context/Avm1Context.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/objects/Avm1Function.h"
+#include "avm1/objects/Avm1Object.h"
 #include "base/text/Utf.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/stage/Stage.h"
 #include "player/services/SwfMovieContext.h"
 #include "tests/player/runtime/RuntimeFixtures.h"
+#include "tests/support/fixtures/Avm1ClipScene.h"
 
 namespace Avm1BindTest {
 
@@ -72,12 +73,12 @@ protected:
 
     // A class whose constructor runs `body` (if any) and logs "ctor" with this' name.
     Avm1Function* Class(bool withPrototype = true, std::function<void(Avm1Object*)> body = {}) {
-        auto call = [this, body](Avm1Context*, Avm1Object* self, const std::vector<Avm1Value>&) {
-            log.push_back("ctor " + NameOf(self ? self->displayObject : nullptr));
-            if (body) body(self);
+        auto call = [this, body](Avm1Context*, const Avm1Value& self, const std::vector<Avm1Value>&) {
+            log.push_back("ctor " + NameOf(Avm1ClipScene::DisplayOf(self)));
+            if (body) body(self.AsObject());
             return Avm1Value::Undefined();
         };
-        return GcNew<Avm1Function>(call, withPrototype ? GcNew<Avm1Object>() : nullptr);
+        return Avm1ClipScene::Function(call, withPrototype ? GcNew<Avm1Object>() : nullptr);
     }
 
     Avm1Object* PrototypeOf(Avm1Function* cls) { return cls->GetPrototypeObject(); }

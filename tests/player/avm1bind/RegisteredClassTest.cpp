@@ -15,7 +15,7 @@ MovieClip* SpriteClip(Core::SwfRuntime& runtime) {
 TEST_F(RegisteredClass, TheExportNameFindsTheClassAndLinksThePrototype) {
     Load({.exports = {{Sprite, "Hero"}}});
     Avm1Function* hero = Class();
-    Context()->RegisterClass(8, u"Hero", hero);
+    Context()->RegisterClass(u"Hero", hero);
     MovieClip* clip = SpriteClip(*runtime);
     runtime->ApplyAvm1RegisteredClass(clip, RootContext(), Sprite, std::nullopt);
     GcObject* pending = nullptr;
@@ -57,7 +57,7 @@ TEST_F(RegisteredClass, TheNameComesFromTheGivenLinkageTheExportsOrTheDefinition
         Avm1Function* wanted = nullptr;
         for (const char16_t* name : {u"Given", u"Exported", u"FromDefinition"}) {
             Avm1Function* cls = Class();
-            Context()->RegisterClass(8, name, cls);
+            Context()->RegisterClass(name, cls);
             if (c.expected && std::u16string(name) == c.expected) wanted = cls;
         }
         MovieClip* clip = SpriteClip(*runtime);
@@ -71,7 +71,7 @@ TEST_F(RegisteredClass, TheNameComesFromTheGivenLinkageTheExportsOrTheDefinition
 TEST_F(RegisteredClass, ASymbolExportedTwiceTakesTheClassOfItsOtherName) {
     Load({.exports = {{Sprite, "A"}, {Sprite, "B"}}});
     Avm1Function* b = Class();
-    Context()->RegisterClass(8, u"B", b);
+    Context()->RegisterClass(u"B", b);
     MovieClip* clip = SpriteClip(*runtime);
     runtime->ApplyAvm1RegisteredClass(clip, RootContext(), Sprite, u"A");
     EXPECT_EQ(Context()->WrapDisplayObject(clip)->GetPrototype(), PrototypeOf(b));
@@ -79,21 +79,23 @@ TEST_F(RegisteredClass, ASymbolExportedTwiceTakesTheClassOfItsOtherName) {
 
 TEST_F(RegisteredClass, AConstructorWithoutPrototypeLeavesTheObjectWithoutPrototypeLink) {
     Load({.exports = {{Sprite, "Hero"}}});
-    Context()->RegisterClass(8, u"Hero", Class(false));
+    Context()->RegisterClass(u"Hero", Class(false));
     MovieClip* clip = SpriteClip(*runtime);
-    ASSERT_NE(Context()->WrapDisplayObject(clip)->GetPrototype(), nullptr);
+    Avm1Object* self = Context()->WrapDisplayObject(clip);
+    ASSERT_NE(self->GetPrototype(), nullptr);
     runtime->ApplyAvm1RegisteredClass(clip, RootContext(), Sprite, std::nullopt);
-    EXPECT_EQ(Context()->WrapDisplayObject(clip)->GetPrototype(), nullptr);
+    // Read on the object itself: wrapping it again would link the MovieClip prototype anew.
+    EXPECT_EQ(self->GetPrototype(), nullptr);
     EXPECT_TRUE(runtime->pendingClassByClip.ContainsKey(clip));
 }
 
 TEST_F(RegisteredClass, APendingClassIsKeptWhenAppliedAgain) {
     Load({.exports = {{Sprite, "Hero"}}});
     Avm1Function* first = Class();
-    Context()->RegisterClass(8, u"Hero", first);
+    Context()->RegisterClass(u"Hero", first);
     MovieClip* clip = SpriteClip(*runtime);
     runtime->ApplyAvm1RegisteredClass(clip, RootContext(), Sprite, std::nullopt);
-    Context()->RegisterClass(8, u"Hero", Class());
+    Context()->RegisterClass(u"Hero", Class());
     runtime->ApplyAvm1RegisteredClass(clip, RootContext(), Sprite, std::nullopt);
     GcObject* pending = nullptr;
     ASSERT_TRUE(runtime->pendingClassByClip.TryGetValue(clip, pending));
@@ -105,12 +107,14 @@ TEST_F(RegisteredClass, NamesMatchIgnoringCaseUpToSwf6AndExactlyFromSwf7) {
         SCOPED_TRACE(int(version));
         runtime = RuntimeTest::NewRuntime();
         Load({.version = version, .exports = {{Sprite, "hero"}}});
-        Context()->RegisterClass(version, u"HERO", Class());
+        Context()->runningSwfVersion = version;  // registered by code of that version
+        Context()->RegisterClass(u"HERO", Class());
+        Context()->runningSwfVersion = 0;
         MovieClip* clip = SpriteClip(*runtime);
         runtime->ApplyAvm1RegisteredClass(clip, RootContext(), Sprite, std::nullopt);
         EXPECT_EQ(runtime->pendingClassByClip.ContainsKey(clip), found);
         // The other version's registry is not consulted.
-        EXPECT_EQ(Context()->FindRegisteredClass(version >= 7 ? 6 : 7, u"HERO"), nullptr);
+        EXPECT_EQ(Context()->TryGetRegisteredClass(version >= 7 ? 6 : 7, u"HERO"), nullptr);
     }
 }
 
@@ -120,12 +124,12 @@ TEST_F(RegisteredClass, NothingHappensWithoutClipInterpreterOrAMovieClip) {
     runtime->ApplyAvm1RegisteredClass(clip, RootContext(), Sprite, u"Hero");
     EXPECT_TRUE(runtime->pendingClassByClip.IsEmpty());
     runtime->avm1 = GcNew<Avm1Interpreter>();
-    Context()->RegisterClass(8, u"Hero", Class());
+    Context()->RegisterClass(u"Hero", Class());
     runtime->ApplyAvm1RegisteredClass(nullptr, RootContext(), Sprite, u"Hero");
     runtime->ApplyAvm1RegisteredClass(runtime->stage, RootContext(), Sprite, u"Hero");
     EXPECT_TRUE(runtime->pendingClassByClip.IsEmpty());
     // Unregistering (a null class) leaves nothing to find.
-    Context()->RegisterClass(8, u"Hero", nullptr);
+    Context()->RegisterClass(u"Hero", nullptr);
     runtime->ApplyAvm1RegisteredClass(clip, RootContext(), Sprite, u"Hero");
     EXPECT_TRUE(runtime->pendingClassByClip.IsEmpty());
 }

@@ -2,7 +2,7 @@
 // member, deferred class binding of exported symbols, text-variable retries, AS2
 // replacements of built-in classes; and the scriptable-kind and clip-collection queries.
 
-#include "avm1/Avm1MovieClipObject.h"
+#include "avm1/display/Avm1DisplayObjectWrapper.h"
 #include "avm2/Avm2Runtime.h"
 #include "display/button/ButtonObject.h"
 #include "display/button/ButtonStateContainer.h"
@@ -79,12 +79,12 @@ TEST_F(TimelineBinding, ANamedChildIsAMemberOfItsParentAtOnce) {
     for (const auto& [name, depth] : std::vector<std::pair<std::u16string, int32_t>>{{u"hero", 1}, {u"instance1", 2}}) {
         Avm1Object* member = parent->GetMember(name, Context()).AsObject();
         ASSERT_NE(member, nullptr);
-        EXPECT_EQ(member->displayObject, At(depth));
+        EXPECT_EQ(Avm1DisplayObjectWrapper::DisplayObjectOf(member), At(depth));
     }
     EXPECT_GT(static_cast<Avm1MovieClipObject*>(parent)->ChildInstanceVersion(), before);
     // An own member of the same name wins over the child.
     parent->SetOwnMember(u"hero", Avm1Value::FromNumber(3));
-    EXPECT_EQ(parent->GetMember(u"hero", Context()).number, 3);
+    EXPECT_EQ(parent->GetMember(u"hero", Context()).GetNumber(), 3);
 }
 
 TEST_F(TimelineBinding, ExportedClipsWithoutAClassWaitForDeferredBinding) {
@@ -106,7 +106,7 @@ TEST_F(TimelineBinding, ExportedClipsWithoutAClassWaitForDeferredBinding) {
 TEST_F(TimelineBinding, PlacedClipsOfARegisteredSymbolGetTheClassQueuedForConstruction) {
     Load({.exports = {{Sprite, "Hero"}}, .frames = {{Place{.depth = 1, .characterId = Sprite}}}});
     Avm1Function* hero = Class();
-    Context()->RegisterClass(8, u"Hero", hero);
+    Context()->RegisterClass(u"Hero", hero);
     Play();
     auto* clip = At(1)->AsMovieClip();
     ASSERT_NE(clip, nullptr);
@@ -165,8 +165,14 @@ TEST_F(TimelineBinding, ReplacedButtonClassRunsForSwf6ButtonsOnly) {
         runtime = RuntimeTest::NewRuntime();
         log.clear();
         Load({.version = version});
-        Avm1Function* replacement = Class();
-        Context()->classRegistry.SetBuiltinReplacement(Avm1BuiltinClass::Button, replacement);
+        // A script's own Button class: a script function, run through the interpreter.
+        auto* replacement = GcNew<Avm1Function>(std::make_shared<const std::vector<uint8_t>>(1, uint8_t(0)), 0, 1);
+        replacement->SetOwnMember(u"prototype", Avm1Value::FromObject(GcNew<Avm1Object>()));
+        runtime->avm1->scriptCallHook = [this](Avm1Function*, const Avm1Value& self, const std::vector<Avm1Value>&) {
+            log.push_back("ctor " + NameOf(Avm1ClipScene::DisplayOf(self)));
+            return Avm1Value::Undefined();
+        };
+        Context()->GetGlobalObject()->SetOwnMember(u"Button", Avm1Value::FromObject(replacement));
         auto* button = GcNew<ButtonObject>(std::make_shared<SwfButtonCharacter>());
         button->movieId = RootContext()->movieId;
         runtime->rootClip->PlaceChildAtDepth(button, 1);

@@ -19,7 +19,7 @@ protected:
     // A class: its constructor logs "<this>.ctor"; its prototype object is returned too.
     Avm1Function* Class(Avm1Object*& prototype) {
         prototype = GcNew<Avm1Object>();
-        return GcNew<Avm1Function>(LoggerBody("ctor"), prototype);
+        return Avm1ClipScene::Function(LoggerBody("ctor"), prototype);
     }
 };
 
@@ -55,11 +55,11 @@ TEST_F(Executor, ClipHandlersAreCalledOnTheScriptObjectWhenTheyAreFunctions) {
 TEST_F(Executor, AClipWithoutScriptObjectGetsOneOnlyWhenThePrototypeHasTheHandler) {
     MovieClip* a = Clip("a");
     Run(Record(a, a, K::CallClipHandler, Flags::Load, 0));
-    EXPECT_EQ(Context()->TryGetWrapper(a), nullptr) << "no handler anywhere: no script object is made";
+    EXPECT_EQ(Wrapper(a), nullptr) << "no handler anywhere: no script object is made";
 
     Context()->GetMovieClipPrototype()->SetOwnMember(u"onLoad", Avm1Value::FromObject(Logger("protoLoad")));
     Run(Record(a, a, K::CallClipHandler, Flags::Load, 0));
-    EXPECT_NE(Context()->TryGetWrapper(a), nullptr);
+    EXPECT_NE(Wrapper(a), nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"a.protoLoad"}));
 }
 
@@ -153,7 +153,7 @@ TEST_F(Executor, BindingAClassAppliesTheRegisteredClassAndDefersItsConstructor) 
     a->characterId = 7;
     Avm1Object* prototype = nullptr;
     Avm1Function* constructor = Class(prototype);
-    Context()->RegisterClass(8, u"Widget", constructor);
+    Context()->RegisterClass(u"Widget", constructor);
     runtime->pendingAttachByClip.Set(a, Core::SwfRuntime::PendingAttach{context, 7});
     runtime->onLoadAfterAttachClips.Add(a);
 
@@ -198,7 +198,7 @@ TEST_F(Executor, ButtonHandlersAreCalledOnTheButtonsScriptObject) {
     button->SetName(u"button");
     scope->PlaceChildAtDepth(button, 1);
     Run(Record(scope, button, K::CallButtonHandler, Flags::Press, 0));
-    EXPECT_NE(Context()->TryGetWrapper(button), nullptr) << "made when missing";
+    EXPECT_NE(Wrapper(button), nullptr) << "made when missing";
     SetMethod(button, u"onPress");
     Run(Record(scope, button, K::CallButtonHandler, Flags::Press, 0));
     Run(Record(scope, scope, K::CallButtonHandler, Flags::Press, 0));  // not a button: nothing

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "avm1/Avm1Context.h"
-#include "avm1/Avm1Function.h"
-#include "avm1/Avm1Interpreter.h"
-#include "avm1/Avm1Object.h"
+#include "avm1/context/Avm1Context.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/objects/Avm1Function.h"
+#include "avm1/objects/Avm1Object.h"
 #include "avm2/Avm2ExecutionOptions.h"
 #include "base/gc/GcHeap.h"
 #include "base/text/Utf.h"
@@ -25,10 +25,10 @@
 #include "player/runtime/SwfClipEventFlags.h"
 #include "player/runtime/SwfRuntime.h"
 #include "player/services/SwfMovieContext.h"
-#include "tests/support/fixtures/Avm1ClipScene.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfMovie.h"
 #include "swf/button/SwfButtonCharacter.h"
+#include "tests/support/fixtures/Avm1ClipScene.h"
 
 namespace Avm1QueueTest {
 
@@ -90,7 +90,14 @@ protected:
         return clip;
     }
 
-    Avm1Function::Body LoggerBody(const std::string& label) { return Avm1ClipScene::LoggingBody(log, label); }
+    // The display object's script object when it has one, else null.
+    Avm1Object* Wrapper(DisplayObject* object) {
+        Avm1Object* scriptObject = nullptr;
+        Context()->TryGetWrapper(object, scriptObject);
+        return scriptObject;
+    }
+
+    Avm1Function::NativeBody LoggerBody(const std::string& label) { return Avm1ClipScene::LoggingBody(log, label); }
     Avm1Function* Logger(const std::string& label) { return GcNew<Avm1Function>(LoggerBody(label)); }
 
     void SetMethod(DisplayObject* object, const std::u16string& name) {

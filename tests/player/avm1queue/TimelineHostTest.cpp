@@ -284,11 +284,11 @@ TEST_F(RewindRecreation, ScriptHandlersCountFromSwfSixThroughThePrototypeOrARegi
     MovieClip* timeline = TimelineOf(context);
     EXPECT_FALSE(runtime->NeedsRewindRecreation(context, timeline, PlaceOf(5))) << "no handler, no classes";
 
-    Context()->RegisterClass(8, u"Other", Logger("other"));
+    Context()->RegisterClass(u"Other", Logger("other"));
     EXPECT_FALSE(runtime->NeedsRewindRecreation(context, timeline, PlaceOf(5))) << "a class, but not this sprite's";
-    Context()->RegisterClass(8, u"Ship", Logger("ship"));
+    Context()->RegisterClass(u"Ship", Logger("ship"));
     EXPECT_TRUE(runtime->NeedsRewindRecreation(context, timeline, PlaceOf(5)));
-    Context()->RegisterClass(8, u"Ship", nullptr);
+    Context()->RegisterClass(u"Ship", nullptr);
 
     Context()->GetMovieClipPrototype()->SetOwnMember(u"onUnload", Avm1Value::FromObject(Logger("unload")));
     EXPECT_TRUE(runtime->NeedsRewindRecreation(context, timeline, PlaceOf(5)));
@@ -302,7 +302,7 @@ TEST_F(RewindRecreation, AnImportedSpriteIsCheckedWhereItIsDefined) {
     runtime->movies.push_back(importer);
     importer->SetImportRedirect(40, library, 5, u"Ship");
     MovieClip* timeline = TimelineOf(importer);
-    Context()->RegisterClass(8, u"Ship", Logger("ship"));
+    Context()->RegisterClass(u"Ship", Logger("ship"));
     EXPECT_TRUE(runtime->NeedsRewindRecreation(importer, timeline, PlaceOf(40)));
     importer->DeclareImport(41, u"Missing");
     EXPECT_FALSE(runtime->NeedsRewindRecreation(importer, timeline, PlaceOf(41, Flags::Unload)))

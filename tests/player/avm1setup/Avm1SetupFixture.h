@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "avm1/Avm1Context.h"
-#include "avm1/Avm1Interpreter.h"
-#include "avm1/Avm1Object.h"
+#include "avm1/context/Avm1Context.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/objects/Avm1Object.h"
 #include "base/gc/GcString.h"
 #include "display/movieclip/MovieClip.h"
 #include "player/diagnostics/SwfDiagnostics.h"
@@ -57,7 +57,7 @@ inline std::string Narrow(const std::u16string& text) { return std::string(text.
 inline std::optional<std::u16string> StringMember(Avm1Object* object, const std::u16string& name) {
     Avm1Value value;
     if (!object || !object->TryGetOwnMember(name, value) || !value.IsString()) return std::nullopt;
-    return value.AsString()->Text();
+    return value.AsString();
 }
 
 class Fixture : public ::testing::Test {

@@ -20,20 +20,20 @@ TEST_F(Fixture, LoadingAnAvm1MovieMakesItsContextAndInterpreter) {
     EXPECT_EQ(context->playerVersion, 11);
     EXPECT_EQ(context->stage, runtime->stage);
     EXPECT_EQ(context->captureHub, runtime->captureHub);
-    EXPECT_EQ(context->soundService, runtime->audio);
+    EXPECT_EQ(context->audioManager, runtime->audio);
     EXPECT_EQ(runtime->avm2, nullptr);
 }
 
 TEST_F(Fixture, AMovieWithoutScriptLimitsGetsTheDefaultLimits) {
     Start();
-    EXPECT_EQ(context->maxRecursionDepth, 256u);
-    EXPECT_EQ(context->scriptTimeLimitSeconds, 15u);
+    EXPECT_EQ(context->maxRecursionDepth, 256);
+    EXPECT_EQ(context->scriptTimeoutSeconds, 15);
 }
 
 TEST_F(Fixture, ScriptLimitsOfTheMovieReachTheContext) {
     Start(MovieOptions{.scriptLimits = std::make_pair<uint16_t, uint16_t>(1000, 60)});
-    EXPECT_EQ(context->maxRecursionDepth, 1000u);
-    EXPECT_EQ(context->scriptTimeLimitSeconds, 60u);
+    EXPECT_EQ(context->maxRecursionDepth, 1000);
+    EXPECT_EQ(context->scriptTimeoutSeconds, 60);
 }
 
 TEST_F(Fixture, ASecondSetupReplacesTheMachineAndHooksTheNewContext) {
@@ -67,10 +67,11 @@ TEST_P(FlashVarsTest, TheRootGetsTheAddressQueryAndFlashVarsInOrder) {
     runtime->pageUrl = c.pageUrl;
     runtime->flashVars = c.flashVars;
     Start();
-    Avm1Object* root = context->TryGetWrapper(runtime->rootClip);
+    Avm1Object* root = nullptr;
+    context->TryGetWrapper(runtime->rootClip, root);
     ASSERT_NE(root, nullptr);
     std::vector<std::pair<std::u16string, std::u16string>> actual;
-    for (const std::u16string& name : root->GetEnumerableNames()) {
+    for (const std::u16string& name : root->GetOwnMemberNames(nullptr)) {
         const std::optional<std::u16string> value = StringMember(root, name);
         ASSERT_TRUE(value) << Narrow(name) << " is not a string";
         actual.emplace_back(name, *value);
@@ -122,15 +123,15 @@ TEST_F(Fixture, FlashVarsGoOnlyToTheRuntimesRootClip) {
 TEST_F(Fixture, OutsideSubscribersHearTheContextsNavigationsAndFsCommands) {
     std::vector<std::string> heard;
     runtime->navigationRequested.Add(
-        [&](const Avm1NavigationRequest& request) { heard.push_back("nav1 " + Narrow(request.address)); });
+        [&](const Avm1NavigationRequest& request) { heard.push_back("nav1 " + Narrow(request.url)); });
     runtime->fsCommandRequested.Add(
         [&](const Avm1FsCommandRequest& request) { heard.push_back("fs " + Narrow(request.command)); });
     Start();
     // Subscribed after the set-up: reached as well, after the earlier one.
     runtime->navigationRequested.Add(
-        [&](const Avm1NavigationRequest& request) { heard.push_back("nav2 " + Narrow(request.address)); });
+        [&](const Avm1NavigationRequest& request) { heard.push_back("nav2 " + Narrow(request.url)); });
 
-    context->navigationRequested.Invoke(Avm1NavigationRequest{.address = u"http://example.com/"});
+    context->navigationRequested.Invoke(Avm1NavigationRequest{.url = u"http://example.com/"});
     context->fsCommandRequested.Invoke(Avm1FsCommandRequest{.command = u"quit"});
 
     EXPECT_EQ(heard, (std::vector<std::string>{"nav1 http://example.com/", "nav2 http://example.com/", "fs quit"}));

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "avm1/Avm1NetworkBuiltins.h"
-#include "avm1/Avm1Object.h"
+#include "avm1/network/Avm1NetworkBuiltins.h"
+#include "avm1/objects/Avm1Object.h"
 #include "base/gc/GcHeap.h"
 #include "base/gc/GcRoot.h"
 #include "base/gc/GcString.h"
@@ -56,10 +56,10 @@ class DecodeUrlVariablesTest : public ::testing::Test {
 protected:
     std::vector<std::pair<std::u16string, std::u16string>> Members() {
         std::vector<std::pair<std::u16string, std::u16string>> members;
-        for (const std::u16string& name : target->GetEnumerableNames()) {
+        for (const std::u16string& name : target->GetOwnMemberNames(nullptr)) {
             Avm1Value value;
             target->TryGetOwnMember(name, value);
-            members.emplace_back(name, value.IsString() ? value.AsString()->Text() : u"<not a string>");
+            members.emplace_back(name, value.IsString() ? value.AsString() : u"<not a string>");
         }
         return members;
     }

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "avm1/Avm1Requests.h"
+#include "avm1/network/Avm1Requests.h"
 #include "base/gc/GcHeap.h"
 #include "display/stage/Stage.h"
 #include "input/SwfInputManager.h"

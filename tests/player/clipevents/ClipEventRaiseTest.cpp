@@ -130,7 +130,7 @@ TEST_F(RuntimeTest, ConstructWithRegisteredClassQueuesClassBlocksMethodHookThenC
     runtime->RaiseClipEvent(a, Type(Flags::Construct), true);
     runtime->RunQueuedActionsIfAny();
     EXPECT_EQ(log, (std::vector<std::string>{"a.ctor"}));
-    EXPECT_EQ(Context()->TryGetWrapper(a)->GetPrototype(), registered->GetPrototypeObject());
+    EXPECT_EQ(Wrapper(a)->GetPrototype(), registered->GetPrototypeObject());
 }
 
 TEST_F(RuntimeTest, SkippingHandlerBlocksStillQueuesTheMethod) {
@@ -381,7 +381,6 @@ TEST_F(RuntimeTest, UnloadOfALoadMovieTargetDropsItsLoadedContent) {
     content->image = Block('p');
     content->loadedContext = loaded;
     runtime->loadedContentByClip.Set(target, content);
-    Context()->NoteLoadedContent(target, GcNew<Avm1Object>());
     MovieClip* other = Clip("other");
     auto stale = std::make_shared<Core::SwfRuntime::Avm1LoadedContent>();
     stale->loadedContext = replaced;  // its slot holds another context by now
@@ -391,7 +390,6 @@ TEST_F(RuntimeTest, UnloadOfALoadMovieTargetDropsItsLoadedContent) {
     runtime->RaiseClipEvent(other, Type(Flags::Unload), false);
     EXPECT_FALSE(runtime->loadedContentByClip.ContainsKey(target));
     EXPECT_FALSE(runtime->loadedContentByClip.ContainsKey(other));
-    EXPECT_FALSE(Context()->HasLoadedContent(target));
     EXPECT_EQ(content->image, nullptr);
     EXPECT_TRUE(loaded->disposed);
     EXPECT_TRUE(replaced->disposed);
@@ -411,11 +409,11 @@ TEST_F(RuntimeTest, HasClipEventHandlerFindsBlocksWithActionsAndFunctionMembers)
     UseInterpreter();
     MovieClip* b = Clip("b");
     EXPECT_FALSE(runtime->HasClipEventHandler(b, Type(Flags::Press)));
-    EXPECT_EQ(Context()->TryGetWrapper(b), nullptr) << "no object is made for a member nobody defines";
+    EXPECT_EQ(Wrapper(b), nullptr) << "no object is made for a member nobody defines";
 
     Context()->GetMovieClipPrototype()->SetOwnMember(u"onPress", Avm1Value::FromObject(Logger("proto")));
     EXPECT_TRUE(runtime->HasClipEventHandler(b, Type(Flags::Press)));
-    EXPECT_NE(Context()->TryGetWrapper(b), nullptr);
+    EXPECT_NE(Wrapper(b), nullptr);
 
     Context()->WrapDisplayObject(a)->SetOwnMember(u"onRelease", Avm1Value::FromNumber(1));
     EXPECT_FALSE(runtime->HasClipEventHandler(a, Type(Flags::Release))) << "a member that is no function";

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "avm1/Avm1Context.h"
-#include "avm1/Avm1Function.h"
-#include "avm1/Avm1Interpreter.h"
-#include "avm1/Avm1Object.h"
+#include "avm1/context/Avm1Context.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/objects/Avm1Function.h"
+#include "avm1/objects/Avm1Object.h"
 #include "avm2/Avm2ExecutionOptions.h"
 #include "base/gc/GcHeap.h"
 #include "base/text/Utf.h"
@@ -23,10 +23,10 @@
 #include "player/diagnostics/SwfDiagnostics.h"
 #include "player/runtime/SwfClipEventFlags.h"
 #include "player/runtime/SwfRuntime.h"
-#include "tests/support/fixtures/Avm1ClipScene.h"
 #include "player/services/SwfMovieContext.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfMovie.h"
+#include "tests/support/fixtures/Avm1ClipScene.h"
 
 namespace ClipEventsTest {
 
@@ -87,7 +87,14 @@ protected:
     static SwfByteBlock Block(char tag) { return Avm1ClipScene::Block(tag); }
 
     // A function body that logs "<this>.<label>" when called.
-    Avm1Function::Body LoggerBody(const std::string& label) { return Avm1ClipScene::LoggingBody(log, label); }
+    // The display object's script object when it has one, else null.
+    Avm1Object* Wrapper(DisplayObject* object) {
+        Avm1Object* scriptObject = nullptr;
+        Context()->TryGetWrapper(object, scriptObject);
+        return scriptObject;
+    }
+
+    Avm1Function::NativeBody LoggerBody(const std::string& label) { return Avm1ClipScene::LoggingBody(log, label); }
     Avm1Function* Logger(const std::string& label) { return GcNew<Avm1Function>(LoggerBody(label)); }
 
     void SetMethod(DisplayObject* clip, const std::u16string& name) {
@@ -95,7 +102,7 @@ protected:
     }
 
     // A registered class: a constructor that logs "<this>.ctor" and a prototype.
-    Avm1Function* RegisteredClass() { return GcNew<Avm1Function>(LoggerBody("ctor"), GcNew<Avm1Object>()); }
+    Avm1Function* RegisteredClass() { return Avm1ClipScene::Function(LoggerBody("ctor"), GcNew<Avm1Object>()); }
 
     // "kind/type" of every record of a queue, in order.
     static std::vector<std::string> Describe(const std::deque<SwfQueuedAction>& queue) {

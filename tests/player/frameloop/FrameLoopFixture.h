@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "avm1/Avm1Context.h"
-#include "avm1/Avm1Interpreter.h"
+#include "avm1/context/Avm1Context.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
 #include "avm2/Avm2ExecutionOptions.h"
 #include "avm2/Avm2FrameServices.h"
 #include "avm2/Avm2Runtime.h"

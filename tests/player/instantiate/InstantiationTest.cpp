@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "avm1/Avm1Interpreter.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
 #include "avm2/Avm2Class.h"
 #include "avm2/Avm2Runtime.h"
 #include "display/button/ButtonObject.h"

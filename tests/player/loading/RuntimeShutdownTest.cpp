@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "avm1/Avm1Interpreter.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/stage/Stage.h"
 #include "input/SwfInputManager.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "audio/SwfAudioManager.h"
-#include "avm1/Avm1Interpreter.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
 #include "avm2/Avm2Runtime.h"
 #include "base/gc/GcRoot.h"
 #include "base/gc/GcWeak.h"

@@ -422,11 +422,13 @@ protected:
         SwfRecordSession::Stop();
         SwfRecordCallScope::TakeCallStream();
     }
-    // A record whose network side holds `updates` quiet drains.
+    // A record whose network side holds `updates` quiet drains, each also taking an empty
+    // batch of AVM1 callbacks.
     static SwfRecord QuietRecord(int updates) {
         SwfRecord record;
         record.httpSteps.assign(static_cast<size_t>(updates), std::vector<uint8_t>{0});
         record.networkReplies.assign(static_cast<size_t>(updates), 0);
+        record.readyCounts.assign(static_cast<size_t>(updates), 0);
         return record;
     }
 };

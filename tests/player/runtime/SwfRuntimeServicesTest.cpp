@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "audio/SwfAudioManager.h"
-#include "avm1/Avm1Interpreter.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
 #include "display/movieclip/MovieClip.h"
 #include "media/SwfCaptureHub.h"
 #include "player/services/SwfMovieContext.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "avm1/Avm1Context.h"
-#include "avm1/Avm1Interpreter.h"
-#include "avm1/Avm1Requests.h"
+#include "avm1/context/Avm1Context.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/network/Avm1Requests.h"
 #include "avm2/Avm2ExecutionOptions.h"
 #include "base/gc/GcHeap.h"
 #include "base/gc/GcRoot.h"
@@ -450,7 +450,7 @@ TEST(StartupWrapperRuntime, HandsUnhandledNavigationsToTheWatch) {
     Watch& watch = *runtime->startupWrapperWatch;
 
     Avm1NavigationRequest variables;
-    variables.loadKind = true;
+    variables.loadTarget = true;
     variables.loadVariables = true;
     context->onNavigation(variables, false);
     Avm1NavigationRequest handledElsewhere;
@@ -460,7 +460,7 @@ TEST(StartupWrapperRuntime, HandsUnhandledNavigationsToTheWatch) {
         << "variables loads and requests already handled are not the watch's business";
 
     Avm1NavigationRequest movieLoad;
-    movieLoad.loadKind = true;
+    movieLoad.loadTarget = true;
     context->onNavigation(movieLoad, true);
     EXPECT_TRUE(watch.handledLoadNavigation);
     context->onNavigation(movieLoad, false);

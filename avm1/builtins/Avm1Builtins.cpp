@@ -1,0 +1,286 @@
+// The steps that finish every builtin set (numbering, method prototypes, the shape table,
+// the flash package, the DontDelete pass) and the small services the context and the
+// display classes share (deferred members, listener arrays, broadcasting).
+
+#include "avm1/builtins/Avm1Builtins.h"
+
+#include <algorithm>
+
+#include "avm1/context/Avm1Context.h"
+#include "avm1/natives/Avm1NativeTable.h"
+#include "avm1/objects/Avm1Array.h"
+#include "avm1/objects/Avm1Function.h"
+#include "avm1/tables/Avm1ShapeTable.h"
+#include "avm1/tables/Avm1StartupTables.h"
+#include "base/gc/GcHeap.h"
+
+namespace Avm1Builtins {
+
+namespace {
+
+std::vector<std::u16string> SplitText(const std::u16string& text, char16_t separator) {
+    std::vector<std::u16string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = text.find(separator, start);
+        if (at == std::u16string::npos) {
+            parts.push_back(text.substr(start));
+            return parts;
+        }
+        parts.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+}
+
+bool Contains(const std::vector<std::u16string>& names, const std::u16string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Stores a value into an own member without naming a function after the member.
+void StoreKeepingFunctionName(Avm1Object* object, const std::u16string& member, const Avm1Value& value,
+                              Avm1Context* context) {
+    auto* function = dynamic_cast<Avm1Function*>(value.AsObject());
+    const std::u16string name = function ? function->name : std::u16string();
+    GcObject* holder = function ? function->holder : nullptr;
+    object->SetOwnMember(member, value, context);
+    if (function) {
+        function->name = name;
+        function->holder = holder;
+    }
+}
+
+// Applies one entry of the shape table to its object.
+void ShapeObject(Avm1Object* object, bool isGlobal, const std::u16string& memberList, Avm1Context* context) {
+    std::vector<std::u16string> recorded;
+    for (const std::u16string& specification : SplitText(memberList, u';')) {
+        if (specification.empty()) continue;
+        std::u16string name;
+        bool hidden = false, keep = false, readOnly = false;
+        for (char16_t unit : specification) {
+            if (unit == u'!')
+                hidden = true;
+            else if (unit == u'?')
+                keep = true;
+            else if (unit == u'#')
+                readOnly = true;
+            else
+                name += unit;
+        }
+        bool created = false;
+        if (object->HasOwnMember(name, context)) {
+            recorded.push_back(name);
+        } else if (!isGlobal && (name == u"constructor" || name == u"__constructor__") &&
+                   CopyInheritedConstructor(object, name, context)) {
+            recorded.push_back(name);
+            created = true;
+        } else {
+            continue;
+        }
+        // The global object's row only orders its members.
+        if (isGlobal) continue;
+        const bool accessor = object->IsAccessorMember(name, context);
+        uint32_t setBits = 0;
+        uint32_t clearBits = 0;
+        if (hidden || (keep && created)) setBits |= Avm1Object::DontEnum;
+        if (readOnly && !accessor) setBits |= Avm1Object::ReadOnly;
+        if (!hidden && !keep) clearBits |= Avm1Object::DontEnum;
+        if (!readOnly && !accessor) clearBits |= Avm1Object::ReadOnly;
+        object->SetMemberAttributes(name, setBits, clearBits, context);
+    }
+    object->ReorderMembers(recorded);
+    // A prototype that lists "__constructor__" without "constructor" loses its own constructor.
+    if (!isGlobal && Contains(recorded, u"__constructor__") && !Contains(recorded, u"constructor") &&
+        object->HasOwnMember(u"constructor", context)) {
+        object->SetMemberAttributes(u"constructor", 0, Avm1Object::DontDelete | Avm1Object::ReadOnly, context);
+        object->DeleteMember(u"constructor", context);
+    }
+}
+
+}  // namespace
+
+// ---- paths ----
+
+Avm1Object* ResolveGlobalPath(Avm1Context* context, const std::u16string& path) {
+    Avm1Object* at = context ? context->GetGlobalObject() : nullptr;
+    if (!at || path.empty()) return at;
+    for (const std::u16string& segment : SplitText(path, u'.')) {
+        Avm1Object* next = nullptr;
+        int32_t depth = 0;
+        for (Avm1Object* owner = at; owner && depth < Avm1Object::MaxPrototypeDepth;
+             owner = owner->GetPrototype(), ++depth) {
+            Avm1Value value;
+            if (owner->TryGetOwnMember(segment, value, context)) {
+                next = value.AsObject();
+                break;
+            }
+        }
+        if (!next) return nullptr;
+        at = next;
+    }
+    return at;
+}
+
+bool CopyInheritedConstructor(Avm1Object* object, const std::u16string& member, Avm1Context* context) {
+    Avm1Object* prototype = object ? object->GetPrototype() : nullptr;
+    if (!prototype) return false;
+    Avm1Value constructor;
+    if (!prototype->TryGetOwnMember(u"constructor", constructor, context) || !constructor.IsObject()) return false;
+    StoreKeepingFunctionName(object, member, constructor, context);
+    return true;
+}
+
+// ---- the steps of FinishBuiltinSet ----
+
+void AddMethodPrototypes(Avm1Context* context) {
+    Avm1Object* global = context->GetGlobalObject();
+    for (const std::u16string& path : MethodsWithPrototype()) {
+        Avm1Object* at = global;
+        for (const std::u16string& segment : SplitText(path, u'.')) {
+            Avm1Value value;
+            if (!at || !at->TryGetOwnValue(segment, context, value) || !value.IsObject()) {
+                at = nullptr;
+                break;
+            }
+            at = value.AsObject();
+        }
+        auto* function = dynamic_cast<Avm1Function*>(at);
+        if (!function || function->HasOwnMember(u"prototype", context)) continue;
+        Avm1Object* prototype = Avm1Object::Create();
+        prototype->SetPrototype(context->GetObjectPrototype());
+        StoreKeepingFunctionName(prototype, u"constructor", Avm1Value::FromObject(function), context);
+        prototype->SetMemberAttributes(u"constructor", Avm1Object::DontEnum | Avm1Object::DontDelete, 0, context);
+        function->SetOwnMember(u"prototype", Avm1Value::FromObject(prototype), context);
+        function->SetMemberAttributes(u"prototype", Avm1Object::DontEnum | Avm1Object::DontDelete, 0, context);
+    }
+}
+
+void ApplyShapeTable(Avm1Context* context) {
+    Avm1Object* global = context ? context->GetGlobalObject() : nullptr;
+    if (!global) return;
+    HashSet<Avm1Object*> shaped;
+    for (const std::u16string& entry : ShapeTable()) {
+        const size_t bar = entry.find(u'|');
+        if (bar == std::u16string::npos) continue;
+        const std::u16string path = entry.substr(0, bar);
+        Avm1Object* object = path == u"*" ? global : ResolveGlobalPath(context, path);
+        if (!object || !shaped.Add(object)) continue;
+        ShapeObject(object, object == global, entry.substr(bar + 1), context);
+    }
+}
+
+void ProtectBuiltinMembers(Avm1Object* object, const std::u16string& path, Avm1Context* context,
+                           HashSet<Avm1Object*>& visited) {
+    if (!object || dynamic_cast<Avm1Array*>(object) || !visited.Add(object)) return;
+    const std::vector<std::u16string>* deletable = DeletableMembers().FindValue(path);
+    const bool everything = deletable && deletable->size() == 1 && (*deletable)[0] == u"*";
+    const std::vector<std::u16string> names = object->GetOwnMemberNames(context);
+    for (const std::u16string& name : names) {
+        const bool permanent = name == u"__proto__" || name == u"constructor";
+        const bool stays = deletable && ((everything && !permanent) || (!everything && Contains(*deletable, name)));
+        if (stays)
+            object->SetMemberAttributes(name, 0, Avm1Object::DontDelete, context);
+        else
+            object->SetMemberAttributes(name, Avm1Object::DontDelete, 0, context);
+    }
+    for (const std::u16string& name : names) {
+        if (name == u"__proto__" || name == u"constructor" || name == u"__constructor__") continue;
+        Avm1Value value;
+        if (!object->TryGetOwnValue(name, context, value) || !value.IsObject()) continue;
+        ProtectBuiltinMembers(value.AsObject(), path + u"." + name, context, visited);
+    }
+}
+
+void FinishBuiltinSet(Avm1Context* context) {
+    if (!context || !context->GetGlobalObject()) return;
+    Avm1Object* global = context->GetGlobalObject();
+    Avm1NativeTable::AddLateEntries(context);
+    AddMethodPrototypes(context);
+    ApplyShapeTable(context);
+
+    Avm1Value flashValue;
+    if (global->TryGetOwnMember(u"flash", flashValue, context))
+        if (Avm1Object* flash = flashValue.AsObject()) {
+            if (context->playerVersion < 10) flash->DeleteMember(u"automation", context);
+            Avm1Value constructor;
+            if (!flash->HasOwnMember(u"constructor", context) && context->GetObjectPrototype() &&
+                context->GetObjectPrototype()->TryGetOwnMember(u"constructor", constructor, context)) {
+                StoreKeepingFunctionName(flash, u"constructor", constructor, context);
+                flash->SetMemberAttributes(u"constructor", Avm1Object::DontEnum, 0, context);
+            }
+            for (const std::u16string& name : FlashPackageOrder())
+                if (flash->HasOwnMember(name, context)) flash->SetMemberAttributes(name, 0, Avm1Object::DontEnum, context);
+            flash->ReorderMembers(FlashPackageOrder());
+        }
+
+    HashSet<Avm1Object*> visited;
+    visited.Add(global);
+    for (const std::u16string& name : global->GetOwnMemberNames(context)) {
+        if (name == u"__proto__" || name == u"constructor") continue;
+        Avm1Value value;
+        if (global->TryGetOwnValue(name, context, value) && value.IsObject())
+            ProtectBuiltinMembers(value.AsObject(), name, context, visited);
+    }
+}
+
+// ---- deferred members, listeners, broadcasting ----
+
+void DeferMember(Avm1Object* prototype, std::function<void()> definition) {
+    if (!prototype || !definition) return;
+    DeferredMembers& list = DeferredMemberTable()[prototype];
+    if (!list) list = std::make_shared<std::vector<std::function<void()>>>();
+    list->push_back(std::move(definition));
+}
+
+void ApplyDeferredMembers(Avm1Object* prototype) {
+    if (!prototype) return;
+    DeferredMembers* found = DeferredMemberTable().Find(prototype);
+    if (!found || !*found) return;
+    // Taken out first: a definition may defer another, which waits for the next instance.
+    const DeferredMembers list = *found;
+    DeferredMemberTable().Remove(prototype);
+    for (const std::function<void()>& definition : *list) definition();
+}
+
+void EnsureOwnListeners(Avm1Object* object, Avm1Context* context) {
+    if (!object || !context || object->HasOwnMember(u"_listeners", context)) return;
+    Avm1Array* listeners = context->CreateArray(0);
+    object->SetOwnMember(u"_listeners", Avm1Value::FromObject(listeners), context);
+    object->SetMemberAttributes(u"_listeners", Avm1Object::DontEnum, 0, context);
+}
+
+void BroadcastMessage(Avm1Object* object, const std::u16string& eventName, Avm1Context* context,
+                      Avm1Object* excluded, const std::vector<Avm1Value>& arguments) {
+    if (!object || eventName.empty()) return;
+    Avm1Object* listeners = object->GetMember(u"_listeners", context).AsObject();
+    if (!listeners) return;
+    // The listeners as they were when the broadcast began: a listener may remove itself.
+    std::vector<Avm1Object*> targets;
+    const int32_t count = Avm1Value::ToInt32(listeners->GetMember(u"length", context), context);
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string index = std::to_string(i);
+        Avm1Object* listener = listeners->GetMember(std::u16string(index.begin(), index.end()), context).AsObject();
+        if (listener && listener != excluded) targets.push_back(listener);
+    }
+    for (Avm1Object* listener : targets) {
+        auto* method = dynamic_cast<Avm1Function*>(listener->GetMember(eventName, context).AsObject());
+        if (method) method->InvokeAsScriptFrame(context, Avm1Value::FromObject(listener), arguments);
+    }
+}
+
+// ---- function objects ----
+
+Avm1Function* CreateNativeFunction(Avm1Context* context, const std::u16string& name, Avm1Native body) {
+    auto* function = GcNew<Avm1Function>(true, std::move(body));
+    function->name = name;
+    if (context) context->LinkFunctionObject(function);
+    return function;
+}
+
+Avm1Function* DefineMethod(Avm1Context* context, Avm1Object* object, const std::u16string& name, Avm1Native body) {
+    Avm1Function* function = CreateNativeFunction(context, name, std::move(body));
+    object->SetOwnMember(name, Avm1Value::FromObject(function), context);
+    object->SetMemberAttributes(name, Avm1Object::DontEnum, 0, context);
+    return function;
+}
+
+}  // namespace Avm1Builtins

@@ -1,0 +1,64 @@
+#pragma once
+// The master installer of the AVM1 builtins and the steps that finish every builtin set.
+//
+// InstallAll is the core builtins' least form: Object, Function, Array, String, Number,
+// Boolean, Math, AsBroadcaster, the display classes' constructors and prototypes (MovieClip,
+// Button, TextField, TextFormat, Video), flash.external.ExternalInterface and the ASnative
+// functions, with the methods the context and the runtime rely on. The remaining classes
+// and methods come with the builtin subsystems, each through its own installer called from
+// here; FinishBuiltinSet then numbers, shapes and protects whatever they defined.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "avm1/natives/Avm1NativeCategory.h"
+#include "avm1/values/Avm1Value.h"
+#include "base/core/HashSet.h"
+
+class Avm1Context;
+class Avm1Function;
+class Avm1Object;
+
+namespace Avm1Builtins {
+
+// Fills the context's active builtin set, finishes it and links the script objects that
+// already exist to the new prototypes.
+void InstallAll(Avm1Context* context);
+
+// The last step of installing a set (nothing without a context or a global object): the
+// ASnative late entries, the method prototypes, the shape table, the `flash` package's
+// order and the DontDelete pass.
+void FinishBuiltinSet(Avm1Context* context);
+// Applies the shape table to the active set; reports nothing.
+void ApplyShapeTable(Avm1Context* context);
+// From the global object, each "."-separated segment as a plain own member of the current
+// object or of its prototype chain; null when a segment is missing or no object.
+Avm1Object* ResolveGlobalPath(Avm1Context* context, const std::u16string& path);
+// Copies the prototype's own plain "constructor" object onto the object under `member`
+// (a function keeps its recorded name and holder); false when there is none.
+bool CopyInheritedConstructor(Avm1Object* object, const std::u16string& member, Avm1Context* context);
+// Gives each method of MethodsWithPrototype without an own "prototype" a prototype object.
+void AddMethodPrototypes(Avm1Context* context);
+// Sets DontDelete on every own member of every builtin object reachable from `object`
+// (arrays excepted), except the members DeletableMembers lists for the object's path.
+void ProtectBuiltinMembers(Avm1Object* object, const std::u16string& path, Avm1Context* context,
+                           HashSet<Avm1Object*>& visited);
+
+// Member definitions that wait for the prototype's first instance.
+void DeferMember(Avm1Object* prototype, std::function<void()> definition);
+void ApplyDeferredMembers(Avm1Object* prototype);
+// Gives the object its own hidden "_listeners" array when it has none.
+void EnsureOwnListeners(Avm1Object* object, Avm1Context* context);
+// Calls the event as a method on each listener of the object's "_listeners" array,
+// skipping `excluded`; nothing for an empty event name.
+void BroadcastMessage(Avm1Object* object, const std::u16string& eventName, Avm1Context* context,
+                      Avm1Object* excluded, const std::vector<Avm1Value>& arguments);
+
+// A named native function linked to Function.prototype of the active set.
+Avm1Function* CreateNativeFunction(Avm1Context* context, const std::u16string& name, Avm1Native body);
+// A named native stored as a hidden member of the object.
+Avm1Function* DefineMethod(Avm1Context* context, Avm1Object* object, const std::u16string& name, Avm1Native body);
+
+}  // namespace Avm1Builtins
