@@ -249,8 +249,8 @@ TEST_F(SaveStore, LegacySavesAreCarriedOverAndClearedWithTheNewFile) {
 TEST_F(SaveStore, AKilledWriterNeverLeavesATornSave) {
     const std::string dir = Dir("g");
     const std::string path = Path::GetFullPath(dir) + Path::Separator + "slot.sol";
-    auto first = PersistedValue::FromBytes(Bytes(300000, 0x11));
-    auto second = PersistedValue::FromBytes(Bytes(200000, 0x22));
+    auto first = PersistedValue::FromBytes(Bytes(1000000, 0x11));
+    auto second = PersistedValue::FromBytes(Bytes(700000, 0x22));
     first = [&] {
         auto v = PersistedValue::NewObject();
         v->members->Set(u"score", PersistedValue::FromNumber(1));
@@ -269,25 +269,36 @@ TEST_F(SaveStore, AKilledWriterNeverLeavesATornSave) {
     SharedObjectStore::WaitForPendingWrites();
 
     std::mt19937 random(12345);
-    for (int round = 0; round < 25; ++round) {
+    for (int round = 0; round < 20; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            // Only this thread exists in the child: it runs the writer's own write directly.
+            // Only this thread exists in the child: it runs the writer's own write directly,
+            // and says so once the first write is done, so that the kill lands among writes.
+            ::close(ready[0]);
             for (uint64_t i = 0;; ++i) {
                 const Bytes& bytes = (i % 2) ? secondBytes : firstBytes;
                 SharedObjectStore::WriteFileAtomically(path, u"slot", bytes, static_cast<int64_t>(bytes.size()));
+                if (i == 0) {
+                    const char go = 1;
+                    (void)!::write(ready[1], &go, 1);
+                }
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        ::close(ready[1]);
+        char go = 0;
+        EXPECT_EQ(::read(ready[0], &go, 1), 1);
+        ::close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
 
         const Bytes raw = Contents(path);
-        if (!raw.empty()) {
-            EXPECT_TRUE(raw == firstBytes || raw == secondBytes) << "round " << round;
-        }
+        // The save existed before the child started, so it is always there, whole.
+        EXPECT_TRUE(raw == firstBytes || raw == secondBytes) << "round " << round << ": " << raw.size() << " bytes";
         const double score = ScoreOf(SharedObjectStore::GetLocal(dir, u"slot", u"", diagnostics_));
         EXPECT_TRUE(score == 1 || score == 2) << "round " << round << " read " << score;
         EXPECT_EQ(diagnostics_->DistinctIssueCount(), 0) << "round " << round;
