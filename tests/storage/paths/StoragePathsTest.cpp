@@ -2,6 +2,7 @@
 // copy of a game's site.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -168,6 +169,22 @@ TEST_F(PathScratch, SaveRootsAndGameFoldersAreMadeAndProvenWritable) {
     std::ofstream(root_ + "/plainfile") << "x";
     EXPECT_FALSE(StoragePaths::EnsureWritableDirectory(root_ + "/plainfile/sub", error));
     EXPECT_EQ(error.rfind("IOException: ", 0), 0u) << error;
+}
+
+TEST_F(PathScratch, AConformanceRunKeepsDefaultSavesInTheValidationRoot) {
+    StoragePaths::SetConformanceRun(true);
+    ::setenv("VORBELIN_SAVE_ROOT", (root_ + "/validation").c_str(), 1);
+    EXPECT_EQ(StoragePaths::GameSaveDirectory(std::nullopt, std::string("G"), &diagnostics_),
+              Path::Combine(root_ + "/validation", "G"));
+    ::setenv("VORBELIN_SAVE_ROOT", " ", 1);
+    EXPECT_EQ(StoragePaths::GameSaveDirectory(std::string("document/vorbelin/SAVES"), std::string("G"), &diagnostics_),
+              Path::Combine(Path::Combine(root_ + "/temp", "Vorbelin-Validation-Saves"), "G"));
+    EXPECT_TRUE(Directory::Exists(Path::Combine(Path::Combine(root_ + "/temp", "Vorbelin-Validation-Saves"), "G")));
+    // A configured path of its own is kept even in a conformance run.
+    EXPECT_EQ(StoragePaths::GameSaveDirectory(std::string("Mine"), std::string("G"), &diagnostics_),
+              Path::Combine(Path::GetFullPath(root_ + "/storage/Mine"), "G"));
+    ::unsetenv("VORBELIN_SAVE_ROOT");
+    StoragePaths::SetConformanceRun(false);
 }
 
 TEST_F(PathScratch, LocalSiteFilesAreFoundWhateverTheCaseOfTheAddress) {

@@ -244,6 +244,17 @@ TEST_F(SaveStore, LegacySavesAreCarriedOverAndClearedWithTheNewFile) {
     StoragePaths::SetFolders("", "", "");
 }
 
+TEST_F(SaveStore, ABlankSaveDirectoryMeansTheLegacyFolderOrNothing) {
+    StoragePaths::SetFolders("", "", "");
+    EXPECT_FALSE(SharedObjectStore::MapNameToFile(" ", u"s", diagnostics_).has_value());
+    StoragePaths::SetFolders(root_ + "/storage", "", "");
+    const std::string legacy = Path::Combine(Path::Combine(root_ + "/storage", "Vorbelin"), "SharedObjects");
+    EXPECT_EQ(SharedObjectStore::MapNameToFile(" ", u"s", diagnostics_),
+              Path::GetFullPath(legacy) + Path::Separator + "s.sol");
+    StoragePaths::SetFolders("", "", "");
+    EXPECT_EQ(diagnostics_->DistinctIssueCount(), 0);
+}
+
 // A child process saves two alternating contents as fast as it can and is killed at a
 // random moment; whatever is on disk afterwards must read as one of them, whole.
 TEST_F(SaveStore, AKilledWriterNeverLeavesATornSave) {
