@@ -445,6 +445,15 @@ bool SharedObjectStore::QueueWrite(const std::optional<std::string>& path, const
                               " byte per-object quota (" + std::to_string(size) + " bytes); it was not saved.");
         return false;
     }
+    const size_t cut = path->find_last_of("/\\");
+    const std::string folder = cut == std::string::npos ? std::string() : path->substr(0, cut);
+    const int64_t others = OtherSavesSize(folder, *path);
+    if (others + size > FolderQuota) {
+        Warn(diagnostics, "SharedObject '" + Utf8(name) + "' was not saved: with it, this game's saves would exceed the " +
+                              std::to_string(FolderQuota) + " byte quota (" + std::to_string(others) +
+                              " bytes in other saves). No other save was deleted.");
+        return false;
+    }
     std::vector<uint8_t> bytes = Serialize(value);
     const uint64_t hash = HashDetail::Fnv1a64(bytes.data(), bytes.size());
     {
@@ -473,7 +482,6 @@ bool SharedObjectStore::WriteFileAtomically(const std::string& path, const std::
         const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut);
         std::string error;
         if (!folder.empty() && !Directory::CreateDirectory(folder, error)) throw IOException(error);
-        EnforceFolderQuota(folder, path, size);
         // The temporary reaches the disk before the rename publishes it, and the rename
         // replaces the old save in one step: at no moment is there no whole save.
         if (!File::WriteAllBytesDurably(temporary, bytes.data(), bytes.size(), error)) {
@@ -491,35 +499,23 @@ bool SharedObjectStore::WriteFileAtomically(const std::string& path, const std::
     }
 }
 
-void SharedObjectStore::EnforceFolderQuota(const std::string& folder, const std::string& path, int64_t size) {
+int64_t SharedObjectStore::OtherSavesSize(const std::string& folder, const std::string& path) {
+    int64_t total = 0;
     try {
-        if (!Directory::Exists(folder)) return;
-        std::vector<FileEntry> candidates;
+        if (folder.empty() || !Directory::Exists(folder)) return 0;
         const std::u16string written = Utf8ToUtf16FromString(path);
-        for (FileEntry& file : Directory::GetFiles(folder, true)) {
+        for (const FileEntry& file : Directory::GetFiles(folder, true)) {
             const size_t dot = file.FilePath.find_last_of('.');
             if (dot == std::string::npos) continue;
             const std::string extension = file.FilePath.substr(dot);
             const bool save = StringUtil::EqualsIgnoreCase(Utf8ToUtf16FromString(extension), u".sol") ||
                               extension == ".vblso";
-            if (!save || Utf8ToUtf16FromString(file.FilePath) == written) continue;
-            candidates.push_back(std::move(file));
-        }
-        int64_t total = size;
-        for (const FileEntry& file : candidates) total += file.Length;
-        if (total <= FolderQuota) return;
-        std::sort(candidates.begin(), candidates.end(), [](const FileEntry& a, const FileEntry& b) {
-            if (a.LastWriteMs != b.LastWriteMs) return a.LastWriteMs < b.LastWriteMs;
-            return Utf8ToUtf16FromString(a.FilePath) < Utf8ToUtf16FromString(b.FilePath);
-        });
-        std::string error;
-        for (const FileEntry& file : candidates) {
-            if (total <= FolderQuota) break;
-            if (File::Delete(file.FilePath, error)) total -= file.Length;
+            if (save && Utf8ToUtf16FromString(file.FilePath) != written) total += file.Length;
         }
     } catch (...) {
-        // The write goes on; the quota is kept on the next one.
+        // A folder that cannot be listed holds nothing we could count; the write decides.
     }
+    return total;
 }
 
 void SharedObjectStore::Clear(const std::string& saveDirectory, const std::u16string& name,

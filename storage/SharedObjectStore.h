@@ -6,8 +6,8 @@
 // writer thread (never stopped) writes the files: each through a synced temporary
 // file renamed over the save, so a reader or a cut-off process finds the old save or
 // the new one whole, never a part. Repeated writes of one file coalesce, unchanged
-// content is skipped, and one folder's saves are kept under 10 MiB by deleting the
-// oldest. Callers wait for the writer before the program exits, a movie is unloaded
+// content is skipped. A save that would take one folder's saves past 10 MiB is refused
+// (flush answers false): the store never deletes a save to make room. Callers wait for the writer before the program exits, a movie is unloaded
 // or saves are copied elsewhere.
 //
 // Threads: the SharedObject natives, the application and the library call on the main
@@ -59,7 +59,7 @@ public:
     static constexpr uint32_t MaxByteArray = 1048576;
     // One object's serialised size, format number included.
     static constexpr int64_t ObjectQuota = 1048576;
-    // All saves of one game folder together.
+    // All saves of one game folder together; a flush past it is refused.
     static constexpr int64_t FolderQuota = 10485760;
 
     // ---- the file format ----
@@ -106,6 +106,8 @@ public:
                              int64_t size);
     static bool WriteFileAtomically(const std::string& path, const std::u16string& name,
                                     const std::vector<uint8_t>& bytes, int64_t size);
-    static void EnforceFolderQuota(const std::string& folder, const std::string& path, int64_t size);
+    // Bytes of the save files (".sol", ".vblso") in the folder and its subfolders, leaving
+    // out `path`.
+    static int64_t OtherSavesSize(const std::string& folder, const std::string& path);
     static std::string DescribeException(const std::exception& error);
 };

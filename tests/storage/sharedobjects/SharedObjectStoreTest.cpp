@@ -164,27 +164,28 @@ TEST_F(SaveStore, UnchangedContentIsSkippedUntilTheSaveIsCleared) {
     EXPECT_FALSE(fs::exists(file));
 }
 
-TEST_F(SaveStore, TheFolderQuotaDeletesTheOldestSavesOnly) {
+TEST_F(SaveStore, TheFolderQuotaRefusesASaveThatWouldPassItAndDeletesNone) {
     const std::string game = Dir("g");
     const Bytes mebibyte(1048576, 1);
-    const auto start = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    for (int i = 0; i < 11; ++i) {
-        const std::string path = game + "/old" + std::to_string(i) + (i == 3 ? ".SOL" : ".sol");
-        Put(path, mebibyte);
-        fs::last_write_time(path, start + std::chrono::minutes(i));
-    }
-    Put(game + "/notes.txt", mebibyte);
-    fs::last_write_time(game + "/notes.txt", start - std::chrono::minutes(5));
-
-    auto save = PersistedValue::FromBytes(Bytes(91, 2));
-    ASSERT_TRUE(SharedObjectStore::Flush(game, u"new", save, diagnostics_, false));
+    for (int i = 0; i < 9; ++i) Put(game + "/old" + std::to_string(i) + (i == 3 ? ".SOL" : ".sol"), mebibyte);
+    Put(game + "/sub/deep.sol", Bytes(1048576 - 150, 1));
+    Put(game + "/notes.txt", mebibyte);  // not a save: not counted
+    // 10 MiB - 150 bytes in saves: a 100-byte save fits, a second one does not.
+    ASSERT_TRUE(SharedObjectStore::Flush(game, u"first", PersistedValue::FromBytes(Bytes(91, 2)), diagnostics_, false));
     SharedObjectStore::WaitForPendingWrites();
-    // 11 MiB + 100 bytes: the oldest save goes, then total is 10 MiB + 100: one more.
-    EXPECT_FALSE(fs::exists(game + "/old0.sol"));
-    EXPECT_FALSE(fs::exists(game + "/old1.sol"));
-    for (int i = 2; i < 11; ++i) EXPECT_TRUE(fs::exists(game + "/old" + std::to_string(i) + (i == 3 ? ".SOL" : ".sol"))) << i;
+    EXPECT_EQ(fs::file_size(game + "/first.sol"), 100u);
+    EXPECT_FALSE(SharedObjectStore::Flush(game, u"second", PersistedValue::FromBytes(Bytes(91, 2)), diagnostics_, false));
+    SharedObjectStore::WaitForPendingWrites();
+    EXPECT_FALSE(fs::exists(game + "/second.sol"));
+    EXPECT_EQ(Warned("SharedObject 'second' was not saved: with it, this game's saves would exceed the 10485760 byte "
+                     "quota (10485710 bytes in other saves). No other save was deleted."),
+              1);
+    // Rewriting a save counts it at its new size only.
+    EXPECT_TRUE(SharedObjectStore::Flush(game, u"first", PersistedValue::FromBytes(Bytes(91, 3)), diagnostics_, false));
+    SharedObjectStore::WaitForPendingWrites();
+    for (int i = 0; i < 9; ++i) EXPECT_TRUE(fs::exists(game + "/old" + std::to_string(i) + (i == 3 ? ".SOL" : ".sol"))) << i;
+    EXPECT_TRUE(fs::exists(game + "/sub/deep.sol"));
     EXPECT_TRUE(fs::exists(game + "/notes.txt"));
-    EXPECT_EQ(fs::file_size(game + "/new.sol"), 100u);
 }
 
 TEST_F(SaveStore, ALeftoverTemporaryWithoutItsSaveIsMovedIntoPlace) {
