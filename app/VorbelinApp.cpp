@@ -28,6 +28,7 @@
 #include "player/controller/SWFPlayer.h"
 #include "render/cache/SwfMeshCache.h"
 #include "storage/SharedObjectStore.h"
+#include "storage/StoragePaths.h"
 #include "ui/UiToolkit.h"
 
 namespace Platform {
@@ -101,13 +102,10 @@ bool VorbelinApp::Initialize(Platform::Host& hostArgument, const std::vector<std
     folders.secondTempFolder = host->GetTempFolder();
     // Mesh caches keep the learned drawing order of each movie's shapes there.
     Rendering::SwfMeshCache::SetTempFolder(folders.tempFolder);
-    // The settings live in the storage folder, and shared objects are written through
-    // the host like every other stored file.
+    // The settings live in the storage folder; save folders are resolved from the same
+    // folders for the rest of the run.
     PlayerPrefs::SetFolder(folders.storageFolder);
-    SharedObjectStore::Instance().SetWriter(
-        [target = host](const std::string& path, const std::vector<uint8_t>& bytes) {
-            return target->WriteFileAtomic(path, bytes.data(), bytes.size());
-        });
+    StoragePaths::SetFolders(folders.storageFolder, folders.tempFolder, folders.extraFolderA);
     // The game library would load these with its settings; it is not built, so the
     // application loads them once, as soon as the settings store has its folder.
     LoadLibraryDisplaySettings();
@@ -212,7 +210,7 @@ void VorbelinApp::HandleEvent(const Platform::Event& event) {
     case Minimized:
         if (shell) shell->SetMinimized(true);
         if (player) player->OnMinimized(true);
-        SharedObjectStore::Instance().WaitForPendingWrites();
+        SharedObjectStore::WaitForPendingWrites();
         // Not built yet, skipped: the game library's work on minimising.
         break;
     case Restored:
@@ -266,7 +264,7 @@ void VorbelinApp::Shutdown() {
         player->ReleaseInput();
         player->UnloadMovie();
     }
-    SharedObjectStore::Instance().WaitForPendingWrites();
+    SharedObjectStore::WaitForPendingWrites();
     GcHeap& heap = GcHeap::Instance();
     if (rootCallbackId >= 0) heap.RemoveRootCallback(rootCallbackId);
     rootCallbackId = -1;
@@ -288,11 +286,9 @@ void VorbelinApp::ReleaseHandedOutFunctions() {
     if (!handedOut) return;
     handedOut = false;
     // The asset loader keeps its own host pointer, and the input system's providers
-    // and the shared-object writer call into this object or its host: none of them
-    // may outlive either.
+    // call into this object or its host: none of them may outlive either.
     UI::UiToolkit::SetResourceHost(nullptr);
     InputSystem::SetGamepadProviders({}, {});
     InputSystem::SetTextEntryCallback({});
     InputSystem::SetWindowHeightProvider({});
-    SharedObjectStore::Instance().SetWriter({});
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <array>
 #include <atomic>
 #include <filesystem>
@@ -31,6 +33,8 @@
 #include "library/localization/Localization.h"
 #include "library/overlay/StatsOverlay.h"
 #include "player/controller/SWFPlayer.h"
+#include "base/io/File.h"
+#include "base/text/Utf.h"
 #include "storage/SharedObjectStore.h"
 #include "tests/app/application/AppFixtures.h"
 #include "tests/support/fixtures/CollectAtExit.h"
@@ -149,6 +153,10 @@ Event Pointer(uint8_t kind, float x, int32_t id = 0, uint8_t type = Platform::Po
 }
 
 class App : public ::testing::Test {
+public:
+    // Read by the writer thread while shut-down runs, as the old store's writer did.
+    bool PlayerAlive() const { return app && app->Player() != nullptr; }
+
 protected:
     void TearDown() override {
         if (app) app->Shutdown();
@@ -655,19 +663,48 @@ TEST_F(App, NothingIsWrittenOutsideTheStorageFolder) {
     EXPECT_TRUE(host.writes.empty());
 }
 
+// A mounted folder that keeps nothing and notes, for each saved file, whether the host
+// and the player were still there when the writer thread wrote it.
+class SaveWatchFolder : public IMountedFolder {
+public:
+    static SaveWatchFolder* active;
+    static IMountedFolder* Provide() { return active; }
+
+    App* fixture = nullptr;
+    std::mutex mutex;
+    std::vector<std::string> saved;
+    bool hostPublished = true;
+    bool playerAlive = true;
+
+    void GetRoot(std::string& root) override { root = "/mounted"; }
+    bool Stat(const std::string&, MountedEntry&) override { return false; }
+    bool ReadAll(const std::string&, uint64_t, std::vector<uint8_t>&) override { return false; }
+    bool WriteAll(const std::string&, const uint8_t*, size_t) override { return true; }
+    bool Delete(const std::string&) override { return true; }
+    bool CreateDirectory(const std::string&) override { return true; }
+    bool Move(const std::string&, const std::string& target) override;
+    void List(std::vector<MountedEntry>&, const std::string&, bool) override {}
+};
+SaveWatchFolder* SaveWatchFolder::active = nullptr;
+
 TEST_F(App, ShutDownWritesQueuedSharedObjectsBeforeTheHostAndPlayerGo) {
     Start();
-    bool hostPublished = false;
-    bool playerAlive = false;
-    host.onWrite = [&](const std::string&) {
-        hostPublished = Platform::CurrentHost == &host;
-        playerAlive = app->Player() != nullptr;
-    };
-    SharedObjectStore::Instance().QueueWrite("/saves/game/slot.sol", {1, 2, 3});
+    SaveWatchFolder folder;
+    SaveWatchFolder::active = &folder;
+    File::SetMountedFolderProvider(&SaveWatchFolder::Provide);
+    folder.fixture = this;
+    auto value = Script::PersistedValue::NewObject();
+    value->members->Set(u"slot", Script::PersistedValue::FromNumber(3));
+    ASSERT_TRUE(SharedObjectStore::Flush("/mounted/game", u"slot", value, nullptr, false));
     app->Shutdown();
-    EXPECT_EQ(host.writes, std::vector<std::string>{"/saves/game/slot.sol"});
-    EXPECT_TRUE(hostPublished);
-    EXPECT_TRUE(playerAlive);
+    {
+        std::lock_guard<std::mutex> hold(folder.mutex);
+        EXPECT_EQ(folder.saved, std::vector<std::string>{"game/slot.sol"});
+        EXPECT_TRUE(folder.hostPublished);
+        EXPECT_TRUE(folder.playerAlive);
+    }
+    File::SetMountedFolderProvider(nullptr);
+    SaveWatchFolder::active = nullptr;
 
     // Everything the application handed out is taken back.
     EXPECT_EQ(Platform::CurrentHost, nullptr);
@@ -676,23 +713,30 @@ TEST_F(App, ShutDownWritesQueuedSharedObjectsBeforeTheHostAndPlayerGo) {
     EXPECT_EQ(app->Overlay(), nullptr);
     EXPECT_EQ(app->RootCallbackId(), -1);
     EXPECT_FALSE(Application::HasQuitHook());
-    // A write queued after shut-down no longer reaches the host.
-    SharedObjectStore::Instance().QueueWrite("/saves/late.sol", {4});
-    SharedObjectStore::Instance().WaitForPendingWrites();
-    EXPECT_EQ(host.writes.size(), 1u);
     app.reset();
+}
+
+bool SaveWatchFolder::Move(const std::string&, const std::string& target) {
+    std::lock_guard<std::mutex> hold(mutex);
+    saved.push_back(target);
+    hostPublished = hostPublished && Platform::CurrentHost != nullptr;
+    playerAlive = playerAlive && fixture != nullptr && fixture->PlayerAlive();
+    return true;
 }
 
 TEST_F(App, MinimisingWaitsForQueuedSharedObjects) {
     Start();
-    std::atomic<int> written{0};
-    host.onWrite = [&](const std::string&) { ++written; };
-    for (int i = 0; i < 5; ++i) SharedObjectStore::Instance().QueueWrite("/saves/" + std::to_string(i) + ".sol", {1});
+    TempDir saves;
+    auto value = Script::PersistedValue::NewObject();
+    value->members->Set(u"level", Script::PersistedValue::FromNumber(7));
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(SharedObjectStore::Flush(saves.Path(), Utf8ToUtf16FromString(std::to_string(i)), value, nullptr,
+                                             false));
+    }
     Event minimized;
     minimized.kind = Kind::Minimized;
     app->HandleEvent(minimized);
-    EXPECT_EQ(written.load(), 5);
-    EXPECT_EQ(SharedObjectStore::Instance().PendingCount(), 0u);
+    EXPECT_EQ(saves.Contents(), (std::vector<std::string>{"0.sol", "1.sol", "2.sol", "3.sol", "4.sol"}));
 }
 
 TEST(AppAudio, RenderAudioMixesThePlayingSourcesAtTheHostRate) {

@@ -1,113 +1,320 @@
-// The queue of shared-object files and its writer thread.
+// The shared-object store: names to files, reading back, the writer thread, quotas,
+// clearing, legacy saves, and saves that survive a process killed in mid-write.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/io/File.h"
+#include "base/text/Utf.h"
+#include "player/diagnostics/SwfDiagnostics.h"
 #include "storage/SharedObjectStore.h"
+#include "storage/StoragePaths.h"
 
 namespace {
 
-// A writer that records what it writes and can be held at its first write until the
-// test lets it go.
-struct RecordingWriter {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> written;
-    bool holdFirst = false;
-    bool inFirst = false;
-    bool release = false;
-    std::string failPath;
+namespace fs = std::filesystem;
+using Script::PersistedValue;
+using Script::PersistedValuePtr;
+using Bytes = std::vector<uint8_t>;
 
-    SharedObjectStore::FileWriter Function() {
-        return [this](const std::string& path, const std::vector<uint8_t>& bytes) {
-            std::unique_lock<std::mutex> lock(mutex);
-            if (holdFirst && written.empty()) {
-                inFirst = true;
-                changed.notify_all();
-                changed.wait(lock, [this] { return release; });
-            }
-            written.emplace_back(path, bytes);
-            return path != failPath;
-        };
+class SaveStore : public testing::Test {
+protected:
+    void SetUp() override {
+        root_ = (fs::temp_directory_path() / ("vorbelin-store-" + std::to_string(::getpid()) + "-" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name()))
+                    .string();
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        diagnostics_ = std::make_shared<SwfDiagnostics>();
+        diagnostics_->verbosity = 0;  // warnings are recorded, not logged
     }
-    void WaitUntilInFirst() {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [this] { return inFirst; });
+    void TearDown() override {
+        SharedObjectStore::WaitForPendingWrites();
+        fs::remove_all(root_);
     }
-    void Release() {
-        std::lock_guard<std::mutex> lock(mutex);
-        release = true;
-        changed.notify_all();
+
+    std::string Dir(const std::string& game) const { return root_ + "/" + game; }
+    int32_t Warned(const std::string& message) const {
+        return diagnostics_->IssueCount(SwfDiagnostics::Category::Network, message);
     }
+    static Bytes Contents(const std::string& path) {
+        std::vector<uint8_t> bytes;
+        File::ReadAllBytes(path, bytes, File::NoSizeLimit);
+        return bytes;
+    }
+    static void Put(const std::string& path, const Bytes& bytes) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    }
+    static PersistedValuePtr Score(double score) {
+        auto value = PersistedValue::NewObject();
+        value->members->Set(u"score", PersistedValue::FromNumber(score));
+        return value;
+    }
+    static double ScoreOf(const PersistedValuePtr& value) {
+        if (!value || !value->members) return -1;
+        const PersistedValuePtr* found = value->members->FindValue(u"score");
+        return found ? (*found)->number : -1;
+    }
+
+    std::string root_;
+    std::shared_ptr<SwfDiagnostics> diagnostics_;
 };
 
-TEST(SharedObjectStore, WritesEveryQueuedFileInOrderBeforeTheWaitReturns) {
-    RecordingWriter writer;
-    SharedObjectStore store;
-    store.SetWriter(writer.Function());
-    for (int i = 0; i < 20; ++i) store.QueueWrite("/s/" + std::to_string(i), {static_cast<uint8_t>(i)});
-    store.WaitForPendingWrites();
-    EXPECT_EQ(store.PendingCount(), 0u);
-    ASSERT_EQ(writer.written.size(), 20u);
-    for (int i = 0; i < 20; ++i) {
-        EXPECT_EQ(writer.written[static_cast<size_t>(i)].first, "/s/" + std::to_string(i));
-        EXPECT_EQ(writer.written[static_cast<size_t>(i)].second, std::vector<uint8_t>{static_cast<uint8_t>(i)});
+TEST_F(SaveStore, NamesMapToFilesInsideTheSaveDirectoryOnly) {
+    const std::string base = Path::GetFullPath(Dir("g"));
+    const std::string sep(1, Path::Separator);
+    struct Case {
+        std::u16string name;
+        std::string file;  // "" for no file
+        bool warned;
+    } cases[] = {
+        {u"level1", "level1.sol", false},
+        {u"world/level1", "world" + sep + "level1.sol", false},
+        {u"world\\level1", "world" + sep + "level1.sol", false},
+        {u"scores.sol", "scores.sol", false},
+        {u"Scores.SOL", "Scores.SOL", false},
+        {u"a//b", "a" + sep + "b.sol", false},
+        {u"a/??", "a" + sep + "SharedObject.sol", false},
+        {u"con", "_con.sol", false},
+        {u"  x: y*  ", "x y.sol", false},
+        {u"a/./b", "", true},
+        {u"../x", "", true},
+        {u"a/ .. /x", "", true},
+        {u"   ", "", false},
+        {u"//", "", false},
+    };
+    for (const Case& c : cases) {
+        auto mapped = SharedObjectStore::MapNameToFile(Dir("g"), c.name, diagnostics_);
+        if (c.file.empty()) {
+            EXPECT_FALSE(mapped.has_value()) << Utf16ToUtf8(c.name);
+        } else {
+            EXPECT_EQ(mapped.value_or("(none)"), base + sep + c.file) << Utf16ToUtf8(c.name);
+        }
+        const std::string warning = "SharedObject name '" + Utf16ToUtf8(c.name) + "' contains an invalid path segment.";
+        EXPECT_EQ(Warned(warning), c.warned ? 1 : 0) << Utf16ToUtf8(c.name);
     }
-    EXPECT_EQ(store.FailedWriteCount(), 0u);
+    // A name the store refuses reads as an empty object and cannot be flushed.
+    EXPECT_EQ(SharedObjectStore::GetLocal(Dir("g"), u"../x", u"", diagnostics_)->members->Count(), 0);
+    EXPECT_FALSE(SharedObjectStore::Flush(Dir("g"), u"../x", Score(1), diagnostics_, false));
+    EXPECT_FALSE(fs::exists(root_ + "/x.sol"));
 }
 
-TEST(SharedObjectStore, AFileStillQueuedTakesItsNewestBytesAtItsOldTurn) {
-    RecordingWriter writer;
-    writer.holdFirst = true;
-    SharedObjectStore store;
-    store.SetWriter(writer.Function());
-    store.QueueWrite("/s/busy", {0});
-    writer.WaitUntilInFirst();  // the writer thread holds "busy"; the rest waits
-    store.QueueWrite("/s/a", {1});
-    store.QueueWrite("/s/b", {2});
-    store.QueueWrite("/s/a", {3});
-    store.QueueWrite("/s/busy", {4});  // being written: queued again behind the rest
-    EXPECT_EQ(store.PendingCount(), 4u);
-    writer.Release();
-    store.WaitForPendingWrites();
-    ASSERT_EQ(writer.written.size(), 4u);
-    EXPECT_EQ(writer.written[0].first, "/s/busy");
-    EXPECT_EQ(writer.written[1], (std::pair<std::string, std::vector<uint8_t>>{"/s/a", {3}}));
-    EXPECT_EQ(writer.written[2], (std::pair<std::string, std::vector<uint8_t>>{"/s/b", {2}}));
-    EXPECT_EQ(writer.written[3], (std::pair<std::string, std::vector<uint8_t>>{"/s/busy", {4}}));
+TEST_F(SaveStore, ASaveIsReadBackByItsOwnGameAndNoOther) {
+    ASSERT_TRUE(SharedObjectStore::Flush(Dir("alpha"), u"slot", Score(42), diagnostics_, false));
+    EXPECT_EQ(ScoreOf(SharedObjectStore::GetLocal(Dir("alpha"), u"slot", u"", diagnostics_)), 42);
+    EXPECT_EQ(SharedObjectStore::GetLocal(Dir("beta"), u"slot", u"", diagnostics_)->members->Count(), 0);
+    EXPECT_EQ(SharedObjectStore::GetLocal(Dir("alpha"), u"other", u"", diagnostics_)->members->Count(), 0);
+    // No temporary is left beside the save.
+    EXPECT_EQ(fs::directory_iterator(Dir("alpha")) == fs::directory_iterator(), false);
+    for (const auto& entry : fs::directory_iterator(Dir("alpha"))) EXPECT_EQ(entry.path().filename(), "slot.sol");
 }
 
-TEST(SharedObjectStore, FailedWritesAreCountedAndDoNotBlockTheWait) {
-    RecordingWriter writer;
-    writer.failPath = "/s/bad";
-    SharedObjectStore store;
-    store.QueueWrite("/s/none", {1});  // no writer yet: fails
-    store.WaitForPendingWrites();
-    store.SetWriter(writer.Function());
-    store.QueueWrite("/s/bad", {2});
-    store.QueueWrite("/s/good", {3});
-    store.WaitForPendingWrites();
-    EXPECT_EQ(store.FailedWriteCount(), 2u);
-    EXPECT_EQ(writer.written.size(), 2u);
+TEST_F(SaveStore, TheLatestOfRepeatedFlushesIsWhatIsStored) {
+    for (int i = 1; i <= 20; ++i) ASSERT_TRUE(SharedObjectStore::Flush(Dir("g"), u"s", Score(i), diagnostics_, false));
+    SharedObjectStore::WaitForPendingWrites();
+    EXPECT_EQ(Contents(Dir("g") + "/s.sol"), SharedObjectStore::Serialize(Score(20)));
 }
 
-TEST(SharedObjectStore, DestroyingTheStoreStillWritesWhatIsQueued) {
-    RecordingWriter writer;
-    writer.holdFirst = true;
-    {
-        SharedObjectStore store;
-        store.SetWriter(writer.Function());
-        store.QueueWrite("/s/1", {1});
-        writer.WaitUntilInFirst();
-        store.QueueWrite("/s/2", {2});
-        writer.Release();
+TEST_F(SaveStore, SizesAndThePerObjectQuota) {
+    EXPECT_EQ(SharedObjectStore::GetSize(nullptr), 0);
+    EXPECT_EQ(SharedObjectStore::GetSize(PersistedValue::NewObject()), 0);
+    ASSERT_TRUE(SharedObjectStore::Flush(Dir("g"), u"empty", PersistedValue::NewObject(), diagnostics_, false));
+    SharedObjectStore::WaitForPendingWrites();
+    EXPECT_EQ(fs::file_size(Dir("g") + "/empty.sol"), 9u);
+
+    // 4 (format) + 1 (tag) + 4 (count) + bytes = exactly the quota.
+    auto exact = PersistedValue::FromBytes(Bytes(1048576 - 9, 0xAB));
+    EXPECT_EQ(SharedObjectStore::GetSize(exact), 1048576);
+    EXPECT_TRUE(SharedObjectStore::Flush(Dir("g"), u"exact", exact, diagnostics_, false));
+    auto over = PersistedValue::FromBytes(Bytes(1048576 - 8, 0xAB));
+    EXPECT_FALSE(SharedObjectStore::Flush(Dir("g"), u"over", over, diagnostics_, false));
+    EXPECT_EQ(Warned("SharedObject 'over' exceeds the 1048576 byte per-object quota (1048577 bytes); it was not saved."), 1);
+    SharedObjectStore::WaitForPendingWrites();
+    EXPECT_TRUE(fs::exists(Dir("g") + "/exact.sol"));
+    EXPECT_FALSE(fs::exists(Dir("g") + "/over.sol"));
+}
+
+TEST_F(SaveStore, UnchangedContentIsSkippedUntilTheSaveIsCleared) {
+    const std::string file = Dir("g") + "/s.sol";
+    ASSERT_TRUE(SharedObjectStore::Flush(Dir("g"), u"s", Score(5), diagnostics_, false));
+    SharedObjectStore::WaitForPendingWrites();
+    fs::remove(file);
+    EXPECT_TRUE(SharedObjectStore::Flush(Dir("g"), u"s", Score(5), diagnostics_, true));
+    SharedObjectStore::WaitForPendingWrites();
+    EXPECT_FALSE(fs::exists(file));  // skipped: same content as last queued
+
+    SharedObjectStore::Clear(Dir("g"), u"s", u"", diagnostics_);
+    EXPECT_TRUE(SharedObjectStore::Flush(Dir("g"), u"s", Score(5), diagnostics_, true));
+    SharedObjectStore::WaitForPendingWrites();
+    EXPECT_TRUE(fs::exists(file));
+    SharedObjectStore::Clear(Dir("g"), u"s", u"", diagnostics_);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(SaveStore, TheFolderQuotaRefusesASaveThatWouldPassItAndDeletesNone) {
+    const std::string game = Dir("g");
+    const Bytes mebibyte(1048576, 1);
+    for (int i = 0; i < 9; ++i) Put(game + "/old" + std::to_string(i) + (i == 3 ? ".SOL" : ".sol"), mebibyte);
+    Put(game + "/sub/deep.sol", Bytes(1048576 - 150, 1));
+    Put(game + "/notes.txt", mebibyte);  // not a save: not counted
+    // 10 MiB - 150 bytes in saves: a 100-byte save fits, a second one does not.
+    ASSERT_TRUE(SharedObjectStore::Flush(game, u"first", PersistedValue::FromBytes(Bytes(91, 2)), diagnostics_, false));
+    SharedObjectStore::WaitForPendingWrites();
+    EXPECT_EQ(fs::file_size(game + "/first.sol"), 100u);
+    EXPECT_FALSE(SharedObjectStore::Flush(game, u"second", PersistedValue::FromBytes(Bytes(91, 2)), diagnostics_, false));
+    SharedObjectStore::WaitForPendingWrites();
+    EXPECT_FALSE(fs::exists(game + "/second.sol"));
+    EXPECT_EQ(Warned("SharedObject 'second' was not saved: with it, this game's saves would exceed the 10485760 byte "
+                     "quota (10485710 bytes in other saves). No other save was deleted."),
+              1);
+    // Rewriting a save counts it at its new size only.
+    EXPECT_TRUE(SharedObjectStore::Flush(game, u"first", PersistedValue::FromBytes(Bytes(91, 3)), diagnostics_, false));
+    SharedObjectStore::WaitForPendingWrites();
+    for (int i = 0; i < 9; ++i) EXPECT_TRUE(fs::exists(game + "/old" + std::to_string(i) + (i == 3 ? ".SOL" : ".sol"))) << i;
+    EXPECT_TRUE(fs::exists(game + "/sub/deep.sol"));
+    EXPECT_TRUE(fs::exists(game + "/notes.txt"));
+}
+
+TEST_F(SaveStore, ALeftoverTemporaryWithoutItsSaveIsMovedIntoPlace) {
+    Put(Dir("g") + "/s.sol.tmp", SharedObjectStore::Serialize(Score(9)));
+    EXPECT_EQ(ScoreOf(SharedObjectStore::GetLocal(Dir("g"), u"s", u"", diagnostics_)), 9);
+    EXPECT_TRUE(fs::exists(Dir("g") + "/s.sol"));
+    EXPECT_FALSE(fs::exists(Dir("g") + "/s.sol.tmp"));
+    // Beside a whole save, a temporary is a write that never finished: the save wins.
+    Put(Dir("g") + "/s.sol.tmp", SharedObjectStore::Serialize(Score(10)));
+    EXPECT_EQ(ScoreOf(SharedObjectStore::GetLocal(Dir("g"), u"s", u"", diagnostics_)), 9);
+}
+
+TEST_F(SaveStore, DamagedFilesReadAsFreshObjectsAndAreLeftUntouched) {
+    struct Case {
+        Bytes file;
+        std::string warning;  // after "SharedObject 's' "
+    } cases[] = {
+        {{2, 0, 0, 0, 5, 0, 0, 0, 0}, "uses format 2; a fresh object was returned."},
+        {{0xFF, 0xFF, 0xFF, 0xFF}, "uses format -1; a fresh object was returned."},
+        {{1, 0}, "could not be read from '@' (EndOfStreamException: Unable to read beyond the end of the stream.); "
+                 "a fresh object was returned."},
+        {{1, 0, 0, 0, 4, 0x80, 0x80, 0x80, 0x80, 0x80},
+         "could not be read from '@' (FormatException: Too many bytes in what should have been a 7-bit encoded "
+         "integer.); a fresh object was returned."},
+    };
+    const std::string path = Path::GetFullPath(Dir("g")) + Path::Separator + "s.sol";
+    for (const Case& c : cases) {
+        Put(Dir("g") + "/s.sol", c.file);
+        const PersistedValuePtr value = SharedObjectStore::GetLocal(Dir("g"), u"s", u"", diagnostics_);
+        ASSERT_EQ(value->kind, PersistedValue::Object);
+        EXPECT_EQ(value->members->Count(), 0);
+        std::string warning = "SharedObject 's' " + c.warning;
+        if (const size_t at = warning.find('@'); at != std::string::npos) warning.replace(at, 1, path);
+        EXPECT_EQ(Warned(warning), 1) << warning;
+        EXPECT_EQ(Contents(Dir("g") + "/s.sol"), c.file);
+        EXPECT_EQ(SharedObjectStore::LoadFromPath(Dir("g") + "/s.sol"), nullptr);
     }
-    EXPECT_EQ(writer.written.size(), 2u);
+    EXPECT_EQ(SharedObjectStore::LoadFromPath(Dir("g") + "/missing.sol"), nullptr);
+}
+
+TEST_F(SaveStore, LegacySavesAreCarriedOverAndClearedWithTheNewFile) {
+    const std::string storage = root_ + "/storage";
+    StoragePaths::SetFolders(storage, root_ + "/temp", "");
+    const std::optional<std::string> legacy = SharedObjectStore::LegacyFilePath(u"site.com/game..swf:slot");
+    ASSERT_TRUE(legacy.has_value());
+    EXPECT_EQ(*legacy, Path::Combine(Path::Combine(Path::Combine(storage, "Vorbelin"), "SharedObjects"),
+                                     "site.com_game_swf_slot.vblso"));
+    Put(*legacy, SharedObjectStore::Serialize(Score(77)));
+
+    EXPECT_EQ(ScoreOf(SharedObjectStore::GetLocal(Dir("g"), u"slot", u"site.com/game..swf:slot", diagnostics_)), 77);
+    SharedObjectStore::WaitForPendingWrites();
+    EXPECT_EQ(Contents(Dir("g") + "/slot.sol"), SharedObjectStore::Serialize(Score(77)));
+    EXPECT_TRUE(fs::exists(*legacy));
+    SharedObjectStore::Clear(Dir("g"), u"slot", u"site.com/game..swf:slot", diagnostics_);
+    EXPECT_FALSE(fs::exists(Dir("g") + "/slot.sol"));
+    EXPECT_FALSE(fs::exists(*legacy));
+    StoragePaths::SetFolders("", "", "");
+}
+
+TEST_F(SaveStore, ABlankSaveDirectoryMeansTheLegacyFolderOrNothing) {
+    StoragePaths::SetFolders("", "", "");
+    EXPECT_FALSE(SharedObjectStore::MapNameToFile(" ", u"s", diagnostics_).has_value());
+    StoragePaths::SetFolders(root_ + "/storage", "", "");
+    const std::string legacy = Path::Combine(Path::Combine(root_ + "/storage", "Vorbelin"), "SharedObjects");
+    EXPECT_EQ(SharedObjectStore::MapNameToFile(" ", u"s", diagnostics_),
+              Path::GetFullPath(legacy) + Path::Separator + "s.sol");
+    StoragePaths::SetFolders("", "", "");
+    EXPECT_EQ(diagnostics_->DistinctIssueCount(), 0);
+}
+
+// A child process saves two alternating contents as fast as it can and is killed at a
+// random moment; whatever is on disk afterwards must read as one of them, whole.
+TEST_F(SaveStore, AKilledWriterNeverLeavesATornSave) {
+    const std::string dir = Dir("g");
+    const std::string path = Path::GetFullPath(dir) + Path::Separator + "slot.sol";
+    auto first = PersistedValue::FromBytes(Bytes(1000000, 0x11));
+    auto second = PersistedValue::FromBytes(Bytes(700000, 0x22));
+    first = [&] {
+        auto v = PersistedValue::NewObject();
+        v->members->Set(u"score", PersistedValue::FromNumber(1));
+        v->members->Set(u"blob", first);
+        return v;
+    }();
+    second = [&] {
+        auto v = PersistedValue::NewObject();
+        v->members->Set(u"score", PersistedValue::FromNumber(2));
+        v->members->Set(u"blob", second);
+        return v;
+    }();
+    const Bytes firstBytes = SharedObjectStore::Serialize(first);
+    const Bytes secondBytes = SharedObjectStore::Serialize(second);
+    ASSERT_TRUE(SharedObjectStore::Flush(dir, u"slot", first, diagnostics_, false));
+    SharedObjectStore::WaitForPendingWrites();
+
+    std::mt19937 random(12345);
+    for (int round = 0; round < 20; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Only this thread exists in the child: it runs the writer's own write directly,
+            // and says so once the first write is done, so that the kill lands among writes.
+            ::close(ready[0]);
+            for (uint64_t i = 0;; ++i) {
+                const Bytes& bytes = (i % 2) ? secondBytes : firstBytes;
+                SharedObjectStore::WriteFileAtomically(path, u"slot", bytes, static_cast<int64_t>(bytes.size()));
+                if (i == 0) {
+                    const char go = 1;
+                    (void)!::write(ready[1], &go, 1);
+                }
+            }
+        }
+        ::close(ready[1]);
+        char go = 0;
+        EXPECT_EQ(::read(ready[0], &go, 1), 1);
+        ::close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+        const Bytes raw = Contents(path);
+        // The save existed before the child started, so it is always there, whole.
+        EXPECT_TRUE(raw == firstBytes || raw == secondBytes) << "round " << round << ": " << raw.size() << " bytes";
+        const double score = ScoreOf(SharedObjectStore::GetLocal(dir, u"slot", u"", diagnostics_));
+        EXPECT_TRUE(score == 1 || score == 2) << "round " << round << " read " << score;
+        EXPECT_EQ(diagnostics_->DistinctIssueCount(), 0) << "round " << round;
+    }
 }
 
 }  // namespace
