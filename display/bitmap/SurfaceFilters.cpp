@@ -1,16 +1,18 @@
 // applyFilter on the processor: colour matrix, convolution, and the drop shadow,
 // glow and bevel that share a region reader, a box blur and a compositing step.
 // (The blur filter itself is ApplyBlur, in SurfacePixelOps.cpp.)
-//
-// Not here: filters that go through the renderer (a scratch display object carrying
-// the filter, drawn by the script machine's draw hook).
+// Other display filters go through the renderer: a scratch bitmap object carrying
+// the filter is drawn by the script machine's draw hook.
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/core/Exception.h"
+#include "base/gc/GcRoot.h"
 #include "display/bitmap/BitmapLimits.h"
+#include "display/bitmap/BitmapObject.h"
 #include "display/bitmap/SwfBitmapSurface.h"
+#include "display/object/DisplayObjectContainer.h"
 
 namespace {
 
@@ -366,4 +368,32 @@ void SwfBitmapSurface::ApplyConvolution(const std::shared_ptr<SwfBitmapSurface>&
     MarkPixelsChanged();
     gpuResident = false;
     ++version;
+}
+
+void SwfBitmapSurface::ApplyFilterThroughRenderer(const std::shared_ptr<SwfBitmapSurface>& source, SurfaceRect rect,
+                                                  SurfacePoint point, const std::shared_ptr<DisplayFilter>& filter,
+                                                  const DrawHook& drawHook) {
+    if (!source || !filter || !drawHook) return;
+    const int64_t left = std::min<int64_t>(rect.x, int64_t(rect.x) + rect.width);
+    const int64_t top = std::min<int64_t>(rect.y, int64_t(rect.y) + rect.height);
+    const int64_t cl = std::max<int64_t>(left, 0), ct = std::max<int64_t>(top, 0);
+    const int64_t w = std::min<int64_t>(std::max<int64_t>(rect.x, int64_t(rect.x) + rect.width), source->width) - cl;
+    const int64_t h = std::min<int64_t>(std::max<int64_t>(rect.y, int64_t(rect.y) + rect.height), source->height) - ct;
+    if (w <= 0 || h <= 0) return;
+    auto scratch = std::make_shared<SwfBitmapSurface>(int32_t(w), int32_t(h), source->transparent, 0);
+    scratch->CopyPixelsMasked(source, {int32_t(cl), int32_t(ct), int32_t(w), int32_t(h)}, {0, 0}, nullptr, {}, false);
+    auto target = std::make_shared<SwfBitmapSurface>(int32_t(w), int32_t(h), transparent,
+                                                     transparent ? 0u : 0xFF000000u);
+    const GcRoot<BitmapObject> bitmap(BitmapObject::Create());
+    bitmap->SetSurface(scratch);
+    bitmap->smoothing = false;
+    bitmap->filters = {filter};
+    const GcRoot<DisplayObjectContainer> holder(GcNew<DisplayObjectContainer>());
+    holder->AddChild(bitmap.Get());
+    drawHook(holder.Get(), target, SwfMatrix{}, ColorTransform{});
+    // Past the 32-bit range no pixel lands anyway; the copy still ends the write.
+    const int64_t px = std::clamp<int64_t>(int64_t(point.x) + cl - left, INT32_MIN, INT32_MAX);
+    const int64_t py = std::clamp<int64_t>(int64_t(point.y) + ct - top, INT32_MIN, INT32_MAX);
+    CopyPixelsMasked(target, {0, 0, int32_t(w), int32_t(h)}, {int32_t(px), int32_t(py)}, nullptr, {}, false);
+    holder->RemoveChild(bitmap.Get());
 }

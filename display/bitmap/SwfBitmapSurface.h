@@ -30,6 +30,8 @@
 #include "swf/SwfGeometry.h"
 
 enum class SwfBlendMode : uint8_t;
+class DisplayObject;
+struct DisplayFilter;
 
 namespace Gfx {
 class Texture;
@@ -187,6 +189,15 @@ public:
     void ApplyBevel(const std::shared_ptr<SwfBitmapSurface>& source, SurfaceRect rect, SurfacePoint point,
                     uint32_t highlightColor, uint32_t shadowColor, float blurX, float blurY, float distance,
                     float angle, float strength, bool knockout);
+    // The script machine's draw hook: renders a display object with its filters into a
+    // surface through the display renderer.
+    using DrawHook = std::function<void(DisplayObject*, const std::shared_ptr<SwfBitmapSurface>&, const SwfMatrix&,
+                                        const ColorTransform&)>;
+    // Any other display filter: a scratch bitmap object carrying the filter is rendered
+    // by the hook, and the result copied in.
+    void ApplyFilterThroughRenderer(const std::shared_ptr<SwfBitmapSurface>& source, SurfaceRect rect,
+                                    SurfacePoint point, const std::shared_ptr<DisplayFilter>& filter,
+                                    const DrawHook& drawHook);
     // Stored words of the rectangle, top row first; 0 outside the surface.
     std::vector<uint32_t> ReadRegion(int32_t x, int32_t y, int32_t w, int32_t h);
     void CompositeOver(SurfacePoint point, int32_t w, int32_t h, const std::vector<uint32_t>& words);

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "base/core/Exception.h"
+#include "display/bitmap/BitmapObject.h"
+#include "display/object/DisplayObjectContainer.h"
 #include "tests/display/pixelops/PixelOpsTestSupport.h"
 
 using namespace PixelOpsTest;
@@ -267,4 +269,45 @@ TEST(ProcessorFilters, ConvolutionWithAShortMatrixStopsAtTheFirstMissingTap) {
     // Huge matrix sizes with a short matrix fail fast instead of looping.
     EXPECT_THROW(out->ApplyConvolution(line, {0, 0, 3, 1}, {0, 0}, {1}, INT32_MAX, INT32_MAX, 1, 0, false, true),
                  IndexOutOfRangeException);
+}
+
+TEST(ProcessorFilters, OtherFiltersRenderAScratchBitmapThroughTheDrawHook) {
+    auto source = SurfaceOf(6, 5, true, [](int x, int y) { return Sample(x + 6 * y) | 0xFF000000u; });
+    auto filter = std::make_shared<DisplayFilter>();
+    int calls = 0;
+    // Stands in for the renderer: checks what it is handed and draws the bitmap one
+    // pixel to the right, as a filter that moves pixels would.
+    const SwfBitmapSurface::DrawHook hook = [&](DisplayObject* object, const std::shared_ptr<SwfBitmapSurface>& target,
+                                                const SwfMatrix& matrix, const ColorTransform& ct) {
+        ++calls;
+        EXPECT_TRUE(matrix == SwfMatrix{});
+        EXPECT_TRUE(ct.IsIdentity());
+        DisplayObjectContainer* holder = object->AsContainer();
+        ASSERT_NE(holder, nullptr);
+        ASSERT_EQ(holder->GetNumChildren(), 1u);
+        auto* bitmap = dynamic_cast<BitmapObject*>(holder->GetChildAt(0));
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_FALSE(bitmap->smoothing);
+        ASSERT_EQ(bitmap->filters.size(), 1u);
+        EXPECT_EQ(bitmap->filters[0], filter);
+        const auto& shown = bitmap->GetShownSurface();
+        EXPECT_EQ(shown->Width(), 3);
+        EXPECT_EQ(shown->Height(), 2);
+        target->CopyPixels(shown, {0, 0, 2, 2}, {1, 0});
+    };
+    auto destination = std::make_shared<SwfBitmapSurface>(6, 5, true, 0);
+    // The rectangle starts left of the source: its clipped part lands one column in.
+    destination->ApplyFilterThroughRenderer(source, {-1, 1, 4, 2}, {2, 2}, filter, hook);
+    EXPECT_EQ(calls, 1);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            uint32_t expected = 0;
+            if (y >= 2 && y < 4 && x == 4) expected = Sample(0 + 6 * (y - 1)) | 0xFF000000u;
+            if (y >= 2 && y < 4 && x == 5) expected = Sample(1 + 6 * (y - 1)) | 0xFF000000u;
+            EXPECT_EQ(At(*destination, x, y), expected) << x << "," << y;
+        }
+    }
+    destination->ApplyFilterThroughRenderer(source, {7, 0, 2, 2}, {0, 0}, filter, hook);
+    destination->ApplyFilterThroughRenderer(source, {0, 0, 2, 2}, {0, 0}, nullptr, hook);
+    EXPECT_EQ(calls, 1);
 }
