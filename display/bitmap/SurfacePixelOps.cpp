@@ -5,6 +5,7 @@
 // Processor paths only: the GPU fill of a partial rectangle is not wired here yet.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -75,6 +76,18 @@ void BoxLine(const uint32_t* in, uint32_t* out, int64_t length, int64_t step, co
         const uint32_t leave = at(k - weights.e);
         for (int c = 0; c < 4; ++c) sums[c] += int32_t(ByteOf(enter, c)) - int32_t(ByteOf(leave, c));
     }
+}
+
+// PixelFormat::UnpremultiplyChannel of every (alpha, channel) pair, so the blur's
+// output costs a lookup per channel; built on first use.
+const std::array<uint8_t, 65536>& ExactStraightTable() {
+    static const std::array<uint8_t, 65536> table = [] {
+        std::array<uint8_t, 65536> t{};
+        for (uint32_t a = 0; a < 256; ++a)
+            for (uint32_t p = 0; p < 256; ++p) t[a * 256 + p] = PixelFormat::UnpremultiplyChannel(uint8_t(p), uint8_t(a));
+        return t;
+    }();
+    return table;
 }
 
 }  // namespace
@@ -273,12 +286,42 @@ void SwfBitmapSurface::ApplyBlur(const std::shared_ptr<SwfBitmapSurface>& source
             BoxLine(line.data(), row, bw, 1, weights);
         }
     };
+    // Columns run side by side, a row at a time, so the pass reads memory in order.
+    std::vector<uint32_t> other;
+    std::vector<int32_t> columnSums;
     auto passColumns = [&](std::vector<uint32_t>& buffer, int64_t bw, const BoxWeights& weights) {
-        line.resize(size_t(h));
-        for (int64_t j = 0; j < bw; ++j) {
-            for (int64_t i = 0; i < h; ++i) line[size_t(i)] = buffer[size_t(i * bw + j)];
-            BoxLine(line.data(), buffer.data() + j, h, bw, weights);
+        other.resize(buffer.size());
+        columnSums.assign(size_t(bw) * 4, 0);
+        auto rowAt = [&](int64_t k) { return buffer.data() + std::clamp<int64_t>(k, 0, h - 1) * bw; };
+        for (int64_t k = -weights.e; k <= weights.e; ++k) {
+            const uint32_t* r = rowAt(k);
+            for (int64_t j = 0; j < bw; ++j)
+                for (int c = 0; c < 4; ++c) columnSums[size_t(j * 4 + c)] += ByteOf(r[j], c);
         }
+        const float divisor = std::max(1.0f, weights.blur);
+        for (int64_t k = 0; k < h; ++k) {
+            const uint32_t* before = rowAt(k - weights.f);
+            const uint32_t* after = rowAt(k + weights.f);
+            uint32_t* out = other.data() + k * bw;
+            for (int64_t j = 0; j < bw; ++j) {
+                uint32_t result = 0;
+                for (int c = 0; c < 4; ++c) {
+                    float sum = float(columnSums[size_t(j * 4 + c)]);
+                    if (weights.g < 1.0f) {
+                        sum += weights.g * float(ByteOf(before[j], c));
+                        sum += weights.g * float(ByteOf(after[j], c));
+                    }
+                    result |= uint32_t(std::min(255.0f, sum / divisor + 0.0001f)) << (8 * c);
+                }
+                out[j] = result;
+            }
+            const uint32_t* enter = rowAt(k + weights.e + 1);
+            const uint32_t* leave = rowAt(k - weights.e);
+            for (int64_t j = 0; j < bw; ++j)
+                for (int c = 0; c < 4; ++c)
+                    columnSums[size_t(j * 4 + c)] += int32_t(ByteOf(enter[j], c)) - int32_t(ByteOf(leave[j], c));
+        }
+        buffer.swap(other);
     };
     const BoxWeights horizontalWeights = WeightsFor(bx);
     const BoxWeights verticalWeights = WeightsFor(by);
@@ -308,9 +351,16 @@ void SwfBitmapSurface::ApplyBlur(const std::shared_ptr<SwfBitmapSurface>& source
             const int64_t dx = shiftX + j;
             if (dx < 0 || dx >= width) continue;
             const uint32_t word = buffer[size_t(i * w + j)];
-            const StoredBytes s = PixelFormat::UnpremultiplyPixel(PixelFormat::StoredR(word), PixelFormat::StoredG(word),
-                                                                  PixelFormat::StoredB(word), PixelFormat::StoredA(word));
-            to[StoredIndex(dx, dy, width, height)] = PixelFormat::MakeStored(s.r, s.g, s.b, s.a);
+            const uint32_t a = PixelFormat::StoredA(word);
+            uint32_t straight = 0;
+            if (a == 255) {
+                straight = word;
+            } else if (a != 0) {
+                const uint8_t* row = ExactStraightTable().data() + a * 256;
+                straight = PixelFormat::MakeStored(row[PixelFormat::StoredR(word)], row[PixelFormat::StoredG(word)],
+                                                   row[PixelFormat::StoredB(word)], uint8_t(a));
+            }
+            to[StoredIndex(dx, dy, width, height)] = straight;
         }
     }
     MarkPixelsChanged();
