@@ -7,7 +7,7 @@
 // channel), per-octave offsets and channel selection. The last Perlin result is
 // cached: games often regenerate the same texture every frame.
 
-#include <bit>
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
