@@ -17,6 +17,25 @@ struct ColorTransform {
 
     bool operator==(const ColorTransform&) const = default;
 
+    // Exact comparison: multipliers 1, offsets 0 (a NaN is not equal).
+    bool IsIdentity() const noexcept {
+        return redMultiplier == 1.0f && greenMultiplier == 1.0f && blueMultiplier == 1.0f &&
+               alphaMultiplier == 1.0f && redOffset == 0.0f && greenOffset == 0.0f && blueOffset == 0.0f &&
+               alphaOffset == 0.0f;
+    }
+
+    // Multipliers that are 256 in 1/256 steps (truncated) and zero offsets change no
+    // stored channel, so callers skip the transform.
+    static bool IsNearIdentity(float redMul, float greenMul, float blueMul, float alphaMul, float redOff,
+                               float greenOff, float blueOff, float alphaOff) noexcept {
+        auto whole = [](float m) {
+            const float scaled = m * 256.0f;
+            return scaled >= 256.0f && scaled < 257.0f;
+        };
+        return whole(redMul) && whole(greenMul) && whole(blueMul) && whole(alphaMul) && redOff == 0.0f &&
+               greenOff == 0.0f && blueOff == 0.0f && alphaOff == 0.0f;
+    }
+
     // The inner transform seen through the outer one in floating point: multipliers
     // multiply; the inner offsets are scaled by the outer multipliers before the outer
     // offsets are added.

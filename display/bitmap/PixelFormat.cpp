@@ -1,6 +1,7 @@
 #include "display/bitmap/PixelFormat.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -14,17 +15,17 @@ constexpr std::array<uint8_t, 65536> BuildPremultiplyTable() {
     return table;
 }
 
-constexpr uint8_t UnpremultiplyEntry(uint32_t a, uint32_t c) {
+constexpr uint8_t StoredStraightEntry(uint32_t a, uint32_t c) {
     if (a == 0 || c == 0) return 0;
     if (a == 255) return uint8_t(c);
     const uint32_t straight = (255 * c + a - 128) / a;
     return uint8_t(straight > 255 ? 255 : straight);
 }
 
-constexpr std::array<uint8_t, 65536> BuildUnpremultiplyLookup() {
+constexpr std::array<uint8_t, 65536> BuildStoredStraightTable() {
     std::array<uint8_t, 65536> table{};
     for (uint32_t a = 0; a < 256; ++a) {
-        for (uint32_t c = 0; c < 256; ++c) table[a * 256 + c] = UnpremultiplyEntry(a, c);
+        for (uint32_t c = 0; c < 256; ++c) table[a * 256 + c] = StoredStraightEntry(a, c);
     }
     return table;
 }
@@ -34,11 +35,7 @@ constexpr std::array<uint8_t, 65536> BuildUnpremultiplyLookup() {
 // constexpr: constant initialisation, so the tables exist before any static
 // initialiser of another file could read them.
 constexpr std::array<uint8_t, 65536> PremultiplyTable = BuildPremultiplyTable();
-constexpr std::array<uint8_t, 65536> UnpremultiplyLookup = BuildUnpremultiplyLookup();
-
-void UnpremultiplyTable(std::vector<uint8_t>& table) {
-    table.assign(UnpremultiplyLookup.begin(), UnpremultiplyLookup.end());
-}
+constexpr std::array<uint8_t, 65536> StoredStraightTable = BuildStoredStraightTable();
 
 constexpr std::array<uint32_t, 256> ReciprocalTable = {
     0, 16678912, 8339456, 5559638, 4169728, 3335783, 2779819, 2386603, 2086230, 1855488, 1667892, 1518251, 1391151, 1285234, 1193302, 1111928,  // 0..15
@@ -131,4 +128,68 @@ void PixelFormat::UnpremultiplyStoredPixels(uint32_t* words, size_t count) {
         const StoredBytes s = UnpremultiplyPixel(StoredR(word), StoredG(word), StoredB(word), a);
         words[i] = MakeStored(s.r, s.g, s.b, s.a);
     }
+}
+
+uint32_t PixelFormat::MultiplyAlpha(uint32_t stored, uint8_t m) {
+    if (m == 255) {
+        return stored;
+    }
+    const uint32_t a = StoredA(stored);
+    if (a * m < 256) {
+        return 0;
+    }
+    const uint32_t n = (a * m) >> 8;
+    auto channel = [&](uint32_t c) -> uint8_t {
+        const uint32_t p = (uint32_t(PremultiplyTable[a * 256 + c]) * m) >> 8;
+        return p == 0 ? 0 : StoredStraightTable[n * 256 + p];
+    };
+    return MakeStored(channel(StoredR(stored)), channel(StoredG(stored)), channel(StoredB(stored)), uint8_t(n));
+}
+
+uint32_t PixelFormat::BlendOverStraight(uint32_t source, uint32_t destination, bool destinationTransparent) {
+    const float sa = float(StoredA(source)) / 255.0f;
+    const float e = (1.0f - sa) * (destinationTransparent ? float(StoredA(destination)) / 255.0f : 1.0f);
+    const float out = e + sa;
+    if (!(out > 0.0f)) {
+        return destinationTransparent ? 0u : 0xFF000000u;
+    }
+    // nearbyint rounds ties to even in the default rounding mode.
+    auto limit = [](float v) -> uint8_t {
+        const float r = std::nearbyint(v);
+        return uint8_t(r <= 0.0f ? 0.0f : (r >= 255.0f ? 255.0f : r));
+    };
+    const uint8_t alpha = destinationTransparent ? limit(out * 255.0f) : uint8_t(255);
+    auto channel = [&](uint8_t d, uint8_t s) { return limit((float(d) * e + float(s) * sa) / out); };
+    return MakeStored(channel(StoredR(destination), StoredR(source)), channel(StoredG(destination), StoredG(source)),
+                      channel(StoredB(destination), StoredB(source)), alpha);
+}
+
+uint32_t OverAvm2(uint32_t source, uint32_t destination, bool destinationTransparent) {
+    const uint32_t sa = PixelFormat::StoredA(source);
+    const uint32_t k = 256 - sa;
+    const uint32_t s[3] = {PixelFormat::StoredR(source), PixelFormat::StoredG(source), PixelFormat::StoredB(source)};
+    const uint32_t d[3] = {PixelFormat::StoredR(destination), PixelFormat::StoredG(destination),
+                           PixelFormat::StoredB(destination)};
+    uint8_t out[3];
+    if (!destinationTransparent) {
+        for (int i = 0; i < 3; ++i) {
+            out[i] = uint8_t(std::min<uint32_t>(255, PremultiplyTable[sa * 256 + s[i]] + ((d[i] * k) >> 8)));
+        }
+        return PixelFormat::MakeStored(out[0], out[1], out[2], 255);
+    }
+    const uint32_t da = PixelFormat::StoredA(destination);
+    const uint32_t l = sa + ((da * k) >> 8);
+    const uint32_t alpha = std::min<uint32_t>(l, 255);
+    if (alpha == 0) {
+        return 0;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t c = PremultiplyTable[sa * 256 + s[i]] + ((uint32_t(PremultiplyTable[da * 256 + d[i]]) * k) >> 8);
+        if (l < 255) {
+            out[i] = c == 0 ? 0 : StoredStraightTable[alpha * 256 + std::min<uint32_t>(c, 255)];
+        } else {
+            out[i] = uint8_t(std::min<uint32_t>(c, 255));
+        }
+    }
+    return PixelFormat::MakeStored(out[0], out[1], out[2], uint8_t(alpha));
 }

@@ -19,12 +19,11 @@ static_assert(std::endian::native == std::endian::little,
 // Entry [a * 256 + c] = (a * c + 127) / 255 for a = 0..254; row 255 holds c itself.
 extern const std::array<uint8_t, 65536> PremultiplyTable;
 
-// Entry [a * 256 + c] straightens the premultiplied channel c of alpha a: 0 for a = 0 or
-// c = 0, c for a = 255, else (255 * c + a - 128) / a limited to 255. Surfaces undo
-// premultiplication through it where no script sees the result.
-extern const std::array<uint8_t, 65536> UnpremultiplyLookup;
-// Fills `table` (emptied first) with the same 65536 entries.
-void UnpremultiplyTable(std::vector<uint8_t>& table);
+// Entry [a * 256 + p] straightens the premultiplied channel p of alpha a: 0 for a = 0 or
+// p = 0, p for a = 255, else (255 * p + a - 128) / a limited to 255, the smallest
+// straight value whose premultiplied value reaches p. Compositing on the processor
+// stores its results through it.
+extern const std::array<uint8_t, 65536> StoredStraightTable;
 
 // 16.16 fixed-point factors by alpha: (factor[a] * p + 32768) >> 16 turns a
 // premultiplied channel p back into a straight one. Fixed values, not a formula:
@@ -63,4 +62,12 @@ struct PixelFormat {
     static StoredBytes UnpremultiplyPixel(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
     // Premultiplied stored words to straight ones, in place.
     static void UnpremultiplyStoredPixels(uint32_t* words, size_t count);
+    // The stored pixel with its alpha scaled by a mask alpha m (m = 255 keeps it).
+    static uint32_t MultiplyAlpha(uint32_t stored, uint8_t m);
+    // Source over destination in single precision on straight stored words.
+    static uint32_t BlendOverStraight(uint32_t source, uint32_t destination, bool destinationTransparent);
 };
+
+// Source over destination on stored words in integer arithmetic, the way copies
+// with merged alpha composite.
+uint32_t OverAvm2(uint32_t source, uint32_t destination, bool destinationTransparent);

@@ -18,18 +18,68 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "base/core/ColorTransform.h"
 #include "display/bitmap/IDisposable.h"
 #include "display/bitmap/PixelFormat.h"
+#include "swf/SwfGeometry.h"
+
+enum class SwfBlendMode : uint8_t;
+class DisplayObject;
+struct DisplayFilter;
 
 namespace Gfx {
 class Texture;
 class Texture2D;
 class RenderTexture;
 }  // namespace Gfx
+
+// Pixel rectangles and points of the pixel operations: script coordinates (y from the
+// top), as scripts hand them over, so any value may arrive, negative or huge; every
+// operation bounds them against the surfaces itself.
+struct SurfaceRect {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+struct SurfacePoint {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// The optional clip of a surface draw, in destination pixels.
+struct SurfaceClip {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+};
+
+// The comparison operations of threshold: "==" 0, "!=" 1, "<" 2, "<=" 3, ">" 4, ">=" 5.
+struct ThresholdOperation {
+    // -1 for any other string.
+    static int Parse(std::string_view operation);
+};
+
+struct IntMath {
+    // OverflowException for INT32_MIN, whose negation does not fit.
+    static int32_t Abs(int32_t value);
+};
+
+// Building blocks of the processor filters.
+struct FilterKernels {
+    // Box mean of every byte (straight values, alpha included) over round(blur / 2)
+    // pixels each side, limited to 32; horizontal pass first.
+    static std::vector<uint32_t> BoxBlur(const std::vector<uint32_t>& words, int32_t width, int32_t height,
+                                         float blurX, float blurY);
+};
 
 class SwfBitmapSurface : public IDisposable, public std::enable_shared_from_this<SwfBitmapSurface> {
 public:
@@ -71,6 +121,101 @@ public:
     static uint32_t ConvertPixel(uint32_t argb);
     // Replaces the whole content; ignored unless it holds exactly width * height words.
     void SetAllPixels(const std::vector<uint32_t>& stored);
+
+    // ---- copies, merge, threshold and pixel transfers (SurfaceCopies.cpp) ----
+    // The rectangle must lie inside both surfaces; it is not clipped here.
+    void CopyPixels(const std::shared_ptr<SwfBitmapSurface>& source, SurfaceRect rect, SurfacePoint point);
+    // copyPixels with mergeAlpha; false when refused (the caller then uses its generic path).
+    bool MergeCopyAvm2(const std::shared_ptr<SwfBitmapSurface>& source, SurfaceRect rect, SurfacePoint point);
+    // Alpha 255 in a rectangle that lies inside the surface.
+    void ForceOpaqueAlpha(int32_t x, int32_t y, int32_t w, int32_t h);
+    void Merge(const std::shared_ptr<SwfBitmapSurface>& source, SurfaceRect rect, SurfacePoint point,
+               int32_t redMultiplier, int32_t greenMultiplier, int32_t blueMultiplier, int32_t alphaMultiplier);
+    // The number of pixels that passed; 0 for an unknown operation.
+    int32_t Threshold(const std::shared_ptr<SwfBitmapSurface>& source, SurfaceRect rect, SurfacePoint point,
+                      std::string_view operation, uint32_t threshold, uint32_t color, uint32_t mask, bool copySource);
+    // ARGB words, row by row; OverflowException when the count does not fit 32 bits.
+    std::vector<uint32_t> GetPixels(SurfaceRect rect);
+    // Left unchanged unless the rectangle lies inside and the vector is long enough.
+    void ReadPixels(SurfaceRect rect, std::vector<uint32_t>& argb);
+    void SetPixels(SurfaceRect rect, const std::vector<uint32_t>& argb);
+    // width * height words, top row first, bytes R, G, B, A premultiplied.
+    std::vector<uint32_t> GetPremultipliedPixels();
+    // Premultiplied ARGB words of a vw x vh image; the rectangle lies within the image.
+    void SetPremultipliedPixels(const std::vector<uint32_t>& argb, int32_t vectorWidth, int32_t vectorHeight,
+                                SurfaceRect rect, SurfacePoint point);
+
+    // ---- pixel operations (SurfacePixelOps.cpp) ----
+    void FillRect(SurfaceRect rect, uint32_t argb);
+    void FloodFill(int32_t x, int32_t y, uint32_t argb);
+    // OverflowException for a distance of INT32_MIN.
+    void Scroll(int32_t dx, int32_t dy);
+    void ColorTransformRect(SurfaceRect rect, float redMultiplier, float greenMultiplier, float blueMultiplier,
+                            float alphaMultiplier, float redOffset, float greenOffset, float blueOffset,
+                            float alphaOffset);
+    void ApplyBlur(const std::shared_ptr<SwfBitmapSurface>& source, SurfaceRect rect, SurfacePoint point, float blurX,
+                   float blurY, int32_t quality);
+    // premultipliedForm: compare premultiplied values, else the script-visible rounded ones.
+    bool GetColorBoundsRect(bool premultipliedForm, uint32_t mask, uint32_t color, bool findColor,
+                            SurfaceRect& bounds);
+    // alpha may be null.
+    void CopyPixelsMasked(const std::shared_ptr<SwfBitmapSurface>& source, SurfaceRect rect, SurfacePoint point,
+                          const std::shared_ptr<SwfBitmapSurface>& alpha, SurfacePoint alphaPoint, bool mergeAlpha);
+    // The callback gets (row, left, right, pointer to the stored pixel at (left, row))
+    // and may write pixels left..right - 1 of that row.
+    void ForEachRow(SurfaceRect rect, const std::function<void(int32_t, int32_t, int32_t, uint32_t*)>& callback);
+
+    // ---- noise (SurfaceNoise.cpp) ----
+    // DivideByZeroException when low = high + 1 and a value is drawn.
+    void Noise(int32_t seed, uint8_t low, uint8_t high, int32_t channelOptions, bool grayscale);
+    void PerlinNoise(double baseX, double baseY, int32_t octaves, int64_t seed, bool stitch, bool fractal,
+                     int32_t channelOptions, bool grayscale, const std::vector<std::pair<float, float>>& offsets);
+    // Empties the cache of the last perlin noise result.
+    static void ClearPerlinNoiseCache();
+
+    // ---- processor filters (SurfaceFilters.cpp) ----
+    void ApplyColorMatrix(const std::shared_ptr<SwfBitmapSurface>& source, SurfaceRect rect, SurfacePoint point,
+                          const std::vector<float>& matrix);
+    // IndexOutOfRangeException when the matrix is shorter than matrixX * matrixY and a tap reaches past it.
+    void ApplyConvolution(const std::shared_ptr<SwfBitmapSurface>& source, SurfaceRect rect, SurfacePoint point,
+                          const std::vector<float>& matrix, int32_t matrixX, int32_t matrixY, float divisor, float bias,
+                          bool preserveAlpha, bool clamp);
+    // Colours are stored-order words (bytes R, G, B, A).
+    void ApplyDropShadow(const std::shared_ptr<SwfBitmapSurface>& source, SurfaceRect rect, SurfacePoint point,
+                         uint32_t color, float blurX, float blurY, float distance, float angle, float strength,
+                         bool inner, bool knockout, bool hideObject);
+    void ApplyGlow(const std::shared_ptr<SwfBitmapSurface>& source, SurfaceRect rect, SurfacePoint point,
+                   uint32_t color, float blurX, float blurY, float strength, bool inner, bool knockout);
+    void ApplyBevel(const std::shared_ptr<SwfBitmapSurface>& source, SurfaceRect rect, SurfacePoint point,
+                    uint32_t highlightColor, uint32_t shadowColor, float blurX, float blurY, float distance,
+                    float angle, float strength, bool knockout);
+    // The script machine's draw hook: renders a display object with its filters into a
+    // surface through the display renderer.
+    using DrawHook = std::function<void(DisplayObject*, const std::shared_ptr<SwfBitmapSurface>&, const SwfMatrix&,
+                                        const ColorTransform&)>;
+    // Any other display filter: a scratch bitmap object carrying the filter is rendered
+    // by the hook, and the result copied in.
+    void ApplyFilterThroughRenderer(const std::shared_ptr<SwfBitmapSurface>& source, SurfaceRect rect,
+                                    SurfacePoint point, const std::shared_ptr<DisplayFilter>& filter,
+                                    const DrawHook& drawHook);
+    // Stored words of the rectangle, top row first; 0 outside the surface.
+    std::vector<uint32_t> ReadRegion(int32_t x, int32_t y, int32_t w, int32_t h);
+    void CompositeOver(SurfacePoint point, int32_t w, int32_t h, const std::vector<uint32_t>& words);
+
+    // ---- drawing (SurfaceDraw.cpp) ----
+    void DrawSurfaceAvm2(const std::shared_ptr<SwfBitmapSurface>& source, const SwfMatrix& matrix,
+                         const ColorTransform& colorTransform, SwfBlendMode blendMode,
+                         const std::optional<SurfaceClip>& clip, bool smoothing);
+    void ApplyAlphaMask(const std::shared_ptr<SwfBitmapSurface>& mask, bool erase);
+    // Premultiplied value of a channel: (a * c + 127) / 255, c itself at a = 255.
+    static uint8_t Premultiplied(uint32_t c, uint32_t a) { return PremultiplyTable[(a & 0xFF) * 256 + (c & 0xFF)]; }
+    static uint8_t StoredStraight(int32_t p, int32_t a);
+    static uint8_t BlendChannel(uint8_t s, uint8_t d, uint8_t as, uint8_t ad, uint8_t ao, uint8_t mode);
+    // Stored word sampled bilinearly at source position (u, v); pixels bottom-up.
+    static uint32_t SampleBilinear(const uint32_t* pixels, int32_t w, int32_t h, double u, double v);
+    // Draws since start; the benchmark report prints it as "draws".
+    static uint64_t DrawCount();
+    static void ResetDrawCount();
 
     // ---- building blocks of the writing operations ----
     // The pixel vector, materialised (exactly width * height words). Sets touched.

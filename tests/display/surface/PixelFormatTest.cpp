@@ -39,23 +39,19 @@ TEST(PixelFormat, PremultiplyTableRoundsHalfwayProductsUp) {
     EXPECT_EQ(PremultiplyTable[0 * 256 + 200], 0);
 }
 
-TEST(PixelFormat, UnpremultiplyTableDividesByAlphaWithRoundingAndLimits) {
+TEST(PixelFormat, StoredStraightTableDividesByAlphaWithRoundingAndLimits) {
     const struct {
         uint32_t a, c, straight;
     } cases[] = {
-        {1, 1, 128}, {1, 2, 255}, {0, 9, 0}, {9, 0, 0}, {255, 77, 77}, {254, 254, 255}, {128, 64, 127}, {2, 1, 64},
+        {1, 1, 128}, {1, 2, 255}, {0, 9, 0}, {9, 0, 0}, {255, 77, 77}, {254, 254, 255}, {128, 64, 127}, {2, 1, 64}, {128, 128, 255},
     };
-    for (const auto& c : cases) EXPECT_EQ(UnpremultiplyLookup[c.a * 256 + c.c], c.straight) << c.a << " " << c.c;
+    for (const auto& c : cases) EXPECT_EQ(StoredStraightTable[c.a * 256 + c.c], c.straight) << c.a << " " << c.c;
     for (uint32_t a = 1; a < 255; ++a) {
         for (uint32_t c = 1; c < 256; ++c) {
             const uint32_t expected = std::min<uint32_t>(255, (255 * c + a - 128) / a);
-            ASSERT_EQ(UnpremultiplyLookup[a * 256 + c], expected) << "alpha " << a << " channel " << c;
+            ASSERT_EQ(StoredStraightTable[a * 256 + c], expected) << "alpha " << a << " channel " << c;
         }
     }
-    std::vector<uint8_t> built = {1, 2, 3};
-    UnpremultiplyTable(built);
-    ASSERT_EQ(built.size(), 65536u);
-    EXPECT_TRUE(std::equal(built.begin(), built.end(), UnpremultiplyLookup.begin()));
 }
 
 TEST(PixelFormat, ReciprocalTableHoldsTheDocumentedFactors) {
