@@ -112,6 +112,28 @@ TEST(FontCatalogScan, ACollectionWhoseOffsetsRunOutFilesNothing) {
     EXPECT_THROW(Rendering::ScanFontFile(folder.Path() + "/absent.ttf", table), IOException);
 }
 
+TEST(FontCatalogScan, EveryTruncationOfAFileFailsCleanlyOrFilesWhatIsWhole) {
+    const OpenTypeTest::Bytes face = CatalogFace({WindowsName(u"Whole"), MacName("Whole")}, 0);
+    const OpenTypeTest::Bytes collection = OpenTypeTest::Collection({face, CatalogFace({WindowsName(u"Second")}, 1)});
+    FontFolder folder;
+    for (const OpenTypeTest::Bytes* bytes : {&face, &collection}) {
+        // Every 7th length: cuts inside each header, table record and table.
+        for (size_t length = 0; length < bytes->size(); length += 7) {
+            const std::string path = folder.Write("cut.ttc", OpenTypeTest::Bytes(bytes->begin(), bytes->begin() + length));
+            Table table;
+            try {
+                Rendering::ScanFontFile(path, table);
+            } catch (const IOException&) {
+                // EndOfStreamException: the file ended inside something that was needed.
+            }
+            for (const auto& [name, faces] : table) {
+                EXPECT_TRUE(name == u"Whole" || name == u"Second") << length;
+                for (const auto& entry : faces) EXPECT_FLOAT_EQ(entry.ascent, 0.8f) << length;
+            }
+        }
+    }
+}
+
 TEST(FontCatalogScan, KeepsOtherFilesWhenOneIsBrokenAndFilesFamiliesInScanOrder) {
     FontFolder folder;
     auto source = std::make_shared<FixedFontSource>();
