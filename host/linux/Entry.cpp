@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "host/Application.h"
 #include "host/files/HostFolders.h"
+#include "host/fonts/FontconfigFonts.h"
 #include "host/linux/HandOver.h"
 #include "host/linux/LinuxHost.h"
 #include "host/linux/MainLoop.h"
@@ -164,6 +166,9 @@ int RunEntry(const Arguments& args, const ProgramFacts& facts, const EntryServic
             if (services.handToRunningInstance(text)) return 0;
     // Not on this host yet: the old-file clean-up after a self-update and the crash
     // reporter of library mode.
+
+    // Before anything can ask for a device font: the catalogue lists through it.
+    Platform::SetSystemFontSource(std::make_shared<Platform::FontconfigFontSource>());
 
     LinuxHost host;
     HostModes modes;
