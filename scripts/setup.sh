@@ -19,6 +19,8 @@ packages=(
   librsvg2-bin
   # OpenGL through SDL2; the Mesa drivers give the headless (offscreen) GL context the tests use.
   libsdl2-dev libgl1-mesa-dri libgl-dev libegl-mesa0
+  # The system's font list (the font files themselves are read by our own code).
+  libfontconfig-dev
 )
 
 missing=()
