@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "base/number/Double.h"
 #include "base/text/StringUtil.h"
@@ -54,14 +55,20 @@ std::u16string TextFieldObject::ParseHtmlIntoSpans(std::u16string_view html, boo
     std::u16string out;
     out.reserve(html.size());
     std::vector<std::pair<std::u16string, SpanPtr>> open;
+    // Open elements per name, so that a closing tag with nothing to close skips the stack.
+    std::unordered_map<std::u16string, int32_t> openCounts;
     bool paragraphSeen = false;
     const size_t n = html.size();
+    // Once no ">" follows some position, none follows any later one: each "<" of a text
+    // full of them must not search to the end again.
+    size_t noCloseFrom = n;
     size_t i = 0;
     while (i < n) {
         const char16_t c = html[i];
         if (c == u'&') {
-            const size_t semi = html.find(u';', i + 1);
-            if (semi != std::u16string_view::npos && semi > i + 1 && semi - i + 1 <= 13) {
+            // A reference is at most 13 characters, ";" included.
+            const size_t semi = html.substr(0, std::min(n, i + 13)).find(u';', i + 1);
+            if (semi != std::u16string_view::npos && semi > i + 1) {
                 const std::u16string_view reference = html.substr(i, semi - i + 1);
                 std::u16string decoded = Display::HtmlText::DecodeEntities(reference);
                 if (decoded != reference) {
@@ -75,8 +82,9 @@ std::u16string TextFieldObject::ParseHtmlIntoSpans(std::u16string_view html, boo
             continue;
         }
         if (c == u'<') {
-            const size_t close = html.find(u'>', i + 1);
+            const size_t close = i + 1 >= noCloseFrom ? std::u16string_view::npos : html.find(u'>', i + 1);
             if (close == std::u16string_view::npos) {
+                noCloseFrom = std::min(noCloseFrom, i + 1);
                 out.push_back(u'<');
                 ++i;
                 continue;
@@ -111,9 +119,14 @@ std::u16string TextFieldObject::ParseHtmlIntoSpans(std::u16string_view html, boo
 
             if (spansOut == nullptr || name.empty()) continue;
             if (closing) {
+                auto counted = openCounts.find(name);
+                if (counted == openCounts.end() || counted->second == 0) continue;
                 for (size_t k = open.size(); k-- > 0;) {
                     if (open[k].first != name) continue;
-                    for (size_t j = k; j < open.size(); ++j) open[j].second->end = int32_t(out.size());
+                    for (size_t j = k; j < open.size(); ++j) {
+                        open[j].second->end = int32_t(out.size());
+                        --openCounts[open[j].first];
+                    }
                     open.resize(k);
                     break;
                 }
@@ -143,6 +156,7 @@ std::u16string TextFieldObject::ParseHtmlIntoSpans(std::u16string_view html, boo
             span->start = int32_t(out.size());
             span->end = -1;
             ApplyTagToSpan(name, attributes, *span);
+            ++openCounts[name];
             open.emplace_back(name, span);
             spansOut->push_back(span);
             continue;
