@@ -1,5 +1,5 @@
-// Text field layout: laying out 1 MB of word-wrapped text (about 20,000 paragraphs of
-// words, some long enough to wrap) in an embedded font, and scrolling through the result.
+// Text field layout: laying out 1 MB of word-wrapped text (about 3,000 paragraphs of 50
+// words, each wrapping to several lines) in an embedded font, and scrolling through the result.
 // The "per_char" counter divides the time of one layout by the characters laid out.
 
 #include <benchmark/benchmark.h>
@@ -31,11 +31,11 @@ std::shared_ptr<SwfFontCharacter> BenchFont()
     return font;
 }
 
-// 1 MiB of UTF-16 code units: words of 1 to 12 letters, a paragraph break every 50 words.
-std::u16string BenchText()
+// 2^log2Size UTF-16 code units: words of 1 to 12 letters, a paragraph break every 50 words.
+std::u16string BenchText(int64_t log2Size)
 {
     std::u16string text;
-    constexpr size_t Size = size_t{1} << 20;
+    const size_t Size = size_t{1} << log2Size;
     text.reserve(Size);
     uint32_t seed = 12345;
     int words = 0;
@@ -61,9 +61,11 @@ TextFieldObject* BenchField(const std::u16string& text)
     return field;
 }
 
-void BM_TextFieldLayout1MB(benchmark::State& state)
+// The argument is the log2 of the text's length: 2^20 is the 1 MB case, 2^18 shows that a
+// quarter of the text takes a quarter of the time.
+void BM_TextFieldLayout(benchmark::State& state)
 {
-    const std::u16string text = BenchText();
+    const std::u16string text = BenchText(state.range(0));
     GcRoot<TextFieldObject> field{BenchField(text)};
     int32_t lines = 0;
     for (auto _ : state) {
@@ -76,13 +78,13 @@ void BM_TextFieldLayout1MB(benchmark::State& state)
         benchmark::Counter(double(text.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size() * sizeof(char16_t)));
 }
-BENCHMARK(BM_TextFieldLayout1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextFieldLayout)->Arg(18)->Arg(20)->Unit(benchmark::kMillisecond);
 
 // Scrolling a laid-out field line by line: each step sets the position and asks for the
 // last visible line, as a scroll bar does.
 void BM_TextFieldScroll(benchmark::State& state)
 {
-    const std::u16string text = BenchText();
+    const std::u16string text = BenchText(20);
     GcRoot<TextFieldObject> field{BenchField(text)};
     const int32_t maxScroll = field->GetMaxScrollV();
     int32_t position = 1;
