@@ -50,11 +50,8 @@ std::shared_ptr<SwfFontCharacter> FuzzFont()
     return font;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void Run(const uint8_t* data, size_t size)
 {
-    if (size < 3) return 0;
     const uint8_t settings = data[0];
     std::u16string html;
     for (size_t i = 3; i < size; ++i) {
@@ -113,5 +110,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Require(field->GetBottomScrollV() >= field->GetScrollV() || field->GetBottomScrollV() == field->GetLineCount());
     field->SetScrollH(int32_t(data[2]) * 3);
     Require(field->GetScrollH() >= 0 && field->GetScrollH() <= field->GetMaxScrollH());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 3) return 0;
+    Run(data, size);
+    // The field is unrooted now; collecting it keeps one input's objects from the next.
+    GcHeap::Instance().Collect(false);
     return 0;
 }
