@@ -135,8 +135,7 @@ std::u16string TextFieldObject::ParseHtmlIntoSpans(std::u16string_view html, boo
             if (name != u"b" && name != u"strong" && name != u"i" && name != u"em" && name != u"u" &&
                 name != u"font" && name != u"a")
                 continue;
-            std::u16string_view attributes = Display::HtmlText::Trim(inside.substr(p));
-            // Trim above is the tag-space set; the attribute text is trimmed of all white space.
+            std::u16string_view attributes = inside.substr(p);
             while (!attributes.empty() && StringUtil::IsWhiteSpace(attributes.front())) attributes.remove_prefix(1);
             while (!attributes.empty() && StringUtil::IsWhiteSpace(attributes.back())) attributes.remove_suffix(1);
             if (!attributes.empty() && attributes.back() == u'/') attributes.remove_suffix(1);

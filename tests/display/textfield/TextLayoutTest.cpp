@@ -279,3 +279,27 @@ TEST(TextFieldLayout, AnUnusableEmbeddedFontLeavesOneEmptyLine)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextFieldLayout, ParagraphLeadingsComeFromTheModelsRuns)
+{
+    // The first paragraph has 4 px of leading (which the field takes from its first run),
+    // the second none: line 1 is 200 + 80 twips, line 2 200.
+    TextFieldObject* field = MakeField({.text = u""});
+    field->SetHtml(true);
+    field->SetMultiline(true);
+    field->SetHtmlText(u"<textformat leading='4'><p>ab</p></textformat><p>cd</p>", 10);
+    ASSERT_EQ(field->GetText(), u"ab\rcd\r");
+    EXPECT_EQ(field->leading, 80);
+    const auto leadings = field->GetCharacterLeadings();
+    ASSERT_TRUE(leadings);
+    EXPECT_EQ(*leadings, (std::vector<float>{80, 80, 80, 0, 0, 0}));
+    // The final break adds an empty line with the last character's metrics.
+    EXPECT_EQ(field->GetLineCount(), 3);
+    EXPECT_EQ(field->GetLineTops(), (std::vector<float>{0, 14, 24, 34}));
+    EXPECT_EQ(field->GetLineBottoms(), (std::vector<float>{10, 24, 34}));
+    EXPECT_FLOAT_EQ(field->GetTextHeight(), 24) << "neither the empty line nor the last leading counts";
+}
+
+}  // namespace
