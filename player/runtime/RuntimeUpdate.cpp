@@ -189,6 +189,7 @@ int32_t SwfRuntime::UpdateGuarded(SwfRuntime* runtime, float elapsedSeconds) {
 
 int32_t SwfRuntime::UpdateCore(float elapsedSeconds) {
     TextFieldObject::ApplyPendingRelayouts();
+    TextFieldObject::FlushLayoutQueue();
     if (IsPhaseTimingOn()) phaseStamp = std::chrono::steady_clock::now();
     UpdateSurroundings(elapsedSeconds);
     // The AVM2 timers advance here (by one period in fixed steps) with the AVM2 machine's

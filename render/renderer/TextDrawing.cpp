@@ -203,7 +203,7 @@ void SwfRendererBase::DrawTextField(Gfx::CommandBuffer* commands, TextFieldObjec
         field->CommitLayout();
     }
 
-    field->ApplyPendingBounds();
+    field->ApplyPendingAutoSize();
     const DisplayRect bounds = field->rect;
     if (bounds.xMax < bounds.xMin || bounds.yMax < bounds.yMin) return;
     double xMin = bounds.xMin, xMax = bounds.xMax, yMin = bounds.yMin, yMax = bounds.yMax;
