@@ -222,6 +222,13 @@ TEST_F(CompressedClips, AClipOfMp3DataReadsAndPlaysItsDecodedSamples) {
     ASSERT_TRUE(clip->GetData(span, length + 5000));
     for (size_t i = 0; i < span.size(); ++i) ASSERT_EQ(span[i], pcm[2 * 5000 + i]) << i;
     EXPECT_FALSE(clip->SetData(span, 0));
+    // Past the last frame the read wraps to the first.
+    std::vector<float> wrap(2 * 20);
+    ASSERT_TRUE(clip->GetData(wrap, length - 10));
+    for (size_t i = 0; i < 20; ++i) {
+        ASSERT_EQ(wrap[i], pcm[2 * static_cast<size_t>(length - 10) + i]) << i;
+        ASSERT_EQ(wrap[20 + i], pcm[i]) << i;
+    }
 
     // At the clip's own rate the sampler reads whole frames: the mix is the decode.
     AudioMixer::Instance().SetOutputRate(44100);
