@@ -43,6 +43,13 @@ struct SwfBodySlice {
 
     bool IsEmpty() const noexcept { return length == 0; }
     const uint8_t* Data() const noexcept { return buffer ? buffer->data() + offset : nullptr; }
+    // A new block of the slice's bytes; null without a buffer, or when the slice does not
+    // lie inside it.
+    SwfByteBlock Copy() const {
+        if (!buffer || offset < 0 || length < 0 || static_cast<int64_t>(offset) + length > static_cast<int64_t>(buffer->size()))
+            return nullptr;
+        return std::make_shared<const std::vector<uint8_t>>(buffer->begin() + offset, buffer->begin() + offset + length);
+    }
 };
 
 // DefineBinaryData: exactly one of dataSlice (over the movie's own body) and data (a copy)

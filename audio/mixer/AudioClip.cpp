@@ -109,6 +109,22 @@ std::shared_ptr<AudioClip> AudioClip::CreateFromPcm16(std::string name, std::vec
     return clip;
 }
 
+std::shared_ptr<AudioClip> AudioClip::CreateCompressed(std::string name,
+                                                       std::shared_ptr<const CompressedMp3> data) {
+    const int64_t total = data ? data->TotalSamples() : 0;
+    if (total <= 0 || total > std::numeric_limits<int32_t>::max())
+        throw ArgumentException("Length of created clip must be larger than 0.");
+    auto clip = Make(std::move(name), static_cast<int32_t>(total), data->Channels(), data->SampleRate());
+    clip->loadType_ = LoadTypeCompressed;
+    clip->compressed_ = std::move(data);
+    return clip;
+}
+
+std::shared_ptr<const CompressedMp3> AudioClip::GetCompressedData() const {
+    AudioMixer::Lock lock;
+    return compressed_;
+}
+
 std::shared_ptr<AudioClip> AudioClip::CreateFromFloat(std::string name, std::vector<float> samples,
                                                       int32_t channels, int32_t frequency) {
     int32_t length = FramesOf(samples.size(), channels);
@@ -155,7 +171,27 @@ bool AudioClip::CopyPcm(float* samples, size_t count, int32_t offset, bool write
 
 bool AudioClip::GetData(std::span<float> samples, int32_t offset) {
     if (IsDestroyed() || offset < 0 || length_ <= 0 || channels_ <= 0) return false;
-    if (loadType_ != LoadTypePcm) return false;  // compressed clips are not built yet
+    if (loadType_ == LoadTypeCompressed) {
+        std::shared_ptr<const CompressedMp3> data;
+        {
+            AudioMixer::Lock lock;
+            data = compressed_;
+        }
+        if (!data) return false;
+        std::lock_guard<std::mutex> hold(clipLock_);
+        if (!compressedReader_) compressedReader_ = std::make_unique<CompressedMp3FrameReader>(data);
+        const size_t channels = static_cast<size_t>(channels_);
+        int64_t frame = offset % length_;
+        for (size_t done = 0; done < samples.size();) {
+            const float* values = compressedReader_->GetFrame(frame);
+            const size_t run = std::min(channels, samples.size() - done);
+            std::copy_n(values, run, samples.data() + done);
+            done += run;
+            if (++frame >= length_) frame = 0;
+        }
+        return true;
+    }
+    if (loadType_ != LoadTypePcm) return false;
     if (samples.empty()) return true;
     return CopyPcm(samples.data(), samples.size(), offset, false);
 }
@@ -177,6 +213,8 @@ void AudioClip::Destroy() {
     if (IsDestroyed()) return;
     std::vector<float> floats;
     std::vector<int16_t> shorts;
+    std::shared_ptr<const CompressedMp3> data;
+    std::unique_ptr<CompressedMp3FrameReader> frameReader;
     {
         AudioMixer::Lock lock;
         AudioCompat::Object::Destroy();
@@ -184,10 +222,16 @@ void AudioClip::Destroy() {
         floatSamples_.clear();
         shorts = std::move(samples16_);
         samples16_.clear();
+        data = std::move(compressed_);
+        compressed_.reset();
     }
     SoundMemoryCounters::pcmBytes.fetch_sub(storageBytes_, std::memory_order_relaxed);
     storageBytes_ = 0;
-    // The moved-out arrays are freed here, with no lock held.
+    {
+        std::lock_guard<std::mutex> hold(clipLock_);
+        frameReader = std::move(compressedReader_);
+    }
+    // The moved-out arrays, data and reader are freed here, with no lock held.
 }
 
 namespace {
@@ -275,8 +319,7 @@ int32_t AudioClip::MixInto(AudioClipReader* reader, double& position, double ste
 }
 
 std::unique_ptr<AudioClipReader> AudioClipReader::Create(const std::shared_ptr<AudioClip>& clip) {
-    // Compressed clips would need their frame reader, which is not built yet.
-    if (!clip || clip->GetLoadType() != AudioClip::LoadTypeStreamed) return nullptr;
+    if (!clip || clip->GetLoadType() == AudioClip::LoadTypePcm) return nullptr;
     return std::make_unique<AudioClipReader>(clip);
 }
 
@@ -286,6 +329,9 @@ AudioClipReader::AudioClipReader(std::shared_ptr<AudioClip> clip) : clip_(std::m
     length_ = clip_->GetLengthFrames();
     if (clip_->GetLoadType() == AudioClip::LoadTypeStreamed)
         block_.assign(static_cast<size_t>(std::max(channels_, 1)) * (BlockFrames + 1), 0.0f);
+    if (clip_->GetLoadType() == AudioClip::LoadTypeCompressed) {
+        if (auto data = clip_->GetCompressedData()) compressed_ = std::make_unique<CompressedMp3FrameReader>(std::move(data));
+    }
 }
 
 void AudioClipReader::Reset() {
@@ -297,7 +343,14 @@ void AudioClipReader::Reset() {
 void AudioClipReader::GetFrame(int64_t index, float& left, float& right) {
     left = right = 0.0f;
     const int32_t c = channels_;
-    if (index < 0 || index >= length_ || c <= 0 || block_.empty()) return;
+    if (index < 0 || index >= length_ || c <= 0) return;
+    if (compressed_) {
+        const float* values = compressed_->GetFrame(index);
+        left = values[0];
+        right = c > 1 ? values[1] : left;
+        return;
+    }
+    if (block_.empty()) return;
     if (index < blockStart_ || index >= blockStart_ + blockFrames_) {
         if (nextExpectedFrame_ < 0 || nextExpectedFrame_ != index) {
             if (clip_->setPosition_) {

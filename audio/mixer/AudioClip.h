@@ -1,8 +1,8 @@
 #pragma once
 // A piece of sound with a fixed length in frames, a channel count and a rate.
-// Load type 0 holds PCM in memory (float or 16-bit samples), 2 is streamed: no
-// samples are held and a reader callback produces them on demand. (Load type 1,
-// compressed MP3 data, is not built yet.)
+// Load type 0 holds PCM in memory (float or 16-bit samples), 1 keeps MP3 data that is
+// decoded frame by frame while it is read, 2 is streamed: no samples are held and a
+// reader callback produces them on demand.
 //
 // Clips may be created on any thread and are read by the mixer on the audio
 // thread; the sample arrays are guarded by AudioMixer::Lock.
@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "audio/mixer/AudioObjects.h"
+#include "audio/mixer/CompressedMp3.h"
 
 class AudioClipReader;
 
@@ -42,6 +44,9 @@ public:
     // Stored as 16-bit samples (half the memory of floats).
     static std::shared_ptr<AudioClip> CreateFromFloat(std::string name, std::vector<float> samples,
                                                       int32_t channels, int32_t frequency);
+    // Length, channels and rate come from the data, which must hold 1 to 2^31 - 1 samples.
+    static std::shared_ptr<AudioClip> CreateCompressed(std::string name,
+                                                       std::shared_ptr<const CompressedMp3> data);
     // ArgumentException when channels, length or frequency (tested in that order)
     // is not positive.
     static void CheckCreateArguments(int32_t length, int32_t channels, int32_t frequency);
@@ -53,7 +58,7 @@ public:
     ~AudioClip() override;
 
     // Copies from frame (offset mod length), wrapping at the end. False for a
-    // destroyed or empty clip, a negative offset, or a non-PCM load type.
+    // destroyed or empty clip, a negative offset, or a streamed clip.
     bool GetData(std::span<float> samples, int32_t offset);
     // The reverse, for PCM clips only.
     bool SetData(std::span<const float> samples, int32_t offset);
@@ -76,6 +81,7 @@ public:
     int32_t GetLoadType() const { return loadType_; }
     bool IsStream() const { return stream_; }
     int64_t GetStorageBytes() const { return storageBytes_; }
+    std::shared_ptr<const CompressedMp3> GetCompressedData() const;
 
     // The play window: the audio layer never reads it; cutters and sound code do.
     int32_t playWindowStart = 0;
@@ -99,18 +105,24 @@ private:
     std::vector<int16_t> samples16_;
     ReaderCallback reader_;
     SetPositionCallback setPosition_;
+    std::shared_ptr<const CompressedMp3> compressed_;
+    // Guards only compressedReader_; taken after the mixer lock, never before it.
+    std::mutex clipLock_;
+    std::unique_ptr<CompressedMp3FrameReader> compressedReader_;  // made by the first GetData
     int64_t storageBytes_ = 0;
 };
 
-// One playing use of a streamed clip: pulls the clip's reader callback 4096 frames
-// at a time into a block sized once, keeping the last frame of the previous block
-// so the sampler can read frame n and n + 1 across a block boundary. Used on the
-// audio thread under the mixer lock.
+// One playing use of a streamed or compressed clip. A streamed clip's reader callback
+// is pulled 4096 frames at a time into a block sized once, keeping the last frame of
+// the previous block so the sampler can read frame n and n + 1 across a block
+// boundary; a compressed clip is read through the reader's own frame reader, so
+// several sources can play one clip at different places. Used on the audio thread
+// under the mixer lock.
 class AudioClipReader {
 public:
     static constexpr int32_t BlockFrames = 4096;
 
-    // A reader for a streamed clip; none for PCM clips or no clip.
+    // A reader for a streamed or compressed clip; none for PCM clips or no clip.
     static std::unique_ptr<AudioClipReader> Create(const std::shared_ptr<AudioClip>& clip);
     explicit AudioClipReader(std::shared_ptr<AudioClip> clip);
 
@@ -129,4 +141,5 @@ private:
     int64_t blockStart_ = 0;
     int32_t blockFrames_ = 0;
     int64_t nextExpectedFrame_ = -1;
+    std::unique_ptr<CompressedMp3FrameReader> compressed_;
 };

@@ -37,6 +37,11 @@ int32_t SwfSoundCharacter::ByteCount() const noexcept {
     return data ? static_cast<int32_t>(data->size()) : 0;
 }
 
+SwfByteBlock SwfSoundCharacter::GetData() const {
+    if (data) return data;
+    return dataSlice.Copy();
+}
+
 void SwfParser::DefineSound(SwfBitReader& reader) {
     auto character = std::make_shared<SwfSoundCharacter>(reader.ReadU16());
     const auto format = static_cast<int32_t>(reader.ReadUB(4));

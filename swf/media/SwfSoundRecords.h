@@ -51,6 +51,9 @@ public:
     // The bytes, wherever they are held (null when there are none).
     const uint8_t* Bytes() const noexcept;
     int32_t ByteCount() const noexcept;
+    // The sound's own block itself when it has one (an empty one included), otherwise a
+    // copy of its window into the movie body (null when the window lies outside it).
+    SwfByteBlock GetData() const;
 };
 
 struct SwfSoundStreamHeader {
