@@ -3,6 +3,7 @@
 // is assembled and run as the root's frame actions, and trace lines are collected.
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,11 +70,14 @@ struct TraceCase {
     std::vector<std::string> expected;
 };
 
+// Rows of one version share a machine: every block starts on a clean stack.
 inline void RunTraceCases(const std::vector<TraceCase>& cases) {
+    std::map<int32_t, std::unique_ptr<ActionMachine>> machines;
     for (const TraceCase& row : cases) {
         SCOPED_TRACE(std::string("SWF ") + std::to_string(row.version) + ":\n" + row.text);
-        ActionMachine machine(row.version);
-        EXPECT_EQ(machine.Run(row.text), row.expected);
+        std::unique_ptr<ActionMachine>& machine = machines[row.version];
+        if (!machine) machine = std::make_unique<ActionMachine>(row.version);
+        EXPECT_EQ(machine->Run(row.text), row.expected);
     }
 }
 
