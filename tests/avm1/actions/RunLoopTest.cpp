@@ -141,6 +141,23 @@ TEST(Avm1RunLoop, TheStackGrowsAndEachBlockStartsClean) {
     EXPECT_EQ(machine.interpreter->ExecutionState()->inUse, 0);
 }
 
+TEST(Avm1RunLoop, NestedBlocksRunOnTheirOwnStackUpToTheRecursionLimit) {
+    ActionMachine machine(6);
+    machine.context->maxRecursionDepth = 5;
+    // StopSounds reaches the host, which here runs the block again, as a clip event would.
+    const SwfByteBlock block = std::make_shared<const std::vector<uint8_t>>(
+        TestSwf::ActionAssembler::Assemble("Push \"keep\", \"junk\"\nStopSounds\nPop\nTrace"));
+    machine.context->stopAllSounds = [&machine, &block] {
+        machine.interpreter->ExecuteOnLargeStack(block, machine.root, nullptr);
+    };
+    machine.interpreter->ExecuteOnLargeStack(block, machine.root, nullptr);
+    EXPECT_EQ(machine.traces, std::vector<std::string>(5, "keep"));
+    EXPECT_TRUE(machine.Reported("Nested script execution exceeded the movie's recursion limit (5); the block was "
+                                 "abandoned. This usually means a clip event re-enters itself."));
+    EXPECT_EQ(machine.interpreter->UpdateDepth(), 0);
+    EXPECT_EQ(machine.interpreter->ExecutionState()->inUse, 0);
+}
+
 TEST(Avm1RunLoop, UncaughtAndNativeFailuresAreReportedNotThrown) {
     ActionMachine machine(6);
     machine.interpreter->ReportUncaughtException(Avm1Value::FromString(u"boom"));
