@@ -1,12 +1,22 @@
 #pragma once
-// The AVM1 interpreter as the runtime and the context see it: its context, the update
-// boundary that brackets every batch of script work, the entry that runs one action block
-// for a target clip, the running frame's SWF version and target-path resolution.
+// The AVM1 interpreter: runs the action blocks of one context (frame actions, clip events,
+// frame calls) on an operand stack with four global registers, a constant pool and a scope
+// chain. Every way of running code ends in Run, which walks the records of a frame and hands
+// each action to its handler through Dispatch.
 //
-// This build has no byte-code machine yet: ExecuteOnLargeStack hands the block to
-// `executeHook` when one is installed (tests record with it), and otherwise runs only the
-// GetURL actions of the block (getURL and fscommand); script functions answer undefined.
+// Source files, one per concern:
+//   Avm1Interpreter.cpp       construction, entry points, update boundaries, execution
+//                             states, limits and halting, target resolution
+//   Avm1RunLoop.cpp           Run, Dispatch, payload readers, stack/register/branch actions
+//   Avm1ValueActions.cpp      arithmetic, comparison, logical, bitwise and string actions
+//   Avm1PushActions.cpp       ConstantPool and Push
+//   Avm1TimelineActions.cpp   timeline, movie, URL and trace actions, frame calls, quality
+//
+// Bad byte code is ordinary input: every read is bounded, problems are reported through
+// `diagnostics` (category Avm1) and the block goes on or ends; the script time limit halts
+// the machine for good with one error.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,47 +24,102 @@
 #include <string_view>
 #include <vector>
 
+#include "avm1/interpreter/Avm1Frame.h"
+#include "avm1/values/Avm1Value.h"
 #include "base/gc/GcObject.h"
 #include "swf/SwfByteBlock.h"
-
-#include "avm1/values/Avm1Value.h"
 
 class Avm1Context;
 class Avm1Function;
 class DisplayObject;
+class MovieClip;
 class SwfDiagnostics;
 
 class Avm1Interpreter : public GcObject {
 public:
     using ExecuteHook = std::function<void(const SwfByteBlock& actions, DisplayObject* target, GcObject* extra)>;
 
+    // The operand stack and the four global registers, shared by the frames of one entry.
+    class Avm1ExecutionState : public GcObject {
+    public:
+        static Avm1ExecutionState* Create();
+        void Trace(GcTracer& tracer) override;
+
+        Avm1Value Pop() noexcept;
+        void Push(const Avm1Value& value);
+        // Room for n more values (capacity doubles); throws OutOfMemoryException past 2^30.
+        void Reserve(int32_t n);
+        void Truncate(int32_t n);
+        // Clears the entries below the high-water mark and empties the stack.
+        void Reset();
+        void RaiseHighWater() noexcept {
+            if (top > highWater) highWater = top;
+        }
+
+        std::vector<Avm1Value> stack = std::vector<Avm1Value>(64);
+        int32_t top = 0;
+        int32_t highWater = 0;
+        Avm1Value registers[4]{};
+        uint8_t inUse = 0;
+        uint8_t frameReset = 0;
+    };
+
     // A null context gets a new one of SWF 8 with the builtins installed (a machine on its
     // own, for tools and tests). The context's interpreter becomes this one.
     explicit Avm1Interpreter(Avm1Context* context = nullptr);
-    // The machine of one movie: script problems go to `diagnostics` (may be empty).
+    // The machine of one movie: script problems go to `diagnostics` (a new record when empty).
     Avm1Interpreter(Avm1Context* context, std::shared_ptr<SwfDiagnostics> diagnostics);
 
     void Trace(GcTracer& tracer) override;
 
     Avm1Context* GetContext() const noexcept { return context_; }
 
-    // Nestable; the outermost BeginUpdate records the clock. EndUpdate without a matching
-    // BeginUpdate throws InvalidOperationException.
+    // ---- entry points and update boundaries ----
+    // Nestable; the outermost BeginUpdate takes the clock readings of the script time limit.
+    // EndUpdate without a matching BeginUpdate throws InvalidOperationException.
     void BeginUpdate();
     void EndUpdate();
     int32_t UpdateDepth() const noexcept { return updateDepth_; }
     // Steady-clock nanoseconds taken by the outermost BeginUpdate.
     int64_t UpdateStartNanoseconds() const noexcept { return updateStart_; }
-
-    // Runs `actions` with `target` as the target clip; script errors travel as exceptions.
+    // Runs `actions` for the clip `target`; `extra` is the event object (a button) whose
+    // script object becomes `this`, or null. Failures are reported, never thrown.
     void ExecuteOnLargeStack(const SwfByteBlock& actions, DisplayObject* target, GcObject* extra);
+    // Per movie frame: clears the getTimer drift and, when no code runs, the operand stack.
+    void StartMovieFrame();
+    // Takes the execution state for an entry: a fresh one when the current one is in use
+    // (returned is the previous state to give back), else null.
+    Avm1ExecutionState* AcquireExecutionState();
+    void ReleaseExecutionState(Avm1ExecutionState* previous);
+    void ReportUncaughtException(const Avm1Value& value);
+    static std::vector<Avm1Object*> BuildClipScopeChain(Avm1Context* context, DisplayObject* clip, Avm1Object* extra);
+    bool IsTargetRemoved(DisplayObject* clip) const;
+    int32_t GetRecursionLimit() const;
 
-    // The frame being run, if any, and its SWF version (0 or less: the context decides).
-    bool HasCurrentFrame() const noexcept { return frameDepth_ > 0; }
-    int32_t GetCurrentFrameSwfVersion() const noexcept { return frameSwfVersion_; }
+    // ---- the run loop ----
+    void Run(Avm1Frame* frame);
+    void Dispatch(Avm1Frame* frame, uint8_t code, int32_t payloadOffset, int32_t payloadLength);
+    void SetCurrentFrame(Avm1Frame* frame);
+    Avm1Frame* CurrentFrame() const noexcept { return currentFrame_; }
+    Avm1ExecutionState* ExecutionState() const noexcept { return state_; }
+    Avm1ConstantPool* CurrentConstantPool() const noexcept { return constantPool_; }
+
+    // ---- limits and halting ----
+    double ElapsedScriptMilliseconds() const;
+    void HaltOnTimeout(Avm1Frame* frame);
+    void HaltNeverEnding(Avm1Frame* frame, const std::string& reason);
+    void HaltWithMessage(const std::string& message);
+    bool IsHalted() const noexcept { return halted_ != 0; }
+    // Nanoseconds of host work that blocked the main thread; not script time.
+    static std::atomic<int64_t> excludedTimeNanoseconds;
+
+    // ---- the frame being run ----
+    bool HasCurrentFrame() const noexcept { return frameDepth_ > 0 || currentFrame_ != nullptr; }
+    int32_t GetCurrentFrameSwfVersion() const noexcept;
     // The version of the code being run, else the context's default.
     int32_t GetCurrentSwfVersion() const;
-    // Enters and leaves a frame of the given SWF version (the run loop brackets each frame).
+    // Enters and leaves a frame of the given SWF version without code (natives run for a
+    // version outside any block).
     void EnterFrame(int32_t swfVersion);
     void LeaveFrame();
 
@@ -64,7 +129,7 @@ public:
     DisplayObject* ResolveTarget(const Avm1Value& target, DisplayObject* base, bool emptyPathIsBase);
 
     // Runs a script function's body: `scriptCallHook` when installed (tests record with
-    // it), else undefined until the byte-code machine exists.
+    // it), else undefined until function calls exist.
     Avm1Value CallScriptFunction(Avm1Function* function, const Avm1Value& thisValue,
                                  const std::vector<Avm1Value>& arguments, int32_t superDepth);
     using ScriptCallHook =
@@ -74,8 +139,39 @@ public:
     // Advances the setInterval and setTimeout timers by one frame's milliseconds. No
     // timers exist before the builtins that create them.
     void AdvanceIntervals(double milliseconds);
-    // Clears the per-frame state (the context's blocked time of the frame).
+    // Per movie frame: the context's blocked time of the frame, then StartMovieFrame.
     void ResetFrameState();
+
+    // ---- payload readers (every handler reads its record through them) ----
+    static int32_t ReadPayloadU16(const std::vector<uint8_t>& code, int32_t offset) noexcept;
+    static int32_t ReadPayloadI32(const std::vector<uint8_t>& code, int32_t offset) noexcept;
+    static int32_t FindPayloadEnd(const std::vector<uint8_t>& code, int32_t offset, int32_t limit) noexcept;
+    std::u16string DecodePayloadString(const std::vector<uint8_t>& code, int32_t offset, int32_t length);
+    std::u16string ReadPayloadString(const std::vector<uint8_t>& code, int32_t offset, int32_t limit);
+    bool CheckPayloadLength(uint8_t code, int32_t length, int32_t required);
+
+    // ---- executors and operator routines (shared by the handlers) ----
+    void PushValue(const Avm1Value& value) { state_->Push(value); }
+    Avm1Value PopValue() noexcept { return state_->Pop(); }
+    Avm1Value ExecuteBinaryAction(Avm1Frame* frame, uint8_t code, const Avm1Value& a, const Avm1Value& b);
+    Avm1Value ExecuteUnaryAction(Avm1Frame* frame, uint8_t code, const Avm1Value& value);
+    Avm1Value ExecuteTernaryAction(uint8_t code, const Avm1Value& string, const Avm1Value& index,
+                                   const Avm1Value& count);
+    void ExecuteTimelineAction(Avm1Frame* frame, uint8_t code);
+    Avm1Value AddValues(const Avm1Value& left, const Avm1Value& right);
+    Avm1Value LessThan(const Avm1Value& left, const Avm1Value& right);
+    std::u16string CharFromCode(int32_t code);
+    static std::u16string Substring(const std::u16string& text, int32_t index, int32_t count);
+    double ToNumberOf(const Avm1Value& value);
+    double GetTimeValue();
+    double RandomBelow(double maximum);
+    Avm1Value GetConstant(Avm1Frame* frame, int32_t index);
+    Avm1Value GetRegister(Avm1Frame* frame, int32_t index) const;
+    void SetRegister(Avm1Frame* frame, int32_t index, const Avm1Value& value);
+    void ToggleQuality();
+    void CallFrame(Avm1Frame* frame, const Avm1Value& operand);
+    // A frame operand as a clip and a 1-based frame number; false when it names none.
+    bool ResolveFrameOperand(Avm1Frame* frame, const Avm1Value& operand, MovieClip*& clip, int32_t& frameNumber);
 
     ExecuteHook executeHook;
     std::shared_ptr<SwfDiagnostics> diagnostics;
@@ -91,12 +187,45 @@ public:
     std::vector<BackgroundCompileRequest> backgroundCompileQueue;
 
 private:
-    void RunUrlActions(const std::vector<uint8_t>& bytes, DisplayObject* target);
+    void ExecuteBlock(const SwfByteBlock& actions, DisplayObject* target, GcObject* extra);
+    // One record's handlers, by family.
+    void ValueAction(Avm1Frame* frame, uint8_t code);
+    void StackAction(Avm1Frame* frame, uint8_t code, int32_t payloadOffset, int32_t payloadLength);
+    void TimelineAction(Avm1Frame* frame, uint8_t code, int32_t payloadOffset, int32_t payloadLength);
+    void ConstantPoolAction(Avm1Frame* frame, int32_t payloadOffset, int32_t payloadLength);
+    void PushAction(Avm1Frame* frame, int32_t payloadOffset, int32_t payloadLength);
+    void UndefinedAction(uint8_t code, int32_t payloadOffset);
+    // The one place for codes whose actions come with the variable, object, function and
+    // clip parts of the machine.
+    void NotYetHandledAction(uint8_t code, int32_t payloadOffset);
+    void GetUrlAction(Avm1Frame* frame, int32_t payloadOffset, int32_t payloadLength);
+    void GetUrl2Action(Avm1Frame* frame, int32_t payloadOffset, int32_t payloadLength);
+    void TraceValue(Avm1Frame* frame, const Avm1Value& value);
+    void SetTargetByName(Avm1Frame* frame, const std::u16string& path);
+    // The target clip of a timeline action, null when the action must do nothing.
+    MovieClip* TimelineTarget(Avm1Frame* frame) const;
+    bool TruthOf(Avm1Frame* frame, const Avm1Value& value);
+    int32_t FrameVersion(Avm1Frame* frame) const;
+    int32_t RunningVersion() const;
+    std::string ScriptName(Avm1Frame* frame) const;
+    void Warn(const std::string& message);
+    void Error(const std::string& message);
 
     Avm1Context* context_ = nullptr;
+    Avm1ExecutionState* state_ = nullptr;
+    Avm1ConstantPool* constantPool_ = nullptr;
+    std::u16string rememberedQuality_ = u"HIGH";
+    std::vector<Avm1Frame*> frameStack_;
+    Avm1Frame* currentFrame_ = nullptr;
+    int32_t actionCounter_ = 0;
     int32_t frameDepth_ = 0;
     int32_t frameSwfVersion_ = 0;
     std::vector<int32_t> outerFrameVersions_;
     int32_t updateDepth_ = 0;
     int64_t updateStart_ = 0;
+    double updateStartMilliseconds_ = 0;
+    int64_t excludedMark_ = 0;
+    uint8_t halted_ = 0;
+    int32_t nestingDepth_ = 0;
+    int32_t frameCallDepth_ = 0;
 };

@@ -5,8 +5,14 @@
 #include <cstring>
 #include <limits>
 
+#include <array>
+#include <typeinfo>
+
 #include "avm1/context/Avm1Context.h"
+#include "avm1/objects/Avm1Function.h"
 #include "avm1/objects/Avm1Object.h"
+#include "avm1/values/Avm2Rope.h"
+#include "base/gc/GcHeap.h"
 #include "base/gc/GcString.h"
 #include "base/gc/GcTracer.h"
 
@@ -48,12 +54,18 @@ Avm1Object* Avm1Value::AsObject() const noexcept {
 }
 
 GcString* Avm1Value::GetGcString() const noexcept {
-    return _kind == Avm1ValueKind::String ? static_cast<GcString*>(_reference) : nullptr;
+    return _kind == Avm1ValueKind::String && !_isRope ? static_cast<GcString*>(_reference) : nullptr;
 }
 
 const std::u16string& Avm1Value::AsString(const Avm1Value& value) noexcept {
     if (value._kind != Avm1ValueKind::String || !value._reference) return EmptyText();
+    if (value._isRope) return Avm2Rope::Flatten(static_cast<Avm2Rope*>(value._reference));
     return static_cast<GcString*>(value._reference)->Text();
+}
+
+int32_t Avm1Value::StringLength(const Avm1Value& value) noexcept {
+    if (value._kind != Avm1ValueKind::String) return 0;
+    return Avm2Rope::LengthOf(value._reference, value._isRope);
 }
 
 void Avm1Value::Trace(GcTracer& tracer) const { tracer.Mark(_reference); }
@@ -75,8 +87,8 @@ bool Avm1Value::ToBoolean(const Avm1Value& value, int32_t swfVersion) {
 }
 
 bool Avm1Value::StringToBoolean(const Avm1Value& value, int32_t swfVersion) {
+    if (swfVersion >= 7) return StringLength(value) != 0;
     const std::u16string& text = AsString(value);
-    if (swfVersion >= 7) return !text.empty();
     const double number = ParseNumber(text, swfVersion);
     return number != 0.0 && !std::isnan(number);
 }
@@ -148,7 +160,50 @@ double Avm1Value::ParseNumber(std::u16string_view text, int32_t swfVersion) {
         const double value = ScanDecimal(text, false);
         return std::isnan(value) ? 0.0 : value;
     }
+    if (swfVersion >= 6) {
+        const size_t s = !text.empty() && (text[0] == u'+' || text[0] == u'-') ? 1 : 0;
+        if (text.size() > s + 1 && text[s] == u'0' && (text[s + 1] == u'x' || text[s + 1] == u'X'))
+            return ParseRadixInteger(text, 2, 16);
+        if (text.size() > s && text[s] == u'0') {
+            bool octal = true;
+            for (size_t i = s + 1; i < text.size() && octal; ++i) octal = text[i] >= u'0' && text[i] <= u'7';
+            if (octal) return ParseRadixInteger(text, 0, 8);
+        }
+    }
     return ScanDecimal(text, true);
+}
+
+double Avm1Value::ParseRadixInteger(std::u16string_view text, int32_t start, int32_t radix) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    if (start < 0 || static_cast<size_t>(start) >= text.size()) return nan;
+    size_t at = static_cast<size_t>(start);
+    bool negative = false;
+    if (text[at] == u'+' || text[at] == u'-') {
+        negative = text[at] == u'-';
+        if (++at == text.size()) return nan;
+    }
+    uint32_t accumulator = 0;  // wraps modulo 2^32 like the player's 32-bit integer
+    for (; at < text.size(); ++at) {
+        const char16_t unit = text[at];
+        int32_t digit;
+        if (unit >= u'0' && unit <= u'9') digit = unit - u'0';
+        else if (unit >= u'a' && unit <= u'z') digit = unit - u'a' + 10;
+        else if (unit >= u'A' && unit <= u'Z') digit = unit - u'A' + 10;
+        else return nan;
+        if (digit >= radix) return nan;
+        accumulator = accumulator * static_cast<uint32_t>(radix);
+        accumulator = negative ? accumulator - static_cast<uint32_t>(digit) : accumulator + static_cast<uint32_t>(digit);
+    }
+    return static_cast<double>(static_cast<int32_t>(accumulator));
+}
+
+bool Avm1Value::ToArrayIndex(double x, int32_t& index) noexcept {
+    if (x >= 0 && x < 2147483647.0 && x == std::trunc(x)) {
+        index = static_cast<int32_t>(x);
+        return true;
+    }
+    index = -1;
+    return false;
 }
 
 double Avm1Value::ToNumber(const Avm1Value& value, Avm1Context* context) {
@@ -192,6 +247,7 @@ std::u16string Avm1Value::NumberToString(double x) {
     if (x == 0) return u"0";
     if (x >= -2147483648.0 && x <= 2147483647.0 && x == std::trunc(x)) {
         const int64_t integer = static_cast<int64_t>(x);
+        if (integer >= 0 && integer <= 4095) return IndexNameString(static_cast<int32_t>(integer))->Text();
         std::string text = std::to_string(integer);
         return std::u16string(text.begin(), text.end());
     }
@@ -314,4 +370,180 @@ std::u16string Avm1Value::ConvertToString(const Avm1Value& value, Avm1Context* c
 std::u16string Avm1Value::ToString(const Avm1Value& value, Avm1Context* context) {
     if (value._kind == Avm1ValueKind::String) return AsString(value);
     return ConvertToString(value, context);
+}
+
+// ---- names, kinds, equality ----
+
+GcString* Avm1Value::IndexNameString(int32_t index) {
+    static std::array<GcString*, 4096> names{};
+    GcString*& name = names[static_cast<size_t>(index)];
+    if (!name) {
+        const std::string digits = std::to_string(index);
+        name = GcString::CreatePinned(std::u16string(digits.begin(), digits.end()));
+    }
+    return name;
+}
+
+std::u16string Avm1Value::IndexToName(int32_t index) {
+    if (index >= 0 && index <= 4095) return IndexNameString(index)->Text();
+    const std::string digits = std::to_string(index);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+Avm1Value Avm1Value::QuietNaNCopy(const Avm1Value& value) noexcept {
+    if (value._kind != Avm1ValueKind::Number || !std::isnan(value._number)) return value;
+    Avm1Value copy = value;
+    copy._number = std::bit_cast<double>(std::bit_cast<uint64_t>(value._number) | (uint64_t(1) << 51));
+    return copy;
+}
+
+std::u16string Avm1Value::TypeOf(const Avm1Value& value) {
+    switch (value._kind) {
+        case Avm1ValueKind::Undefined: return u"undefined";
+        case Avm1ValueKind::Null: return u"null";
+        case Avm1ValueKind::Boolean: return u"boolean";
+        case Avm1ValueKind::Number: return u"number";
+        case Avm1ValueKind::String: return u"string";
+        case Avm1ValueKind::Object: {
+            Avm1Object* object = value.AsObject();
+            if (!object) return u"object";
+            if (typeid(*object) == typeid(Avm1Function)) return u"function";
+            if (object->IsPathReference()) return u"movieclip";
+            return u"object";
+        }
+    }
+    return u"undefined";
+}
+
+namespace {
+
+bool SameNumbers(double a, double b) noexcept {
+    if (std::isnan(a) && std::isnan(b)) return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+    return a == b;
+}
+
+bool IsClipObject(const Avm1Value& value) noexcept {
+    Avm1Object* object = value.AsObject();
+    return object && object->IsPathReference();
+}
+
+// The valueOf of an object operand; undefined for an object value without a reference.
+Avm1Value ValueOfOperand(const Avm1Value& value, Avm1Context* context) {
+    Avm1Object* object = value.AsObject();
+    return object ? object->ValueOf(context) : Avm1Value::Undefined();
+}
+
+bool LooseCompare(const Avm1Value& a, const Avm1Value& b, Avm1Context* context, int32_t depth) {
+    // valueOf answering objects can only recurse a few times before the rows settle; the
+    // bound keeps a hostile chain of valueOf results finite.
+    if (depth > 64) return false;
+    const Avm1ValueKind ka = a.Kind();
+    const Avm1ValueKind kb = b.Kind();
+    if (a.IsUndefinedOrNull() && b.IsUndefinedOrNull()) return true;
+    if (ka == Avm1ValueKind::Object && kb == Avm1ValueKind::Object) {
+        if (a.GetReference() == b.GetReference()) return true;
+        const bool clipA = IsClipObject(a), clipB = IsClipObject(b);
+        if (clipA && clipB) return a.AsObject()->ToString(context) == b.AsObject()->ToString(context);
+        if (clipA) {
+            const Avm1Value vb = ValueOfOperand(b, context);
+            if (vb.Kind() == Avm1ValueKind::Object && !IsClipObject(vb)) return false;
+            return LooseCompare(a, vb, context, depth + 1);
+        }
+        if (clipB) {
+            const Avm1Value va = ValueOfOperand(a, context);
+            if (va.Kind() == Avm1ValueKind::Object && !IsClipObject(va)) return false;
+            return LooseCompare(va, b, context, depth + 1);
+        }
+        return false;
+    }
+    if (ka == Avm1ValueKind::Boolean && kb == Avm1ValueKind::Boolean) return a.GetNumber() == b.GetNumber();
+    if (ka == Avm1ValueKind::Number && kb == Avm1ValueKind::Number) return SameNumbers(a.GetNumber(), b.GetNumber());
+    if (ka == Avm1ValueKind::String && kb == Avm1ValueKind::String)
+        return Avm1Value::AsString(a) == Avm1Value::AsString(b);
+    if (ka == Avm1ValueKind::Boolean) return LooseCompare(Avm1Value::FromNumber(a.GetNumber()), b, context, depth + 1);
+    if (kb == Avm1ValueKind::Boolean) return LooseCompare(a, Avm1Value::FromNumber(b.GetNumber()), context, depth + 1);
+    if (ka == Avm1ValueKind::Number && kb == Avm1ValueKind::String)
+        return a.GetNumber() == Avm1Value::ToNumber(b, context);
+    if (ka == Avm1ValueKind::String && kb == Avm1ValueKind::Number)
+        return Avm1Value::ToNumber(a, context) == b.GetNumber();
+    if (ka == Avm1ValueKind::Object) {
+        const Avm1Value va = ValueOfOperand(a, context);
+        if (va.Kind() == Avm1ValueKind::Object) return false;
+        return LooseCompare(va, b, context, depth + 1);
+    }
+    if (kb == Avm1ValueKind::Object) {
+        const Avm1Value vb = ValueOfOperand(b, context);
+        if (vb.Kind() == Avm1ValueKind::Object) return false;
+        return LooseCompare(a, vb, context, depth + 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Avm1Value::LooseEquals(const Avm1Value& a, const Avm1Value& b, Avm1Context* context) {
+    if (context && VersionOf(context) <= 5) {
+        // b's valueOf runs before a's.
+        const Avm1Value vb = b.Kind() == Avm1ValueKind::Object ? ValueOfOperand(b, context) : b;
+        const Avm1Value va = a.Kind() == Avm1ValueKind::Object ? ValueOfOperand(a, context) : a;
+        return LooseCompare(va, vb, context, 0);
+    }
+    return LooseCompare(a, b, context, 0);
+}
+
+bool Avm1Value::StrictEquals(const Avm1Value& a, const Avm1Value& b) noexcept {
+    if (a._kind != b._kind) return false;
+    switch (a._kind) {
+        case Avm1ValueKind::Undefined:
+        case Avm1ValueKind::Null: return true;
+        case Avm1ValueKind::Boolean: return a._number == b._number;
+        case Avm1ValueKind::Number: return SameNumbers(a._number, b._number);
+        case Avm1ValueKind::String: return AsString(a) == AsString(b);
+        case Avm1ValueKind::Object: return a._reference == b._reference;
+    }
+    return false;
+}
+
+// ---- concatenation ----
+
+namespace {
+
+constexpr int64_t RopeThreshold = 1024;
+constexpr int64_t MaxStringLength = 2147483647;
+
+// The payload of a string value, the shared empty string for a null reference.
+GcObject* PayloadOf(const Avm1Value& value) {
+    return value.GetReference() ? value.GetReference() : GcString::Empty();
+}
+
+}  // namespace
+
+Avm1Value Avm1Value::Concat(const Avm1Value& left, const Avm1Value& right) {
+    const int64_t l = StringLength(left);
+    const int64_t r = StringLength(right);
+    const int64_t total = l + r;
+    if (total < RopeThreshold || total > MaxStringLength) {
+        std::u16string text;
+        text.reserve(static_cast<size_t>(total));
+        text += Avm2Rope::TextOf(left.GetReference(), left._isRope);
+        text += Avm2Rope::TextOf(right.GetReference(), right._isRope);
+        return FromString(std::move(text));
+    }
+    return FromRope(Avm2Rope::Create(PayloadOf(left), left._isRope, PayloadOf(right), right._isRope,
+                                     static_cast<int32_t>(total)));
+}
+
+Avm1Value Avm1Value::ConcatText(const Avm1Value& value, std::u16string_view text, bool prepend) {
+    const int64_t l = StringLength(value);
+    const int64_t t = static_cast<int64_t>(text.size());
+    if (l + t < RopeThreshold || l + t > MaxStringLength) {
+        std::u16string joined;
+        joined.reserve(static_cast<size_t>(l + t));
+        if (prepend) joined += text;
+        joined += AsString(value);
+        if (!prepend) joined += text;
+        return FromString(std::move(joined));
+    }
+    const Avm1Value part = text.empty() ? EmptyString() : FromGcString(GcString::FromView(text.data(), text.size()));
+    return prepend ? Concat(part, value) : Concat(value, part);
 }

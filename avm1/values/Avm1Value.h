@@ -4,9 +4,8 @@
 // with a null reference reads as the empty string, an object value never holds null). The
 // holder of a value traces its reference (GcTraceValue below, or Avm1Value::Trace).
 //
-// The conversions here are the share the context and the object base need; the full set of
-// value conversions (ParseNumber with its radix rules, equality, concatenation through ropes)
-// comes with the interpreter.
+// Long concatenations are kept as ropes (Avm2Rope, `_isRope` set): AsString flattens them
+// on demand.
 
 #include <cstdint>
 #include <string>
@@ -24,7 +23,7 @@ struct Avm1Value {
     double _number = 0.0;
     GcObject* _reference = nullptr;
     Avm1ValueKind _kind = Avm1ValueKind::Undefined;
-    // Set when the reference is a rope; no rope exists on this side yet, so always false.
+    // Set when the reference of a string value is an Avm2Rope.
     bool _isRope = false;
 
     static Avm1Value Undefined() noexcept { return {}; }
@@ -33,6 +32,11 @@ struct Avm1Value {
     static Avm1Value FromNumber(double value) noexcept { return Make(Avm1ValueKind::Number, value, nullptr); }
     // Null gives the null value.
     static Avm1Value FromObject(Avm1Object* object) noexcept;
+    static Avm1Value FromRope(GcObject* rope) noexcept {
+        Avm1Value value = Make(Avm1ValueKind::String, 0.0, rope);
+        value._isRope = true;
+        return value;
+    }
     // A new managed string holding the text; the shared empty string value for empty text.
     static Avm1Value FromString(std::u16string text);
     static Avm1Value FromString(const char16_t* text) { return FromString(std::u16string(text ? text : u"")); }
@@ -53,8 +57,10 @@ struct Avm1Value {
     double GetNumber() const noexcept { return _number; }
     // The object of an object value, else null.
     Avm1Object* AsObject() const noexcept;
-    // The managed string of a string value (null for the empty value without a reference).
+    // The managed string of a flat string value (null for the empty value without a
+    // reference and for a rope).
     GcString* GetGcString() const noexcept;
+    bool IsRope() const noexcept { return _isRope; }
     GcObject* GetReference() const noexcept { return _reference; }
 
     // The text of a string value (empty for every other kind).
@@ -76,6 +82,25 @@ struct Avm1Value {
     // whole text must be the number (strict) or its longest leading number counts (lenient).
     static double ScanDecimal(std::u16string_view text, bool strict);
     static double ParseNumber(std::u16string_view text, int32_t swfVersion);
+    // Digits of the radix from `start` on, one sign allowed, in a wrapping 32-bit accumulator;
+    // NaN for anything else.
+    static double ParseRadixInteger(std::u16string_view text, int32_t start, int32_t radix);
+    // 0 <= x < 2147483647 without a fraction; else false with -1.
+    static bool ToArrayIndex(double x, int32_t& index) noexcept;
+    static std::u16string TypeOf(const Avm1Value& value);
+    // The `==` of the running SWF version (before 6 objects compare through valueOf).
+    static bool LooseEquals(const Avm1Value& a, const Avm1Value& b, Avm1Context* context);
+    static bool StrictEquals(const Avm1Value& a, const Avm1Value& b) noexcept;
+    // Joins two string values: flat below 1024 units, a rope from there on.
+    static Avm1Value Concat(const Avm1Value& left, const Avm1Value& right);
+    static Avm1Value ConcatText(const Avm1Value& value, std::u16string_view text, bool prepend);
+    // The decimal name of an index; 0..4095 come from a process-wide table of pinned strings.
+    static std::u16string IndexToName(int32_t index);
+    static GcString* IndexNameString(int32_t index);
+    // A signalling NaN comes back quiet; everything else unchanged.
+    static Avm1Value QuietNaNCopy(const Avm1Value& value) noexcept;
+    // Length in UTF-16 units of a string value (ropes without flattening); 0 for other kinds.
+    static int32_t StringLength(const Avm1Value& value) noexcept;
 
     // Marks the reference of the value.
     void Trace(GcTracer& tracer) const;
