@@ -118,6 +118,10 @@ bool Avm1DisplayProperties::TryGetPseudoMember(DisplayObject* object, const std:
 
 // ---- every display object ----
 
+std::u16string Avm1DisplayObjectWrapper::ToString(Avm1Context*) {
+    return displayObject ? displayObject->GetTargetPath() : std::u16string();
+}
+
 Avm1Value Avm1DisplayObjectWrapper::GetMember(const std::u16string& name, Avm1Context* context) {
     if (!HasOwnMember(name, context)) {
         Avm1Value value;

@@ -29,8 +29,11 @@ public:
     std::u16string GetClassName() const override;
     bool IsBuiltinInstance() const noexcept override { return true; }
     bool IsNonClipDisplayObject() const noexcept override { return true; }
-    // A display object's script object is its own value.
+    // A display object's script object is its own value and its own primitive.
     Avm1Value ValueOf(Avm1Context* context) override { return Avm1Value::FromObject(this); }
+    Avm1Value ToPrimitive(Avm1Context* context) override { return Avm1Value::FromObject(this); }
+    // The dot target path of the display object; empty without one.
+    std::u16string ToString(Avm1Context* context) override;
     bool HasVirtualMembers() const noexcept override { return true; }
     Avm1Value GetMember(const std::u16string& name, Avm1Context* context) override;
     bool TryGetMember(const std::u16string& name, Avm1Context* context, Avm1Value& value) override;

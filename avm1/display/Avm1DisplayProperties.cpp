@@ -1,5 +1,6 @@
 #include "avm1/display/Avm1DisplayProperties.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "display/text/TextFieldObject.h"
 #include "display/video/VideoObject.h"
 #include "player/diagnostics/SwfDiagnostics.h"
+#include "swf/SwfTimeline.h"
 
 namespace {
 
@@ -387,7 +389,20 @@ namespace {
 Avm1Value FrameProperty(DisplayObject* object, int32_t index, Avm1Context* context) {
     MovieClip* clip = object->AsMovieClip();
     if (!clip) return Avm1Value::Undefined();
-    return Avm1Value::Undefined();
+    if (clip->unloaded) return Avm1Value::FromNumber(0);
+    const SwfTimeline* timeline = clip->GetTimeline().get();
+    const int32_t parsed = timeline ? static_cast<int32_t>(timeline->frames.size()) : 0;
+    const int32_t declared = timeline ? timeline->declaredFrameCount : -1;
+    if (index == 4) {
+        if (clip->deferredConstruction && !clip->constructed) return Avm1Value::FromNumber(0);
+        if (declared != 0 && parsed > 0) return Avm1Value::FromNumber(clip->currentFrame + 1);
+        return Avm1Value::FromNumber(0);
+    }
+    const int32_t total = declared < 0 ? std::max(parsed, 1) : declared;
+    // A loaded movie still streaming in has only its parsed frames.
+    if (index == 12 && clip->movieRoot && clip->waitingForLoad)
+        return Avm1Value::FromNumber(std::min(total, std::max(parsed, 1)));
+    return Avm1Value::FromNumber(total);
 }
 
 }  // namespace

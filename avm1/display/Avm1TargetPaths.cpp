@@ -289,6 +289,15 @@ Avm1Object* ResolveScopePath(Avm1Context* context, const Avm1ScriptFrame& frame,
     return current;
 }
 
+Avm1Object* RedirectStaleClipObject(Avm1Context* context, const Avm1ScriptFrame* frame, Avm1Object* object) {
+    auto* clipObject = dynamic_cast<Avm1MovieClipObject*>(object);
+    if (!context || !clipObject || !clipObject->IsDetached()) return object;
+    DisplayObject* source = frame ? frame->sourceClip : nullptr;
+    MovieClip* sourceClip = source ? source->AsMovieClip() : nullptr;
+    if (source && source->GetParent() && !(sourceClip && sourceClip->removed)) return context->WrapDisplayObject(source);
+    return ScriptObjectOf(context, context->FindRoot(nullptr));
+}
+
 Avm1Object* ResolveInScopeChain(Avm1Context* context, const Avm1ScriptFrame& frame, const std::u16string& path) {
     for (auto it = frame.scopeChain.rbegin(); it != frame.scopeChain.rend(); ++it)
         if (Avm1Object* found = ResolveScopePath(context, frame, *it, path, true, true)) return found;

@@ -62,6 +62,9 @@ DisplayObject* ResolveTargetStrict(Avm1Context* context, const Avm1ScriptFrame* 
 // "_root" and levels only when allowed.
 Avm1Object* ResolveScopePath(Avm1Context* context, const Avm1ScriptFrame& frame, Avm1Object* start,
                              const std::u16string& path, bool allowRootAndLevels, bool allowThis);
+// A detached clip object (its clip gone for good, nothing at its path) is replaced by the
+// script object of the frame's source clip while that is on stage, else of the root movie.
+Avm1Object* RedirectStaleClipObject(Avm1Context* context, const Avm1ScriptFrame* frame, Avm1Object* object);
 // ResolveScopePath from each scope entry, innermost first; the first result wins.
 Avm1Object* ResolveInScopeChain(Avm1Context* context, const Avm1ScriptFrame& frame, const std::u16string& path);
 

@@ -88,7 +88,7 @@ LookupResult LookupVariable(Avm1Context* context, Avm1ScriptFrame& frame, const 
     }
     Avm1Object* global = context->GetGlobalObject();
     for (size_t i = frame.scopeChain.size(); i-- > 0;) {
-        Avm1Object* entry = frame.scopeChain[i];
+        Avm1Object* entry = Avm1TargetPaths::RedirectStaleClipObject(context, &frame, frame.scopeChain[i]);
         if (!entry) continue;
         if (i == 0 && version < 6 && entry == global && SwfCaseMapping::IgnoreCaseEqual::Equal(name, u"_global")) continue;
         Avm1Value value;
@@ -105,8 +105,27 @@ LookupResult LookupVariable(Avm1Context* context, Avm1ScriptFrame& frame, const 
             result.hasOwner = result.resolved = true;
             return result;
         }
+        if (i == 1 && LookupTargetSpecialName(context, frame, name, version, value)) {
+            result.value = value;
+            result.owner = Avm1Value::FromObject(entry);
+            result.hasOwner = result.resolved = result.pseudo = true;
+            return result;
+        }
     }
     return result;
+}
+
+bool LookupTargetSpecialName(Avm1Context* context, const Avm1ScriptFrame& frame, const std::u16string& name,
+                             int32_t version, Avm1Value& value) {
+    value = Avm1Value::Undefined();
+    if (!context || version != context->GetSwfVersion()) return false;
+    DisplayObject* target = Avm1TargetPaths::GetEffectiveTarget(context, frame);
+    MovieClip* clip = target ? target->AsMovieClip() : nullptr;
+    if (clip && clip->removed) {
+        auto* clipObject = dynamic_cast<Avm1MovieClipObject*>(context->WrapDisplayObject(clip));
+        if (clipObject && clipObject->IsDetached()) target = context->FindRoot(nullptr);
+    }
+    return Avm1DisplayProperties::TryGetPseudoMember(target, name, context, value);
 }
 
 Avm1Value GetVariable(Avm1Context* context, Avm1ScriptFrame& frame, const std::u16string& name) {
@@ -130,7 +149,7 @@ void SetVariable(Avm1Context* context, Avm1ScriptFrame& frame, const std::u16str
         return;
     }
     for (size_t i = frame.scopeChain.size(); i-- > 0;) {
-        Avm1Object* entry = frame.scopeChain[i];
+        Avm1Object* entry = Avm1TargetPaths::RedirectStaleClipObject(context, &frame, frame.scopeChain[i]);
         if (!entry) continue;
         if (entry->TrySetFast(name, value, context)) return;
         const bool emptyActivation = entry == frame.activation && HasNoMembers(entry);

@@ -35,6 +35,10 @@ void SetVariable(Avm1Context* context, Avm1ScriptFrame& frame, const std::u16str
 void DefineLocal(Avm1Context* context, Avm1ScriptFrame& frame, const std::u16string& name, const Avm1Value& value);
 void DeclareLocal(Avm1Context* context, Avm1ScriptFrame& frame, const std::u16string& name);
 bool DeleteVariable(Avm1Context* context, Avm1ScriptFrame& frame, const std::u16string& name);
+// The pseudo-members ("_root", "_parent", "_global", "_levelN") of the frame's target, when
+// `version` is the version in force.
+bool LookupTargetSpecialName(Avm1Context* context, const Avm1ScriptFrame& frame, const std::u16string& name,
+                             int32_t version, Avm1Value& value);
 // Among the With entries, innermost first, the first (not the activation) owning the name.
 Avm1Object* FindWithScopeOwner(Avm1ScriptFrame& frame, const std::u16string& name, Avm1Context* context);
 

@@ -940,7 +940,8 @@ void Avm1Object::AssignMember(const std::u16string& name, const Avm1Value& value
         return;
     }
     if (const std::u16string* plain = FindPlainKey(name, context)) {
-        const std::u16string canonical = *plain;
+        // The stored key stays valid: overwriting a member never touches the names.
+        const std::u16string& canonical = *plain;
         if (protoName) {
             RelinkProto(value);
             MarkDontEnum(ProtoName, context);
@@ -988,7 +989,8 @@ void Avm1Object::SetOwnMember(const std::u16string& name, const Avm1Value& value
         return;
     }
     if (const std::u16string* plain = FindPlainKey(name, context)) {
-        const std::u16string canonical = *plain;
+        // The stored key stays valid: overwriting a member never touches the names.
+        const std::u16string& canonical = *plain;
         WritePlainMember(name, canonical, value);
         return;
     }
@@ -1022,7 +1024,8 @@ void Avm1Object::WriteOwnValue(const std::u16string& name, const Avm1Value& valu
     }
     if (const std::u16string* plain = FindPlainKey(name, context)) {
         if (ContainsMember(_readOnly, name, context)) return;
-        const std::u16string canonical = *plain;
+        // The stored key stays valid: overwriting a member never touches the names.
+        const std::u16string& canonical = *plain;
         _slotTable->Set(canonical, value);
         if (_versionFlags && _versionFlags->Remove(canonical)) ++_memberVersion;
         return;

@@ -55,6 +55,11 @@ TEST(Avm1ClipRebinding, EveryDisplayObjectHasOneScriptObject) {
     EXPECT_EQ(clipObject->GetRememberedPath().value_or(u""), u"_level0.menu");
     EXPECT_EQ(clipObject->ToString(stage.context.Get()), u"_level0.menu");
     EXPECT_EQ(clipObject->ResolveClip(), menu);
+    EXPECT_EQ(clipObject->ToPrimitive(stage.context.Get()).AsObject(), clipObject);
+    auto* inner = GcNew<MovieClip>(nullptr, nullptr);
+    inner->SetName(u"item");
+    menu->PlaceChildAtDepth(inner, 1);
+    EXPECT_EQ(stage.context->WrapDisplayObject(inner)->ToString(stage.context.Get()), u"_level0.menu.item");
 }
 
 TEST(Avm1ClipRebinding, AStaleObjectFollowsTheClipNowAtItsPath) {

@@ -17,6 +17,8 @@
 #include "display/shape/ShapeObject.h"
 #include "display/stage/Stage.h"
 #include "player/diagnostics/SwfDiagnostics.h"
+#include "swf/SwfTimeline.h"
+#include "display/text/TextFieldObject.h"
 
 namespace {
 
@@ -209,4 +211,27 @@ TEST(Avm1DisplayProperties, TwipClampTable) {
         EXPECT_NEAR(Props::ClampToTwipRange(c.pixels, ten.context.Get()), c.current, 1e-6) << c.pixels;
     }
     EXPECT_TRUE(std::isnan(Props::ClampToTwipRange(std::nan(""), nullptr)));
+}
+
+TEST(Avm1DisplayProperties, FrameCountsOfClipsOnly) {
+    PropertyStage stage(8);
+    auto timeline = std::make_shared<SwfTimeline>();
+    for (int i = 0; i < 3; ++i) timeline->frames.push_back(std::make_shared<SwfFrame>());
+    timeline->declaredFrameCount = 5;
+    auto* clip = GcNew<MovieClip>(nullptr, timeline);
+    stage.root->PlaceChildAtDepth(clip, 7);
+    clip->currentFrame = 1;
+    EXPECT_EQ(stage.Read(clip, u"_currentframe").GetNumber(), 2);
+    EXPECT_EQ(stage.Read(clip, u"_totalframes").GetNumber(), 5);
+    EXPECT_EQ(stage.Read(clip, u"_framesloaded").GetNumber(), 5);
+    stage.Write(clip, u"_currentframe", N(1));
+    EXPECT_EQ(clip->currentFrame, 1) << "read-only";
+    EXPECT_EQ(stage.Read(stage.a, u"_currentframe").GetNumber(), 0) << "no parsed frame";
+    EXPECT_EQ(stage.Read(stage.a, u"_totalframes").GetNumber(), 1) << "unknown count: at least 1";
+    clip->unloaded = 1;
+    EXPECT_EQ(stage.Read(clip, u"_currentframe").GetNumber(), 0);
+    EXPECT_EQ(stage.Read(clip, u"_totalframes").GetNumber(), 0);
+    auto* field = GcNew<TextFieldObject>();
+    stage.root->PlaceChildAtDepth(field, 8);
+    EXPECT_TRUE(stage.Read(field, u"_framesloaded").IsUndefined());
 }

@@ -166,3 +166,17 @@ TEST(Avm1VariablePaths, LocalsDeclareAndDelete) {
     Avm1Variables::DefineLocal(context, withFrame, u"w", Number(4));
     EXPECT_EQ(with->GetMember(u"w", context).GetNumber(), 4);
 }
+
+TEST(Avm1VariablePaths, PseudoMembersOfTheTargetAndGlobalByVersion) {
+    VariableStage five(5);
+    five.frame.targetClip = five.b;
+    five.frame.scopeChain[1] = five.ObjectOf(five.b);
+    const Avm1Variables::LookupResult parent = Avm1Variables::LookupVariable(five.context.Get(), five.frame, u"_parent");
+    EXPECT_EQ(parent.value.AsObject(), five.ObjectOf(five.a));
+    EXPECT_TRUE(parent.resolved);
+    EXPECT_TRUE(parent.hasOwner);
+    EXPECT_TRUE(Avm1Variables::GetVariable(five.context.Get(), five.frame, u"_global").IsUndefined()) << "SWF 5";
+    VariableStage six(6);
+    EXPECT_EQ(Avm1Variables::GetVariable(six.context.Get(), six.frame, u"_global").AsObject(), six.context->GetGlobalObject());
+    EXPECT_EQ(Avm1Variables::GetVariable(six.context.Get(), six.frame, u"_root").AsObject(), six.rootObject);
+}
