@@ -37,10 +37,11 @@ DisplayObject* Avm1DisplayObjectWrapper::DisplayObjectOf(const Avm1Object* objec
 Avm1MovieClipObject::Avm1MovieClipObject(DisplayObject* object, Avm1Context* context)
     : Avm1DisplayObjectWrapper(object, context), context_(context) {
     _isClipObject = true;
-    if (MovieClip* clip = object ? object->AsMovieClip() : nullptr) {
-        clip->scriptHooks = this;
+    // The clip's hook pointer is installed by the runtime together with its count of queued
+    // actions: a clip released while that count is not kept would lose its members before
+    // its unload handlers ran.
+    if (MovieClip* clip = object ? object->AsMovieClip() : nullptr)
         if (clip->GetParent() && !clip->removed) rememberedPath_ = clip->GetTargetPath();
-    }
 }
 
 // The clip holds its script object, so the object dies only together with its clip; the clip
@@ -276,7 +277,7 @@ void Avm1MovieClipObject::AppendEnumerableNames(std::vector<std::u16string>& nam
 
 bool Avm1MovieClipObject::IsStale() const {
     MovieClip* clip = displayObject ? displayObject->AsMovieClip() : nullptr;
-    return clip && clip->removed && clip->avm1HoldCount <= 0;
+    return released_ && clip && clip->removed && clip->avm1HoldCount <= 0;
 }
 
 MovieClip* Avm1MovieClipObject::ResolveByPath() {
@@ -362,7 +363,10 @@ void Avm1MovieClipObject::CaptureRemovedPath() {
 
 // Once the removed clip's queued actions ran, its members go: the object answers through the
 // clip now at its path from here on.
-void Avm1MovieClipObject::ReleaseRemovedClip() { DropMembers(); }
+void Avm1MovieClipObject::ReleaseRemovedClip() {
+    released_ = true;
+    DropMembers();
+}
 
 void Avm1MovieClipObject::OnChildInstanceCreated(DisplayObject* child) {
     if (child && child->HasNonEmptyName()) ++childInstanceVersion_;

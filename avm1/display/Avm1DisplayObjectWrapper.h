@@ -79,6 +79,7 @@ public:
     // The live clip now at the remembered path (never this object's own clip), or null.
     MovieClip* ResolveByPath();
     std::u16string GetTargetPath();
+    // Removed, released by the display list, and without queued actions.
     bool IsStale() const;
     // Stale, and no live clip can be re-bound.
     bool IsDetached();
@@ -128,4 +129,6 @@ private:
     uint32_t childInstanceVersion_ = 0;
     std::optional<std::u16string> rememberedPath_;
     std::vector<std::u16string> pathSegments_;
+    // The display list released the removed clip (its queued actions have run).
+    bool released_ = false;
 };

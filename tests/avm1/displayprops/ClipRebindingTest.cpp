@@ -28,13 +28,13 @@ public:
         root->PlaceChildAtDepth(clip, depth);
         return clip;
     }
-    // What the display list does when a clip leaves for good.
-    static void Remove(MovieClip* clip, int32_t pendingActions) {
-        if (clip->scriptHooks) clip->scriptHooks->CaptureRemovedPath();
+    // What the display list does, through the clip's hooks, when a clip leaves for good.
+    static void Remove(Avm1MovieClipObject* hooks, MovieClip* clip, int32_t pendingActions) {
+        hooks->CaptureRemovedPath();
         clip->GetParent()->RemoveChild(clip);
         clip->removed = 1;
         clip->avm1HoldCount = pendingActions;
-        if (pendingActions <= 0 && clip->scriptHooks) clip->scriptHooks->ReleaseRemovedClip();
+        if (pendingActions <= 0) hooks->ReleaseRemovedClip();
     }
 
     GcRoot<Stage> stage;
@@ -70,7 +70,7 @@ TEST(Avm1ClipRebinding, AStaleObjectFollowsTheClipNowAtItsPath) {
     ASSERT_NE(old, nullptr);
     old->SetMember(u"v", Avm1Value::FromNumber(1), context);
 
-    RebindStage::Remove(menu, 1);
+    RebindStage::Remove(old, menu, 1);
     EXPECT_FALSE(old->IsStale()) << "queued actions keep it answering for its clip";
     EXPECT_EQ(old->GetMember(u"v", context).GetNumber(), 1);
     EXPECT_EQ(old->GetTargetPath(), u"_level0.menu");
