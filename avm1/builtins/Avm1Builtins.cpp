@@ -87,7 +87,7 @@ void ShapeObject(Avm1Object* object, bool isGlobal, const std::u16string& member
         if (!readOnly && !accessor) clearBits |= Avm1Object::ReadOnly;
         object->SetMemberAttributes(name, setBits, clearBits, context);
     }
-    object->ReorderMembers(recorded);
+    object->MoveMembersLast(recorded);
     // A prototype that lists "__constructor__" without "constructor" loses its own constructor.
     if (!isGlobal && Contains(recorded, u"__constructor__") && !Contains(recorded, u"constructor") &&
         object->HasOwnMember(u"constructor", context)) {
@@ -209,7 +209,7 @@ void FinishBuiltinSet(Avm1Context* context) {
             }
             for (const std::u16string& name : FlashPackageOrder())
                 if (flash->HasOwnMember(name, context)) flash->SetMemberAttributes(name, 0, Avm1Object::DontEnum, context);
-            flash->ReorderMembers(FlashPackageOrder());
+            flash->MoveMembersLast(FlashPackageOrder());
         }
 
     HashSet<Avm1Object*> visited;

@@ -4,18 +4,22 @@
 // (text fields, video, shapes ...). The context makes them (Avm1Context::WrapDisplayObject)
 // and keeps one per display object.
 //
-// This is the least form: a clip's named children read as members of its script object (an
-// own member wins over a child, a child over the prototype chain). The display properties
-// (_x, _alpha ...) and the re-binding of a script object to a reloaded clip come with the
-// display-object wrappers' own rules.
+// Members of a display object's script object: an own member first, then the pseudo-members
+// ("_root", "_parent", "_global", "_levelN"), a clip's children by instance name and the
+// display properties (_x, _alpha ...), then the prototype chain. The re-binding of a script
+// object to a reloaded clip comes with the wrappers' own rules.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "avm1/objects/Avm1Object.h"
+#include "display/movieclip/IMovieClipScriptHooks.h"
 
 class Avm1Context;
 class DisplayObject;
+class MovieClip;
 
 class Avm1DisplayObjectWrapper : public Avm1Object {
 public:
@@ -25,9 +29,18 @@ public:
     std::u16string GetClassName() const override;
     bool IsBuiltinInstance() const noexcept override { return true; }
     bool IsNonClipDisplayObject() const noexcept override { return true; }
-    // A display object's script object is its own value.
+    // A display object's script object is its own value and its own primitive.
     Avm1Value ValueOf(Avm1Context* context) override { return Avm1Value::FromObject(this); }
+    Avm1Value ToPrimitive(Avm1Context* context) override { return Avm1Value::FromObject(this); }
+    // The dot target path of the display object; empty without one.
+    std::u16string ToString(Avm1Context* context) override;
     bool HasVirtualMembers() const noexcept override { return true; }
+    Avm1Value GetMember(const std::u16string& name, Avm1Context* context) override;
+    bool TryGetMember(const std::u16string& name, Avm1Context* context, Avm1Value& value) override;
+    // A display property is written to the display object (after the watcher); any other
+    // name, or a name with an own member, is an ordinary member write.
+    void SetMember(const std::u16string& name, const Avm1Value& value, Avm1Context* context) override;
+    bool HasMember(const std::u16string& name, Avm1Context* context) override;
 
     DisplayObject* GetDisplayObject() const noexcept { return displayObject; }
     // The display object of a script object that wraps one, else null.
@@ -41,22 +54,63 @@ class Avm1ButtonObject : public Avm1DisplayObjectWrapper {
 public:
     using Avm1DisplayObjectWrapper::Avm1DisplayObjectWrapper;
     std::u16string GetClassName() const override { return u"Button"; }
+    Avm1Value GetMember(const std::u16string& name, Avm1Context* context) override;
+    bool TryGetMember(const std::u16string& name, Avm1Context* context, Avm1Value& value) override;
+    void AppendEnumerableNames(std::vector<std::u16string>& names, Avm1Context* context) override;
+    // A named child of the button's current state container.
+    bool TryGetStateChild(const std::u16string& name, Avm1Context* context, Avm1Value& value);
 };
 
-class Avm1MovieClipObject : public Avm1DisplayObjectWrapper {
+namespace Avm1DisplayProperties {
+// "_root", "_parent", "_global" (from SWF 6) and "_levelN" of a display object, from SWF 5.
+bool TryGetPseudoMember(DisplayObject* object, const std::u16string& name, Avm1Context* context, Avm1Value& value);
+}  // namespace Avm1DisplayProperties
+
+// A clip's script object outlives its clip: while the removed clip still has queued actions
+// the object answers for it; afterwards (stale) its own members are dropped and every member
+// operation re-binds by the clip's remembered dot target path to the live clip now there.
+class Avm1MovieClipObject : public Avm1DisplayObjectWrapper, public Display::IMovieClipScriptHooks {
 public:
     Avm1MovieClipObject(DisplayObject* object, Avm1Context* context);
+    ~Avm1MovieClipObject() override;
+
+    // The clip this object stands for now.
+    MovieClip* ResolveClip();
+    // The live clip now at the remembered path (never this object's own clip), or null.
+    MovieClip* ResolveByPath();
+    std::u16string GetTargetPath();
+    // Removed, released by the display list, and without queued actions.
+    bool IsStale() const;
+    // Stale, and no live clip can be re-bound.
+    bool IsDetached();
+    // The object that answers for this one now.
+    Avm1Object* ResolveSelf();
+    const std::optional<std::u16string>& GetRememberedPath() const noexcept { return rememberedPath_; }
+
+    // Display-list hooks.
+    void CaptureRemovedPath() override;
+    void ReleaseRemovedClip() override;
+
+    bool DeleteMember(const std::u16string& name, Avm1Context* context) override;
+    void SetMember(const std::u16string& name, const Avm1Value& value, Avm1Context* context) override;
+    std::u16string ToString(Avm1Context* context) override { return GetTargetPath(); }
+    Avm1Value ToPrimitive(Avm1Context* context) override { return Avm1Value::FromObject(this); }
+    std::u16string GetDefaultString() override;
+    bool IsCacheable() const noexcept override;
 
     void Trace(GcTracer& tracer) override;
     std::u16string GetClassName() const override { return u"MovieClip"; }
     bool IsPathReference() const noexcept override { return true; }
     bool IsNonClipDisplayObject() const noexcept override { return false; }
+    Avm1Value GetMember(const std::u16string& name, Avm1Context* context) override;
     bool TryGetMember(const std::u16string& name, Avm1Context* context, Avm1Value& value) override;
     bool HasMember(const std::u16string& name, Avm1Context* context) override;
+    // Own enumerable members, then the named children from the end of the child list.
+    void AppendEnumerableNames(std::vector<std::u16string>& names, Avm1Context* context) override;
 
     // The clip's timeline placed a named child. Children are looked up when read, so this
     // only raises the version that cached lookups of children compare.
-    void OnChildInstanceCreated(DisplayObject* child);
+    void OnChildInstanceCreated(DisplayObject* child) override;
     uint32_t ChildInstanceVersion() const noexcept { return childInstanceVersion_; }
 
     Avm1Context* GetContext() const noexcept { return context_; }
@@ -64,9 +118,17 @@ public:
     uint8_t enteredInWrappers = 0;
 
 private:
-    // The child with this instance name (the first in child-list order), or null.
-    DisplayObject* FindNamedChild(const std::u16string& name, Avm1Context* context) const;
+    // The child with this instance name, as the script object of its nearest scriptable
+    // ancestor; undefined when there is none.
+    bool TryGetChild(const std::u16string& name, Avm1Context* context, Avm1Value& value) const;
+
+    // The re-bound clip's script object when this one is stale and one exists.
+    Avm1Object* Forward();
 
     Avm1Context* context_ = nullptr;
     uint32_t childInstanceVersion_ = 0;
+    std::optional<std::u16string> rememberedPath_;
+    std::vector<std::u16string> pathSegments_;
+    // The display list released the removed clip (its queued actions have run).
+    bool released_ = false;
 };

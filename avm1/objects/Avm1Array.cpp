@@ -17,6 +17,7 @@ Avm1Array* Avm1Array::Create(int32_t initialLength) { return GcNew<Avm1Array>(in
 
 Avm1Array::Avm1Array(int32_t initialLength) {
     _isArrayObject = true;
+    _hasSpecialMembers = true;
     _isBuiltinInstance = true;
     _dontEnum = Avm1NameSet::Interned(1);
     _dontDelete = Avm1NameSet::Interned(1);

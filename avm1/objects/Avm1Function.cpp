@@ -12,13 +12,6 @@
 
 namespace {
 
-// Every function hides its "__proto__" from SWF 5 and earlier until flags say otherwise.
-void MarkFunctionProto(Avm1Object& function) {
-    function.BumpMemberVersion();
-    function._protoRestricted = true;
-    function._protoHiddenBeforeSwf6 = true;
-}
-
 bool IsPrototypeName(const std::u16string& name) {
     static const std::u16string prototype = u"PROTOTYPE";
     if (name.size() != prototype.size()) return false;
@@ -31,7 +24,7 @@ bool IsPrototypeName(const std::u16string& name) {
 
 Avm1Function::Avm1Function(NativeBody native) : nativeBody(std::move(native)) {
     if (!nativeBody) throw ArgumentNullException("native");
-    MarkFunctionProto(*this);
+    MarkFunctionProto();
     ++_memberVersion;
 }
 
@@ -42,7 +35,7 @@ Avm1Function::Avm1Function(bool argumentSafeFlag, NativeBody native) : Avm1Funct
 Avm1Function::Avm1Function(Code codeBuffer, uint32_t start, uint32_t length)
     : code(std::move(codeBuffer)), bodyStart(start), bodyLength(length) {
     if (!code) throw ArgumentNullException("code");
-    MarkFunctionProto(*this);
+    MarkFunctionProto();
     ++_memberVersion;
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 // The base of every AVM1 object: plain objects, arrays, functions, the script objects of
 // display objects and the native-backed builtin instances. It holds the object's storage
-// (plain members, accessor members, watchers, attribute sets, version bits, the prototype
-// link) and answers the 29 virtual operations every subclass answers.
+// (plain members in shared shapes, accessor members, watchers, attribute sets, version bits,
+// the prototype link) and answers the 29 virtual operations every subclass answers.
 //
-// The member operations here are the member model's least form: plain members keep their
-// definition order in one per-object table (the shared shapes come with the interpreter's
-// member caches), names compare ignoring case while code older than SWF 7 runs, attribute
-// sets are the copy-on-write name sets, and lookups follow the prototype chain with
-// getters, "__proto__" and "__resolve".
+// Plain members live in Avm1SlotStorage; everything else a lookup can see (accessors,
+// attributes, version bits, the prototype link) changes the member version, so a member
+// cache holding a shape and a member version knows when its answer still holds. Names
+// compare ignoring case while code older than SWF 7 runs; sets and tables are keyed by the
+// form a member's name had when it was defined.
 //
 // Objects are created blank (Avm1Object::Create, or GcNew of a subclass) and given their
 // prototype by their creator.
@@ -32,7 +32,8 @@ class DisplayObject;
 struct Avm1Accessor {
     Avm1Object* getter = nullptr;
     Avm1Object* setter = nullptr;
-    // What an own-value read answers without calling the getter.
+    // The member's value before addProperty, then the last value written; what reads that
+    // do not call the getter see.
     Avm1Value value{};
 };
 
@@ -43,7 +44,7 @@ public:
     static constexpr uint32_t DontDelete = 2;
     static constexpr uint32_t ReadOnly = 4;
     static constexpr uint32_t VersionBitsMask = 0x7FF8;
-    // Chains longer than this are treated as cyclic and end the walk.
+    // GetMember searches this many prototypes above the object; one more is a loop.
     static constexpr int32_t MaxPrototypeDepth = 256;
 
     // Object.watch: the callback runs before a write and its result is stored instead.
@@ -51,6 +52,13 @@ public:
         Avm1Object* callback = nullptr;
         Avm1Value userData{};
     };
+
+    // Called when a lookup finds a "__proto__" chain that leads back to itself; the
+    // interpreter installs the handler that stops the running script.
+    using PrototypeLoopHandler = void (*)(Avm1Context* context);
+    static PrototypeLoopHandler prototypeLoopHandler;
+    static constexpr const char* PrototypeLoopMessage =
+        "A property lookup looped through a __proto__ chain that leads back to itself.";
 
     // A new plain object registered with the heap, without prototype.
     static Avm1Object* Create();
@@ -66,36 +74,37 @@ public:
     virtual bool TryGetPrimitiveValue(Avm1Value& value) const;                              // 5
     virtual bool IsPathReference() const noexcept { return false; }                         // 6
     virtual bool IsNonClipDisplayObject() const noexcept { return false; }                  // 7
+    // Called before a member is defined, watched or has its attributes changed.
     virtual void OnMemberAdded(const std::u16string& name, bool isNew, Avm1Context* context) {}  // 8
+    // Array-like "length" upkeep.
     virtual void OnMemberWritten(const std::u16string& name, Avm1Context* context);          // 9
     virtual bool TryGetSpecialMember(const std::u16string& name, Avm1Context* context, Avm1Value& value);  // 10
-    // Member read along the prototype chain with getters, "__proto__" and "__resolve";
-    // undefined when nothing answers. A getter's script exception passes out.
+    // The full read: visible members along the prototype chain (at most 256 prototypes, and
+    // no display object above the start), getters, then "__resolve"; undefined when nothing
+    // answers. A getter's or handler's script exception passes out.
     virtual Avm1Value GetMember(const std::u16string& name, Avm1Context* context);          // 11
+    // The read of method calls: the whole chain, getters, no "__resolve"; true also when a
+    // member of the name exists but is hidden from the running version (value undefined).
     virtual bool TryGetMember(const std::u16string& name, Avm1Context* context, Avm1Value& value);  // 12
-    // A watcher on the member runs first, then a setter found on the chain; otherwise an own
-    // plain member is written (unless ReadOnly).
+    // The full write: the watcher first, then AssignMember.
     virtual void SetMember(const std::u16string& name, const Avm1Value& value, Avm1Context* context);  // 13
     virtual void OnMemberAssigned(const std::u16string& name, Avm1Context* context) {}       // 14
+    // Existence on the object or its chain, visibility ignored.
     virtual bool HasMember(const std::u16string& name, Avm1Context* context);               // 15
-    // Own plain and accessor members ("__proto__" once it was assigned here).
+    // Own plain and accessor members ("__proto__" once it was set here).
     virtual bool HasOwnMember(const std::u16string& name, Avm1Context* context);            // 16
-    // Deletes an own member unless it is DontDelete; true when it was deleted.
+    // Deletes an own member unless it is DontDelete; true when something was deleted.
     virtual bool DeleteMember(const std::u16string& name, Avm1Context* context);            // 17
-    // The inline-cache entry points; the least form refuses every request.
-    virtual bool TryGetCachePath(const std::u16string& name, Avm1Context* context) { return false; }  // 18
-    virtual bool TrySetFast(const std::u16string& name, const Avm1Value& value, Avm1Context* context) {
-        return false;
-    }                                                                                        // 19
-    // Own member names in definition order (plain and accessor).
+    // The member caches' read and write: only plain objects, SWF 7 and later, exact names.
+    virtual bool TryGetCachePath(const std::u16string& name, Avm1Context* context, Avm1Value& value);  // 18
+    virtual bool TrySetFast(const std::u16string& name, const Avm1Value& value, Avm1Context* context);  // 19
+    // Every own member name ("__proto__" when set here, plain, accessor), attributes ignored.
     virtual std::vector<std::u16string> GetOwnMemberNames(Avm1Context* context);            // 20
-    // The own for-in names, newest member first, without DontEnum members, members hidden
-    // from the running SWF version and the names of `_forInHidden`.
+    // The own for-in names, newest member first.
     virtual std::vector<std::u16string> GetEnumerableNames(Avm1Context* context);           // 21
     virtual void AppendEnumerableNames(std::vector<std::u16string>& names, Avm1Context* context);  // 22
     virtual std::u16string ToString(Avm1Context* context);                                  // 23
-    // Calls the object's "valueOf" with no arguments; undefined without a context or when
-    // the member is missing or no function.
+    // Calls the object's "valueOf"; undefined without a context or a method.
     virtual Avm1Value ValueOf(Avm1Context* context);                                        // 24
     virtual Avm1Value ToPrimitive(Avm1Context* context);                                    // 25
     virtual std::u16string GetDefaultString();                                              // 26
@@ -103,31 +112,68 @@ public:
     virtual bool IsCacheable() const noexcept;                                              // 27
     virtual bool HasVirtualMembers() const noexcept { return false; }                       // 28
 
-    // ---- own members ----
-    // Own plain member ("__proto__" gives the stored link); accessors are not found.
+    // The base for-in rule, shared with the subclasses' overrides.
+    void CollectEnumerableNames(std::vector<std::u16string>& names, Avm1Context* context);
+
+    // ---- own members and lookups ----
+    // "__proto__" when set here, else a visible own plain member.
     bool TryGetOwnMember(const std::u16string& name, Avm1Value& value, Avm1Context* context = nullptr) const;
-    // Own value: accessor members first (their stored value, no getter runs), then plain.
+    Avm1Value GetOwnMemberValue(const std::u16string& name, Avm1Context* context) const;
+    // Own value: an accessor's stored value first (no getter runs), then a plain member;
+    // visibility ignored.
     bool TryGetOwnValue(const std::u16string& name, Avm1Context* context, Avm1Value& value) const;
-    // The stored value of an own plain member.
+    // An accessor's stored value; else a plain member matched exactly (false when hidden);
+    // else TryGetOwnMember.
+    bool TryGetOwnVisibleValue(const std::u16string& name, Avm1Value& value, Avm1Context* context) const;
+    // An own plain member by canonical name, visibility ignored.
+    bool TryGetPlainValue(const std::u16string& name, Avm1Value& value, Avm1Context* context) const;
     bool TryGetOwnSlotValue(const std::u16string& name, Avm1Value& value, Avm1Context* context = nullptr) const {
-        return TryGetOwnMember(name, value, context);
+        return TryGetPlainValue(name, value, context);
     }
-    // Own-member lookup without the prototype chain.
-    static bool LookupOwnMember(Avm1Object* object, const std::u16string& name, Avm1Value& value,
-                                Avm1Context* context);
-    // Creates or overwrites an own plain member; "__proto__" sets the link. A new name is
-    // appended to the definition order; an unnamed function stored here takes the name and
-    // records this object as its holder.
+    // An own plain member; `exists` tells that it exists, the result that it is also visible.
+    bool TryGetPlainMember(const std::u16string& name, Avm1Context* context, bool& exists, Avm1Value& value) const;
+    // The chain's stored values without getters, the version gate, limits or "__resolve".
+    Avm1Value PeekMember(const std::u16string& name, Avm1Context* context);
+    // The lookup of variables on a target object.
+    bool TryGetVariable(const std::u16string& name, Avm1Context* context, Avm1Value& value);
+    // TryGetMember's walk started at the lookup prototype.
+    bool TryGetInheritedMember(const std::u16string& name, Avm1Context* context, Avm1Value& value);
+    // `proto`, or null while a gated "__proto__" is hidden from the running version.
+    Avm1Object* GetLookupPrototype(Avm1Context* context) const;
+    // No member of that exact name.
+    bool IsFreeName(const std::u16string& name) const;
+    Avm1Accessor* FindAccessorInChain(const std::u16string& name);
+    bool HasOwnAccessor(const std::u16string& name, Avm1Context* context) const;
+    bool HasInheritedAccessor(const std::u16string& name, Avm1Context* context) const;
+    bool IsAccessorMember(const std::u16string& name, Avm1Context* context) const { return HasOwnAccessor(name, context); }
+
+    // ---- writes ----
+    // The write without watchers: the member-write hook, ReadOnly, "__proto__", own
+    // accessors, own plain members, setters along the chain, else a new own member.
+    void AssignMember(const std::u16string& name, const Avm1Value& value, Avm1Context* context);
+    // Creates or overwrites an own plain member, or sets "__proto__"; no watcher, setter,
+    // ReadOnly test or chain.
     void SetOwnMember(const std::u16string& name, const Avm1Value& value, Avm1Context* context = nullptr);
-    // Object.addProperty: an own accessor member (replacing a plain member of the name).
+    // For builtins: an own accessor's stored value or an own plain member, honouring
+    // ReadOnly; creates the member when absent.
+    void WriteOwnValue(const std::u16string& name, const Avm1Value& value, Avm1Context* context);
+    // SetMember's fast form for the member caches: false, and nothing changes, unless a
+    // plain write of an existing exact member needs no other rule.
+    bool TryWriteFast(const std::u16string& name, const Avm1Value& value, Avm1Context* context);
+    // The effect of writing "length" on an array-like object.
+    void TruncateArrayLike(const Avm1Value& value, Avm1Context* context);
+    // Object.addProperty: an own accessor member (a plain member of the name stays beneath).
     void DefineAccessor(const std::u16string& name, Avm1Object* getter, Avm1Object* setter,
                         Avm1Context* context = nullptr);
-    bool IsAccessorMember(const std::u16string& name, Avm1Context* context) const;
     // Object.watch / unwatch.
     bool Watch(const std::u16string& name, Avm1Object* callback, const Avm1Value& userData,
                Avm1Context* context = nullptr);
     bool Unwatch(const std::u16string& name, Avm1Context* context = nullptr);
-    // Every plain member in definition order.
+    // The value to store after the watcher of the name ran (the new value without one).
+    Avm1Value CallWatcher(const std::u16string& name, const Avm1Value& newValue, Avm1Context* context,
+                          bool useGivenOld = false, const Avm1Value& givenOld = Avm1Value::Undefined());
+    bool HasWatcher(const std::u16string& name, Avm1Context* context) const;
+    // Every plain member in the order of the shape's index.
     std::vector<std::pair<std::u16string, Avm1Value>> ListPlainMembers() const;
 
     // ---- attributes and version visibility ----
@@ -135,49 +181,69 @@ public:
     // 2 DontDelete, 4 ReadOnly, 0x7FF8 version bits). Nothing for a member not own.
     void SetMemberAttributes(const std::u16string& name, uint32_t setBits, uint32_t clearBits,
                              Avm1Context* context);
-    // The DontEnum, DontDelete and ReadOnly bits of a member (exact or canonical key).
+    // The DontEnum, DontDelete and ReadOnly bits of a member.
     uint32_t GetMemberAttributes(const std::u16string& name, Avm1Context* context = nullptr) const;
+    // Membership of a member in an attribute set: its canonical name exactly when it
+    // exists, else the set's own rule.
+    bool ContainsMember(const Avm1NameSet& set, const std::u16string& name, Avm1Context* context) const;
     void MarkDontEnum(const std::u16string& name, Avm1Context* context);
     void ChangeVersionBits(const std::u16string& name, uint32_t setBits, uint32_t clearBits);
-    // Hides the member from movies older than the version.
+    // Hides the member from movies older than the version (4 or less: from none).
     void SetMemberMinVersion(const std::u16string& name, int32_t version, Avm1Context* context);
+    void DefineVersionedMember(const std::u16string& name, const Avm1Value& value, int32_t version,
+                               Avm1Context* context);
     bool IsVisibleToVersion(const std::u16string& name, Avm1Context* context) const;
-    // Rebuilds the definition order as the names not listed followed by the listed names it
-    // contains, in list order (exact names). Nothing without a definition order.
-    void ReorderMembers(const std::vector<std::u16string>& names);
+    // Moves the listed names the object has to the end of the definition order, in list
+    // order, so for-in lists them first.
+    void MoveMembersLast(const std::vector<std::u16string>& names);
     // The name under which a member is stored (its form when defined), when it exists.
     bool FindCanonicalMemberName(const std::u16string& name, Avm1Context* context, std::u16string& canonical) const;
 
     // ---- prototype ----
-    // Null clears the link. A prototype whose chain leads back here is not linked
-    // (`_protoCyclic`); "__proto__" is hidden from for-in.
+    // Sets "__proto__" to the object (null for none) and hides it from for-in and delete. A
+    // prototype whose chain leads back here is not linked (`_protoCyclic`).
     void SetPrototype(Avm1Object* prototype);
-    // A "__proto__" that is no object (kept as a value, no chain).
-    void SetPrototypeValue(const Avm1Value& value);
+    // Any value as "__proto__"; the DontEnum and DontDelete marks only when `hide` is set.
+    void SetProtoValue(const Avm1Value& value, bool hide, Avm1Context* context);
+    void SetPrototypeValue(const Avm1Value& value) { SetProtoValue(value, true, nullptr); }
     void ClearPrototype();
+    // Every function hides its "__proto__" from SWF 5 and earlier until flags say otherwise.
+    void MarkFunctionProto();
     Avm1Object* GetPrototype() const noexcept { return _proto; }
     const Avm1Value& GetPrototypeValue() const noexcept { return _protoValue; }
 
     // ---- native state ----
     void ReserveMembers(int32_t count);
+    Avm1SlotStorage& EnsureSlots();
+    Avm1Shape* GetShape() const noexcept { return _slotTable ? _slotTable->shape : Avm1Shape::Empty(); }
     void SetNativePayload(GcObject* payload);
     GcObject* GetNativePayload() const noexcept { return _nativePayload; }
     void SetNativePrimitive(const Avm1Value& value);
     void RetainObject(GcObject* object);
-    void ResetBuiltinState();
+    // Undoes the native state a builtin's super-constructor call gave the object.
+    void ResetNativeKind();
     void SetConstructorObject(GcObject* constructor) noexcept { _constructor = constructor; }
     GcObject* GetConstructorObject() const noexcept { return _constructor; }
     void SetForInHidden(std::vector<std::u16string> names) { _forInHidden = std::move(names); }
     void MakeArrayLike(Avm1Context* context);
+    int32_t GetArrayLikeLength(Avm1Context* context) const;
+    // Kept only when no list is recorded yet.
+    void SetInterfaces(const std::vector<Avm1Object*>& interfaces);
+    const std::vector<Avm1Object*>& GetInterfaces() const;
+    // Frees the members (attributes, version bits and the prototype stay).
+    void DropMembers();
+    // Clears every member, attribute and the prototype, for reuse.
+    void ResetMembers();
 
     // Calls the object's method `name` with no arguments and `this` = the object; undefined
     // when the context is null or the member is missing or no function.
-    static Avm1Value CallMethodNoArgs(Avm1Object* object, Avm1Context* context, const std::u16string& name);
+    static Avm1Value CallMethod(Avm1Object* object, const std::u16string& name, Avm1Context* context);
+    static Avm1Value CallMethodNoArgs(Avm1Object* object, Avm1Context* context, const std::u16string& name) {
+        return CallMethod(object, name, context);
+    }
 
     int32_t GetMemberVersion() const noexcept { return _memberVersion; }
     void BumpMemberVersion() noexcept { ++_memberVersion; }
-    // A 32-bit identity number for a plain member name, the same for the object's life.
-    int32_t GetMemberId(const std::u16string& name);
 
     // Fields, in declaration order; owned parts are made on first need.
     std::unique_ptr<Avm1SlotStorage> _slotTable;
@@ -186,7 +252,7 @@ public:
     std::unique_ptr<Dictionary<std::u16string, Watcher>> _watchers;
     std::unique_ptr<std::vector<std::u16string>> _watchNames;
     std::unique_ptr<Dictionary<std::u16string, int32_t>> _memberIds;
-    std::shared_ptr<HashSet<std::u16string>> _resolving;
+    Avm1NameSet _resolving;
     std::unique_ptr<std::vector<std::u16string>> _slotNames;
     std::unique_ptr<std::vector<std::u16string>> _memberOrder;
     Avm1NameSet _dontEnum;
@@ -198,10 +264,11 @@ public:
     bool _protoExplicit = false;
     bool _protoCyclic = false;
     int32_t _enumKey = 0;
+    std::unique_ptr<std::vector<Avm1Object*>> _interfaces;
     std::unique_ptr<std::vector<GcObject*>> _retained;
     GcObject* _constructor = nullptr;
     bool _isBuiltinInstance = false;
-    // 0 none, 1 array behaviour, 2 Date state, 3 wrapped primitive.
+    // 0 none, 1 array behaviour, 2 Date state, 3 wrapped primitive, 4 TextField.
     uint8_t _builtinKind = 0;
     std::vector<std::u16string> _forInHidden;
     // Member-model flag; the XML installer sets it on one object, and the code that gives
@@ -214,29 +281,43 @@ public:
     std::unique_ptr<PrimitiveRecord> _primitive;
     GcObject* _nativePayload = nullptr;
     bool _hasNativePayload = false;
+    // Writes to "__proto__" are ignored.
     bool _protoLocked = false;
     bool _arrayLike = false;
     bool _isArrayObject = false;
+    // Lookups consult TryGetSpecialMember.
+    bool _hasSpecialMembers = false;
     bool _isClipObject = false;
     int32_t _memberVersion = 0;
+    // Every member write is reported to the context's member-write hook.
     bool _boundToText = false;
+    // Lookups follow the prototype only while "__proto__" is visible to the running version.
     bool _protoRestricted = false;
     bool _protoHiddenBeforeSwf6 = false;
 
 protected:
-    // Own plain-member write (the storage side of SetOwnMember and SetMember).
-    void WritePlainMember(const std::u16string& name, const Avm1Value& value, Avm1Context* context);
-    // The object, then its prototypes, while "__proto__" stays visible and no cycle shows.
-    Avm1Object* NextInChain(Avm1Context* context) const;
-    Avm1SlotStorage& EnsureSlots();
+    // The plain write shared by the others: function naming, the slot, version bits off.
+    void WritePlainMember(const std::u16string& name, const std::u16string& canonical, const Avm1Value& value);
+    // Sets the link to the value's object unless that would close a cycle.
+    void RelinkProto(const Avm1Value& value);
+
+    // Visible own members, for the subclasses' lookups: the stored "__proto__" (when
+    // `protoExplicit` and visible), then an accessor (getter called with `origin`), then a
+    // special member, then a plain member. `exists` tells that a hidden one exists.
+    bool TryGetOwnMemberAt(const std::u16string& name, Avm1Object* origin, Avm1Context* context, Avm1Value& value,
+                           bool& exists);
+    bool TryGetMemberFrom(Avm1Object* origin, Avm1Object* start, const std::u16string& name, Avm1Context* context,
+                          Avm1Value& value);
 
 private:
-    bool IsProtoName(const std::u16string& name, Avm1Context* context) const;
+    // The stored key of a plain or accessor member (a pointer that stays valid until the
+    // object's members change), or null. Allocation-free from SWF 7 on.
+    const std::u16string* FindPlainKey(const std::u16string& name, Avm1Context* context) const;
     const Avm1Accessor* FindOwnAccessor(const std::u16string& name, Avm1Context* context,
-                                        std::u16string* canonical = nullptr) const;
-    bool FindOwnPlain(const std::u16string& name, Avm1Context* context, std::u16string& canonical) const;
-    // The object on the chain (starting here) that owns a visible accessor of the name.
-    Avm1Object* FindAccessorOwner(const std::u16string& name, Avm1Context* context, const Avm1Accessor*& accessor);
+                                        const std::u16string** key = nullptr) const;
+    Avm1Accessor* FindOwnAccessorMutable(const std::u16string& name, Avm1Context* context);
+    const Watcher* FindWatcher(const std::u16string& name, Avm1Context* context, const std::u16string** key = nullptr) const;
     bool TryResolve(const std::u16string& name, Avm1Context* context, Avm1Value& value);
-    void RemoveFromOrder(const std::u16string& name);
+    Avm1Value CallGetter(const Avm1Accessor& accessor, Avm1Object* origin, Avm1Context* context);
+    void RemoveName(std::vector<std::u16string>* list, const std::u16string& name);
 };

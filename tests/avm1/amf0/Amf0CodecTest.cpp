@@ -121,7 +121,8 @@ TEST_F(Amf0, ObjectsRoundTripWithTheirMembersInDefinitionOrder) {
     object->SetMember(u"again", Avm1Value::FromObject(inner), context.Get());
     Avm1Object* back = Read(Write(Avm1Value::FromObject(object))).AsObject();
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->GetOwnMemberNames(context.Get()), (std::vector<std::u16string>{u"b", u"a", u"inner", u"again"}));
+    // The decoder links the prototype, which makes "__proto__" an own member.
+    EXPECT_EQ(back->GetOwnMemberNames(context.Get()), (std::vector<std::u16string>{u"__proto__", u"b", u"a", u"inner", u"again"}));
     EXPECT_EQ(back->GetMember(u"b", context.Get()).GetNumber(), 2);
     Avm1Object* innerBack = back->GetMember(u"inner", context.Get()).AsObject();
     ASSERT_NE(innerBack, nullptr);
@@ -310,7 +311,7 @@ TEST_F(Amf0, OddButValidPacketsHaveTheirMeaning) {
     EXPECT_TRUE(Read({0x0D}).IsUndefined());
     Avm1Object* named = Read(Concat({{0x03}, Name(""), {0x05}, ObjectEnd})).AsObject();
     ASSERT_NE(named, nullptr);
-    EXPECT_EQ(named->GetOwnMemberNames(context.Get()), std::vector<std::u16string>{u""})
+    EXPECT_EQ(named->GetOwnMemberNames(context.Get()), (std::vector<std::u16string>{u"__proto__", u""}))
         << "an empty name not followed by the end marker is a member";
     Avm1Array* huge = dynamic_cast<Avm1Array*>(Read(Concat({{0x08, 0x7F, 0xFF, 0xFF, 0xFF}, ObjectEnd})).AsObject());
     ASSERT_NE(huge, nullptr);

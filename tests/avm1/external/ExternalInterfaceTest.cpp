@@ -53,7 +53,8 @@ TEST_F(ExternalBridge, HostFunctionsNeedTheVorbelinPrefixAndAHostHook) {
     ASSERT_TRUE(context->TryCallHostFunction(u"Vorbelin.stick", {Avm1Value::FromNumber(1)}, result));
     Avm1Object* object = result.AsObject();
     ASSERT_NE(object, nullptr);
-    EXPECT_EQ(object->GetOwnMemberNames(context.Get()), (std::vector<std::u16string>{u"x", u"y"}));
+    EXPECT_EQ(object->GetOwnMemberNames(context.Get()), (std::vector<std::u16string>{u"__proto__", u"x", u"y"}))
+        << "a linked prototype is an own member";
     EXPECT_EQ(object->GetMember(u"x", context.Get()).GetNumber(), 1);
     EXPECT_EQ(asked, (std::vector<std::u16string>{u"Vorbelin.", u"Vorbelin.stick"}));
 }

@@ -107,9 +107,10 @@ TEST(Avm1ObjectBase, EnumerationWalksTheNewestMemberFirstAndSkipsHiddenOnes) {
     object->SetMemberAttributes(u"b", Avm1Object::DontEnum, 0, nullptr);
     object->SetForInHidden({u"d"});
     EXPECT_EQ(object->GetEnumerableNames(nullptr), (std::vector<std::u16string>{u"c", u"a"}));
-    object->ReorderMembers({u"a", u"x"});
-    EXPECT_EQ(object->GetOwnMemberNames(nullptr), (std::vector<std::u16string>{u"b", u"c", u"d", u"a"}))
-        << "listed names go last, names the object lacks are not added";
+    object->SetMemberAttributes(u"b", 0, Avm1Object::DontEnum, nullptr);
+    object->MoveMembersLast({u"a", u"x"});
+    EXPECT_EQ(object->GetEnumerableNames(nullptr), (std::vector<std::u16string>{u"a", u"c", u"b"}))
+        << "listed names go last in the definition order, so for-in lists them first; names the object lacks are not added";
 }
 
 TEST(Avm1ObjectBase, AttributesProtectAndHideMembers) {
@@ -145,11 +146,12 @@ TEST(Avm1ObjectBase, AMinimumVersionHidesAMemberFromOlderMovies) {
     Avm1Object* object = Avm1Object::Create();
     object->SetOwnMember(u"loadClip", Avm1Value::FromNumber(1));
     object->SetMemberMinVersion(u"loadClip", 7, nullptr);
-    EXPECT_FALSE(object->HasMember(u"loadClip", six.Get()));
-    EXPECT_TRUE(object->HasMember(u"loadClip", seven.Get()));
-    EXPECT_TRUE(object->GetEnumerableNames(six.Get()).empty());
-    object->SetMember(u"loadClip", Avm1Value::FromNumber(2), six.Get());
-    EXPECT_TRUE(object->HasMember(u"loadClip", six.Get())) << "a member a movie writes is visible to all";
+    EXPECT_TRUE(object->GetMember(u"loadClip", six.Get()).IsUndefined());
+    EXPECT_EQ(object->GetMember(u"loadClip", seven.Get()).GetNumber(), 1);
+    EXPECT_TRUE(object->HasMember(u"loadClip", six.Get())) << "existence ignores visibility";
+    GcRoot<Avm1Context> five = ContextOf(5);
+    object->SetMember(u"loadClip", Avm1Value::FromNumber(2), five.Get());
+    EXPECT_EQ(object->GetMember(u"loadClip", six.Get()).GetNumber(), 2) << "a member a movie writes is visible to all";
 }
 
 TEST(Avm1ObjectBase, AFunctionsPrototypeLinkIsHiddenFromSwf5) {
@@ -159,8 +161,8 @@ TEST(Avm1ObjectBase, AFunctionsPrototypeLinkIsHiddenFromSwf5) {
     prototype->SetOwnMember(u"inherited", Avm1Value::FromNumber(1));
     auto* function = Native([](Avm1Context*, const Avm1Value&, const Arguments&) { return Avm1Value::Undefined(); });
     function->SetPrototype(prototype);
-    EXPECT_FALSE(function->HasMember(u"inherited", five.Get()));
-    EXPECT_TRUE(function->HasMember(u"inherited", six.Get()));
+    EXPECT_TRUE(function->GetMember(u"inherited", five.Get()).IsUndefined());
+    EXPECT_EQ(function->GetMember(u"inherited", six.Get()).GetNumber(), 1);
 }
 
 TEST(Avm1ObjectBase, APrototypeThatWouldCloseACycleIsNotLinked) {

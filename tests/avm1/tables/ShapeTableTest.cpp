@@ -158,7 +158,8 @@ TEST_F(ShapeTable, TheGlobalRowOnlyReordersItsMembers) {
     Members(global, {u"trace", u"zz", u"Object"});
     global->SetMemberAttributes(u"trace", Avm1Object::DontEnum | Avm1Object::ReadOnly, 0, nullptr);
     Avm1Builtins::ApplyShapeTable(context.Get());
-    EXPECT_EQ(global->GetOwnMemberNames(context.Get()), (std::vector<std::u16string>{u"zz", u"Object", u"trace"}));
+    ASSERT_TRUE(global->_memberOrder);
+    EXPECT_EQ(*global->_memberOrder, (std::vector<std::u16string>{u"zz", u"Object", u"trace"})) << "the for-in order";
     EXPECT_EQ(Attributes(global, u"trace"), Avm1Object::DontEnum | Avm1Object::ReadOnly);
 }
 

@@ -72,6 +72,7 @@ TEST_P(FlashVarsTest, TheRootGetsTheAddressQueryAndFlashVarsInOrder) {
     ASSERT_NE(root, nullptr);
     std::vector<std::pair<std::u16string, std::u16string>> actual;
     for (const std::u16string& name : root->GetOwnMemberNames(nullptr)) {
+        if (name == u"__proto__") continue;  // the linked prototype, an own member too
         const std::optional<std::u16string> value = StringMember(root, name);
         ASSERT_TRUE(value) << Narrow(name) << " is not a string";
         actual.emplace_back(name, *value);
