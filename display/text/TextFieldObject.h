@@ -378,10 +378,7 @@ public:
     // Written by the renderer each draw: the field is set to embedded fonts but its font
     // cannot draw, so its content shows no text while its frame is still drawn.
     uint8_t embeddedFontUnusable = 0;
-    // The field's text (UTF-16) and caret position; script selections move the caret.
-    std::u16string text;
-    int32_t caretIndex = 0;
-    int32_t GetTextLength() const noexcept { return static_cast<int32_t>(text.size()); }
+    int32_t GetTextLength() const noexcept { return static_cast<int32_t>(text_.size()); }
 
 private:
     void InvalidateLayoutState();

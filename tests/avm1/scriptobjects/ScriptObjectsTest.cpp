@@ -210,7 +210,7 @@ TEST_F(ScriptObjects, TheDrawingSurfaceLivesInAShapeAtTheDrawingDepth) {
 
 TEST_F(ScriptObjects, SelectionsAreClampedAndFollowTheCaret) {
     auto* field = GcNew<TextFieldObject>();
-    field->text = u"0123456789";
+    field->SetText(u"0123456789");
     context->SetSelection(field, -5, 1000);
     int32_t begin = 0, end = 0, caret = 0;
     ASSERT_TRUE(context->GetSelection(field, begin, end, caret));
