@@ -1,7 +1,7 @@
 #pragma once
-// The sound service of one movie context. The mixer is not built yet: this keeps
-// the master settings and the channels it hands out, so callers and their
-// bookkeeping work while nothing is heard.
+// The sound service of one movie context. The sound manager that would start movie
+// sounds on the mixer is not built yet: this keeps the master settings and the
+// channels it hands out, so callers and their bookkeeping work while nothing is heard.
 
 #include <vector>
 
