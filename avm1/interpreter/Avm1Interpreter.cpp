@@ -49,6 +49,12 @@ MovieClip* NearestClip(DisplayObject* object) {
 
 constexpr int32_t MaxStackCapacity = 1 << 30;
 
+// The object model has no interpreter of its own: a lookup that loops stops the script of
+// the context that ran it.
+void HaltContextOnPrototypeLoop(Avm1Context* context) {
+    if (context && context->interpreter) context->interpreter->HaltOnPrototypeLoop();
+}
+
 }  // namespace
 
 // ---- execution state ----
@@ -113,6 +119,7 @@ Avm1Interpreter::Avm1Interpreter(Avm1Context* context) : context_(context ? cont
     state_ = Avm1ExecutionState::Create();
     constantPool_ = Avm1ConstantPool::Create({});
     context_->interpreter = this;
+    Avm1Object::prototypeLoopHandler = &HaltContextOnPrototypeLoop;
 }
 
 Avm1Interpreter::Avm1Interpreter(Avm1Context* context, std::shared_ptr<SwfDiagnostics> diagnosticsArgument)
@@ -127,6 +134,7 @@ void Avm1Interpreter::Trace(GcTracer& tracer) {
     tracer.Mark(constantPool_);
     for (Avm1Frame* frame : frameStack_) tracer.Mark(frame);
     tracer.Mark(currentFrame_);
+    for (const auto& entry : enumerationNames_) entry.second.Trace(tracer);
 }
 
 void Avm1Interpreter::Warn(const std::string& message) {
@@ -333,6 +341,8 @@ void Avm1Interpreter::HaltWithMessage(const std::string& message) {
     halted_ = 1;
     Error(message + " AVM1 was halted.");
 }
+
+void Avm1Interpreter::HaltOnPrototypeLoop() { HaltWithMessage(Avm1Object::PrototypeLoopMessage); }
 
 // ---- the frame being run ----
 

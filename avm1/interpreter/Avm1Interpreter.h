@@ -11,6 +11,8 @@
 //   Avm1ValueActions.cpp      arithmetic, comparison, logical, bitwise and string actions
 //   Avm1PushActions.cpp       ConstantPool and Push
 //   Avm1TimelineActions.cpp   timeline, movie, URL and trace actions, frame calls, quality
+//   Avm1VariableActions.cpp   variables, members, display properties by index, deletion,
+//                             enumeration and the conversions of values to objects
 //
 // Bad byte code is ordinary input: every read is bounded, problems are reported through
 // `diagnostics` (category Avm1) and the block goes on or ends; the script time limit halts
@@ -22,8 +24,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "avm1/display/Avm1TargetPaths.h"
 #include "avm1/interpreter/Avm1Frame.h"
 #include "avm1/values/Avm1Value.h"
 #include "base/gc/GcObject.h"
@@ -109,6 +113,8 @@ public:
     void HaltOnTimeout(Avm1Frame* frame);
     void HaltNeverEnding(Avm1Frame* frame, const std::string& reason);
     void HaltWithMessage(const std::string& message);
+    // A member lookup went round a "__proto__" cycle.
+    void HaltOnPrototypeLoop();
     bool IsHalted() const noexcept { return halted_ != 0; }
     // Nanoseconds of host work that blocked the main thread; not script time.
     static std::atomic<int64_t> excludedTimeNanoseconds;
@@ -173,6 +179,52 @@ public:
     // A frame operand as a clip and a 1-based frame number; false when it names none.
     bool ResolveFrameOperand(Avm1Frame* frame, const Avm1Value& operand, MovieClip*& clip, int32_t& frameNumber);
 
+    // ---- variables, members and display properties (Avm1VariableActions.cpp) ----
+    // The view of a frame that the variable and path functions take; what they may change
+    // (`this`, the target) is written back by StoreScriptFrame.
+    Avm1ScriptFrame ScriptFrameOf(Avm1Frame* frame) const;
+    static void StoreScriptFrame(Avm1Frame* frame, const Avm1ScriptFrame& view);
+    Avm1Value GetVariable(Avm1Frame* frame, const std::u16string& name);
+    void SetVariable(Avm1Frame* frame, const std::u16string& name, const Avm1Value& value);
+    void DefineLocal(Avm1Frame* frame, const std::u16string& name, const Avm1Value& value);
+    void DeclareLocal(Avm1Frame* frame, const std::u16string& name);
+    bool DeleteVariable(Avm1Frame* frame, const std::u16string& name);
+    // SWF 4 variables never yield clips; a null value is remembered for the has-no-property
+    // warning of a GetMember that follows.
+    Avm1Value FinishGetVariable(Avm1Frame* frame, const std::u16string& name, const Avm1Value& value,
+                                const SwfByteBlock& code, int32_t payloadOffset);
+    void DefineLocalValue(Avm1Frame* frame, const Avm1Value& name, const Avm1Value& value);
+    void EnumerateValue(const Avm1Value& value) { PushEnumeration(value); }
+    // Delete: `name` of `object`, or of the variables when `object` is undefined (SWF 6 and before).
+    bool DeleteMemberOf(Avm1Frame* frame, const Avm1Value& object, const Avm1Value& name);
+    Avm1Value GetMemberOf(Avm1Frame* frame, const Avm1Value& object, const Avm1Value& name, int32_t payloadOffset);
+    void SetMemberOf(const Avm1Value& object, const Avm1Value& name, const Avm1Value& value);
+    Avm1Value GetPropertyAction(Avm1Frame* frame, const Avm1Value& target, double index);
+    Avm1Value GetPropertyValue(Avm1Frame* frame, const Avm1Value& target, const Avm1Value& index);
+    void SetPropertyAction(Avm1Frame* frame, const Avm1Value& target, double index, const Avm1Value& value);
+    void SetPropertyValue(Avm1Frame* frame, const Avm1Value& target, const Avm1Value& index, const Avm1Value& value);
+    // The index is -1 for a number that names no property.
+    Avm1Value GetPropertyByIndex(Avm1Frame* frame, const Avm1Value& target, int32_t index);
+    void SetPropertyByIndex(Avm1Frame* frame, const Avm1Value& target, int32_t index, const Avm1Value& value);
+    // -1 for NaN, infinities, numbers <= -1 or above 2147483647; else truncated.
+    static int32_t ToPropertyIndex(double number) noexcept;
+
+    // Target paths against the running frame (the resolvers of Avm1TargetPaths).
+    DisplayObject* ResolvePath(DisplayObject* base, const std::u16string& path, bool emptyMeansSelf);
+    DisplayObject* ResolveTargetFrom(DisplayObject* base, const Avm1Value& target, bool emptyMeansSelf);
+    DisplayObject* GetPropertyBaseClip(Avm1Frame* frame);
+    Avm1Object* RedirectStaleClipObject(Avm1Object* object);
+
+    // Enumerate and Enumerate2: undefined as the end marker, then the for-in names of an
+    // object and its prototypes, pushed so that the first pop gives the first name.
+    void PushEnumeration(const Avm1Value& value);
+    std::vector<std::u16string> CollectEnumerableNames(Avm1Object* object);
+    // Primitives through their wrapper classes; undefined and null give null.
+    Avm1Object* ToObject(const Avm1Value& value);
+    Avm1Object* ToObjectOrBlank(const Avm1Value& value);
+    // The member read on any value.
+    Avm1Value GetValueMember(const Avm1Value& value, const std::u16string& name);
+
     ExecuteHook executeHook;
     std::shared_ptr<SwfDiagnostics> diagnostics;
 
@@ -192,6 +244,7 @@ private:
     void ValueAction(Avm1Frame* frame, uint8_t code);
     void StackAction(Avm1Frame* frame, uint8_t code, int32_t payloadOffset, int32_t payloadLength);
     void TimelineAction(Avm1Frame* frame, uint8_t code, int32_t payloadOffset, int32_t payloadLength);
+    void VariableAction(Avm1Frame* frame, uint8_t code, int32_t payloadOffset);
     void ConstantPoolAction(Avm1Frame* frame, int32_t payloadOffset, int32_t payloadLength);
     void PushAction(Avm1Frame* frame, int32_t payloadOffset, int32_t payloadLength);
     void UndefinedAction(uint8_t code, int32_t payloadOffset);
@@ -228,4 +281,10 @@ private:
     uint8_t halted_ = 0;
     int32_t nestingDepth_ = 0;
     int32_t frameCallDepth_ = 0;
+    // The last GetVariable that read null: its name, code and payload offset.
+    std::u16string lastNullName_;
+    SwfByteBlock lastNullCode_;
+    int32_t lastNullOffset_ = -1;
+    // Enumerated names, interned so that repeated for-in loops push the same strings.
+    std::unordered_map<std::u16string, Avm1Value> enumerationNames_;
 };

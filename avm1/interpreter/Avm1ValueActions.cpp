@@ -122,6 +122,8 @@ Avm1Value Avm1Interpreter::ExecuteBinaryAction(Avm1Frame* frame, uint8_t code, c
                 return Avm1Value::FromNumber(static_cast<int32_t>(shifted));
             return Avm1Value::FromNumber(shifted);
         }
+        case 0x3A:  // Delete: b names the member of a
+            return Avm1Value::FromBoolean(DeleteMemberOf(frame, a, b));
         default: return Avm1Value::Undefined();
     }
 }
