@@ -365,9 +365,7 @@ void SwfBitmapSurface::SetPixels(SurfaceRect rect, const std::vector<uint32_t>& 
             word |= 0xFF000000u;
         }
     }
-    gpuResident = false;
-    MarkPixelsChanged();
-    ++version;
+    NoteProcessorWrite();
     alphaKnownOpaque = !transparent;
 }
 

@@ -287,8 +287,6 @@ void SwfBitmapSurface::ApplyAlphaMask(const std::shared_ptr<SwfBitmapSurface>& m
                                            channel(PixelFormat::StoredB(words[i])), uint8_t(na));
     }
     if (handled) {
-        gpuResident = false;
-        MarkPixelsChanged();
-        ++version;
+        NoteProcessorWrite();
     }
 }

@@ -198,9 +198,7 @@ void SwfBitmapSurface::ApplyGlow(const std::shared_ptr<SwfBitmapSurface>& source
             CompositeAt(*this, px, py, cut.width, cut.height, r);
         }
     }
-    MarkPixelsChanged();
-    gpuResident = false;
-    ++version;
+    NoteProcessorWrite();
 }
 
 void SwfBitmapSurface::ApplyDropShadow(const std::shared_ptr<SwfBitmapSurface>& source, SurfaceRect rect,
@@ -231,9 +229,7 @@ void SwfBitmapSurface::ApplyDropShadow(const std::shared_ptr<SwfBitmapSurface>& 
             if (drawSource) CompositeAt(*this, px, py, cut.width, cut.height, r);
         }
     }
-    MarkPixelsChanged();
-    gpuResident = false;
-    ++version;
+    NoteProcessorWrite();
 }
 
 void SwfBitmapSurface::ApplyBevel(const std::shared_ptr<SwfBitmapSurface>& source, SurfaceRect rect,
@@ -265,9 +261,7 @@ void SwfBitmapSurface::ApplyBevel(const std::shared_ptr<SwfBitmapSurface>& sourc
         CompositeAt(*this, px + dx, py + dy, cut.width, cut.height, highlight);
         CompositeAt(*this, px - dx, py - dy, cut.width, cut.height, shadow);
     }
-    MarkPixelsChanged();
-    gpuResident = false;
-    ++version;
+    NoteProcessorWrite();
 }
 
 void SwfBitmapSurface::ApplyColorMatrix(const std::shared_ptr<SwfBitmapSurface>& source, SurfaceRect rect,
@@ -301,9 +295,7 @@ void SwfBitmapSurface::ApplyColorMatrix(const std::shared_ptr<SwfBitmapSurface>&
             to[StoredIndex(point.x + k, point.y + i, width, height)] = PixelFormat::MakeStored(red, green, blue, alpha);
         }
     }
-    MarkPixelsChanged();
-    ++version;
-    gpuResident = false;
+    NoteProcessorWrite();
 }
 
 void SwfBitmapSurface::ApplyConvolution(const std::shared_ptr<SwfBitmapSurface>& source, SurfaceRect rect,
@@ -365,9 +357,7 @@ void SwfBitmapSurface::ApplyConvolution(const std::shared_ptr<SwfBitmapSurface>&
             to[StoredIndex(point.x + u, point.y + t, width, height)] = PixelFormat::MakeStored(red, green, blue, alpha);
         }
     }
-    MarkPixelsChanged();
-    gpuResident = false;
-    ++version;
+    NoteProcessorWrite();
 }
 
 void SwfBitmapSurface::ApplyFilterThroughRenderer(const std::shared_ptr<SwfBitmapSurface>& source, SurfaceRect rect,

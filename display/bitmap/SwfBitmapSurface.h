@@ -225,6 +225,12 @@ public:
     uint32_t ReadStoredPixel(int64_t index);
     // Write protocol step 4: the processor pixels are now the content.
     void MarkPixelsChanged();
+    // The processor copy was written: it supersedes the GPU copy, and users see a new version.
+    void NoteProcessorWrite() {
+        gpuResident = false;
+        MarkPixelsChanged();
+        ++version;
+    }
     void IncrementVersion() { ++version; }
     // The texture stands for the content from now on (pixels held so far are freed).
     void AttachSourceTexture(std::shared_ptr<Gfx::Texture2D> texture);
