@@ -13,24 +13,11 @@
 #include "avm1/tables/Avm1ShapeTable.h"
 #include "avm1/tables/Avm1StartupTables.h"
 #include "base/gc/GcHeap.h"
+#include "base/text/StringUtil.h"
 
 namespace Avm1Builtins {
 
 namespace {
-
-std::vector<std::u16string> SplitText(const std::u16string& text, char16_t separator) {
-    std::vector<std::u16string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = text.find(separator, start);
-        if (at == std::u16string::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
 
 bool Contains(const std::vector<std::u16string>& names, const std::u16string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -52,7 +39,7 @@ void StoreKeepingFunctionName(Avm1Object* object, const std::u16string& member, 
 // Applies one entry of the shape table to its object.
 void ShapeObject(Avm1Object* object, bool isGlobal, const std::u16string& memberList, Avm1Context* context) {
     std::vector<std::u16string> recorded;
-    for (const std::u16string& specification : SplitText(memberList, u';')) {
+    for (const std::u16string& specification : StringUtil::Split(memberList, u';')) {
         if (specification.empty()) continue;
         std::u16string name;
         bool hidden = false, keep = false, readOnly = false;
@@ -103,7 +90,7 @@ void ShapeObject(Avm1Object* object, bool isGlobal, const std::u16string& member
 Avm1Object* ResolveGlobalPath(Avm1Context* context, const std::u16string& path) {
     Avm1Object* at = context ? context->GetGlobalObject() : nullptr;
     if (!at || path.empty()) return at;
-    for (const std::u16string& segment : SplitText(path, u'.')) {
+    for (const std::u16string& segment : StringUtil::Split(path, u'.')) {
         Avm1Object* next = nullptr;
         int32_t depth = 0;
         for (Avm1Object* owner = at; owner && depth < Avm1Object::MaxPrototypeDepth;
@@ -135,7 +122,7 @@ void AddMethodPrototypes(Avm1Context* context) {
     Avm1Object* global = context->GetGlobalObject();
     for (const std::u16string& path : MethodsWithPrototype()) {
         Avm1Object* at = global;
-        for (const std::u16string& segment : SplitText(path, u'.')) {
+        for (const std::u16string& segment : StringUtil::Split(path, u'.')) {
             Avm1Value value;
             if (!at || !at->TryGetOwnValue(segment, context, value) || !value.IsObject()) {
                 at = nullptr;

@@ -3,25 +3,12 @@
 #include "avm1/context/Avm1Context.h"
 #include "avm1/objects/Avm1Function.h"
 #include "base/gc/GcHeap.h"
+#include "base/text/StringUtil.h"
 
 namespace {
 
 // Indices are 16-bit: ASnative never looks up a number outside this range.
 constexpr int32_t MaxNativeIndex = 65535;
-
-std::vector<std::u16string> Split(const std::u16string& text, char16_t separator) {
-    std::vector<std::u16string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = text.find(separator, start);
-        if (at == std::u16string::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
 
 std::shared_ptr<Avm1NativeCategory> Category(Avm1NativeTableData& table, int32_t number) {
     std::shared_ptr<Avm1NativeCategory>& category = table.GetOrAddDefault(number);
@@ -38,7 +25,7 @@ bool IsTaken(const Avm1NativeTableData& table, int32_t category, int32_t index) 
 Avm1Object* ResolveOwnPath(Avm1Context* context, const std::u16string& path) {
     Avm1Object* at = context->GetGlobalObject();
     if (path.empty()) return at;
-    for (const std::u16string& segment : Split(path, u'.')) {
+    for (const std::u16string& segment : StringUtil::Split(path, u'.')) {
         Avm1Value value;
         if (!at || !at->TryGetOwnValue(segment, context, value) || !value.IsObject()) return nullptr;
         at = value.AsObject();
@@ -389,7 +376,7 @@ void Avm1NativeTable::AddLateEntries(Avm1Context* context) {
     std::shared_ptr<Avm1NativeTableData> table = context ? context->GetNativeTable() : nullptr;
     if (!table) return;
     for (const std::u16string& row : LateEntries()) {
-        const std::vector<std::u16string> fields = Split(row, u',');
+        const std::vector<std::u16string> fields = StringUtil::Split(row, u',');
         if (fields.size() != 5) continue;
         const int32_t category = ParseField(fields[0]);
         const int32_t index = ParseField(fields[1]);
