@@ -11,6 +11,8 @@ packages=(
   # Test oracles and benchmark baselines only: the program never links these.
   zlib1g-dev liblzma-dev libjpeg62-turbo-dev libpng-dev libglu1-mesa-dev
   libpcre2-dev libgmp-dev libmpg123-dev libfreetype-dev
+  # ffmpeg's Nellymoser encoder and decoder: the oracle of our Nellymoser decoder.
+  libavcodec-dev
   # Test inputs: an MP3 encoder for the decoder's oracle tests, and fonts to read.
   lame fonts-dejavu-core
   # The IANA zone database: local time and the zone tests read it.
