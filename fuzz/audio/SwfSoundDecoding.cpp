@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/codecs/SwfIncrementalMp3Decoder.h"
 #include "audio/codecs/SwfSoundDecoding.h"
 #include "audio/codecs/SwfStreamingSound.h"
 #include "swf/SwfTimeline.h"
@@ -39,6 +40,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sound->ApplySeekAndLength(static_cast<int16_t>(data[3] << 4), sampleCount, rate);
     } else if (error.empty()) {
         __builtin_trap();
+    }
+
+    // MP3 sounds also decode a frame at a time, into a small caller's buffer when the
+    // input asks for one.
+    if (format == SwfSoundFormat::Mp3) {
+        SwfIncrementalMp3Decoder incremental(character);
+        std::vector<int16_t> buffer(static_cast<size_t>(data[3]) * 16);
+        int32_t calls = 0;
+        while (!incremental.DecodeSome(0, 1)) {
+            if (++calls == 2 && (data[3] & 1)) incremental.SetOutputBuffer(buffer.data(), static_cast<int64_t>(buffer.size()));
+            incremental.KnownLength();
+        }
+        if (incremental.outputPosition > static_cast<int64_t>(buffer.size()) && calls >= 2 && (data[3] & 1)) __builtin_trap();
+        if (incremental.error.empty() != (incremental.channels > 0)) __builtin_trap();
     }
 
     // The same bytes as a stream, cut into blocks of a size the input picks.

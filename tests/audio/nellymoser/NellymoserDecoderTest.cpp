@@ -103,7 +103,9 @@ TEST(NellymoserStream, AllocationKeepsToTheSetBudget) {
         for (int i = 0; i < 128; ++i) {
             ASSERT_GE(sizes[static_cast<size_t>(i)], 0);
             ASSERT_LE(sizes[static_cast<size_t>(i)], 6);
-            if (i >= 124) ASSERT_EQ(sizes[static_cast<size_t>(i)], 0);
+            if (i >= 124) {
+                ASSERT_EQ(sizes[static_cast<size_t>(i)], 0);
+            }
             total += sizes[static_cast<size_t>(i)];
         }
         ASSERT_LE(total, 198) << "trial " << trial;
