@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "avm1/builtins/Avm1Builtins.h"
+#include "avm1/builtins/Avm1DisplayBuiltins.h"
 #include "avm1/context/Avm1Context.h"
 #include "avm1/natives/Avm1NativeTable.h"
 #include "avm1/objects/Avm1Array.h"
@@ -390,10 +391,8 @@ void InstallDisplayClasses(Avm1Context* context, Avm1Object* global) {
 // flash.external.ExternalInterface: available, call and addCallback over the context's
 // bridge.
 void InstallExternalInterface(Avm1Context* context, Avm1Object* global) {
-    Avm1Object* flash = NewObject(context);
-    global->SetOwnMember(u"flash", Avm1Value::FromObject(flash), context);
-    Avm1Object* external = NewObject(context);
-    flash->SetOwnMember(u"external", Avm1Value::FromObject(external), context);
+    Avm1Object* flash = Avm1DisplayBuiltins::EnsureGlobalPackage(context, u"flash");
+    Avm1Object* external = Avm1DisplayBuiltins::EnsurePackage(flash, u"external", context);
     Avm1Object* prototype = NewPrototype(context);
     Avm1Function* externalInterface = CreateNativeFunction(context, u"ExternalInterface", NoValue);
     externalInterface->SetOwnMember(u"prototype", Avm1Value::FromObject(prototype), context);
@@ -434,6 +433,7 @@ void InstallAll(Avm1Context* context) {
     InstallMath(context, global);
     InstallBroadcaster(context, global);
     InstallDisplayClasses(context, global);
+    Avm1DisplayBuiltins::InstallGeometry(context);
     InstallExternalInterface(context, global);
     Avm1NativeTable::Install(context);
     FinishBuiltinSet(context);

@@ -1205,6 +1205,11 @@ void Avm1Object::RetainObject(GcObject* object) {
     _retained->push_back(object);
 }
 
+double* Avm1Object::GetNativeNumbers() {
+    if (!_nativeNumbers) _nativeNumbers = std::make_unique<std::array<double, 8>>();
+    return _nativeNumbers->data();
+}
+
 void Avm1Object::ResetNativeKind() {
     switch (_builtinKind) {
         case 1: _arrayLike = false; break;

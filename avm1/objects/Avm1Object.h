@@ -13,6 +13,7 @@
 // Objects are created blank (Avm1Object::Create, or GcNew of a subclass) and given their
 // prototype by their creator.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -222,6 +223,11 @@ public:
     void RetainObject(GcObject* object);
     // Undoes the native state a builtin's super-constructor call gave the object.
     void ResetNativeKind();
+    // Eight numbers a builtin keeps in the object (ColorTransform's channels), all zero
+    // when first asked for; their presence marks the object as holding them.
+    double* GetNativeNumbers();
+    bool HasNativeNumbers() const noexcept { return _nativeNumbers != nullptr; }
+    void MarkBuiltinInstance() noexcept { _isBuiltinInstance = true; }
     void SetConstructorObject(GcObject* constructor) noexcept { _constructor = constructor; }
     GcObject* GetConstructorObject() const noexcept { return _constructor; }
     void SetForInHidden(std::vector<std::u16string> names) { _forInHidden = std::move(names); }
@@ -279,6 +285,7 @@ public:
         GcObject* reference = nullptr;
     };
     std::unique_ptr<PrimitiveRecord> _primitive;
+    std::unique_ptr<std::array<double, 8>> _nativeNumbers;
     GcObject* _nativePayload = nullptr;
     bool _hasNativePayload = false;
     // Writes to "__proto__" are ignored.

@@ -1,0 +1,112 @@
+#pragma once
+// The flash.geom package of ActionScript 1/2: Point, Rectangle, Matrix and ColorTransform,
+// and the helpers every geometry native shares. The classes behave as if written in
+// ActionScript: members go through the ordinary member operations (so a script's getters,
+// setters and watchers apply) and sums use the script + operator.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "avm1/values/Avm1Value.h"
+
+class Avm1Context;
+class Avm1Function;
+class Avm1Object;
+
+namespace Avm1DisplayBuiltins {
+
+using FieldList = std::vector<std::u16string>;
+using ConstructorBody =
+    std::function<void(Avm1Context* context, Avm1Object* receiver, const std::vector<Avm1Value>& arguments)>;
+using Arguments = std::vector<Avm1Value>;
+
+const FieldList& PointFields();
+const FieldList& RectangleFields();
+const FieldList& RectangleLabels();
+const FieldList& MatrixFields();
+const FieldList& ColorTransformAccessorOrder();
+const FieldList& ColorTransformFields();
+
+// ---- conventions of every geometry native ----
+// Through the interpreter when there is one (primitives read their wrappers' members).
+Avm1Value ScriptMemberRead(Avm1Context* context, const Avm1Value& value, const std::u16string& name);
+Avm1Value ObjectMemberRead(Avm1Context* context, Avm1Object* object, const std::u16string& name);
+Avm1Value ScriptAddition(Avm1Context* context, const Avm1Value& left, const Avm1Value& right);
+// An undefined value goes through ToNumber (0 before SWF 7, NaN from SWF 7).
+double NumberFastPath(Avm1Context* context, const Avm1Value& value);
+double NumberOrNaN(Avm1Context* context, const Avm1Value& value);
+double NumberOrZero(Avm1Context* context, const Avm1Value& value);
+double NumberOrOne(Avm1Context* context, const Avm1Value& value);
+// Whether the prototype is met walking up from the object's own prototype, within `limit`
+// links; a looping chain ends the walk.
+bool HasPrototypeOnChain(Avm1Object* object, Avm1Object* prototype, int32_t limit = INT32_MAX);
+// True only for an object whose class is exactly the function class.
+bool IsExactFunction(const Avm1Value& value);
+
+// ---- registration ----
+Avm1Function* Constructor(const std::u16string& name, Avm1Object* prototype, Avm1Context* context,
+                          ConstructorBody body);
+Avm1Function* DefineMethod(Avm1Object* object, const std::u16string& name,
+                           std::function<Avm1Value(Avm1Context*, const Avm1Value&, const Arguments&)> body,
+                           Avm1Context* context, int32_t minimumVersion = 0);
+Avm1Function* DefineVisibleMethod(Avm1Object* object, const std::u16string& name,
+                                  std::function<Avm1Value(Avm1Context*, const Avm1Value&, const Arguments&)> body,
+                                  Avm1Context* context);
+void RetainObjectsForMember(Avm1Object* object, const std::u16string& name, const std::vector<Avm1Object*>& objects);
+void UnhideMembers(Avm1Object* object, Avm1Context* context);
+Avm1Object* EnsureGlobalPackage(Avm1Context* context, const std::u16string& name);
+Avm1Object* EnsurePackage(Avm1Object* object, const std::u16string& name, Avm1Context* context);
+
+// ---- shared natives' helpers ----
+void AssignConstructorFields(Avm1Object* receiver, const Arguments& arguments, const FieldList& fields,
+                             double defaultNumber);
+bool CallScriptOverride(Avm1Context* context, Avm1Object* receiver, const std::u16string& name);
+std::u16string FormatFields(Avm1Object* receiver, const FieldList& fields, Avm1Context* context,
+                            const FieldList* labels);
+Avm1Object* FindGeomPrototype(Avm1Context* context, const std::u16string& className);
+float ReadNumberMember(Avm1Object* object, Avm1Context* context, const std::u16string& name, float defaultValue);
+
+// ---- Point ----
+Avm1Object* MakePointObject(Avm1Object* prototype, const Avm1Value& x, const Avm1Value& y);
+void SetPointFields(Avm1Object* object, double x, double y);
+Avm1Value InterpolateField(Avm1Context* context, const Avm1Value& p1, const Avm1Value& p2, const Avm1Value& f,
+                           const std::u16string& name);
+
+// ---- Rectangle ----
+struct Edges {
+    double left, top, right, bottom;
+};
+Edges ReadRectangleEdges(Avm1Object* object, Avm1Context* context);
+std::array<double, 2> ReadPointCoordinates(Avm1Object* object, Avm1Context* context);
+Avm1Object* MakeRectangleObject(Avm1Object* prototype, double x, double y, double width, double height);
+void SetRectangleFields(Avm1Object* object, double x, double y, double width, double height);
+void InstallRectangleMembers(Avm1Context* context, Avm1Object* rectanglePrototype, Avm1Object* pointPrototype);
+
+// ---- Matrix ----
+// The display list's form: a..d as factors, tx and ty in twips.
+struct DisplayMatrix {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+};
+void SetMatrixFields(Avm1Object* object, double a, double b, double c, double d, double tx, double ty);
+Avm1Object* CloneMatrixObject(Avm1Object* receiver, Avm1Object* prototype, Avm1Context* context);
+DisplayMatrix ReadMatrixObject(Avm1Object* object, Avm1Context* context);
+Avm1Object* MakeMatrixObject(const DisplayMatrix& matrix, Avm1Object* prototype);
+
+// ---- ColorTransform ----
+// The display list's form: multipliers as factors, offsets as fractions of 255, in the
+// order red, green, blue, alpha.
+struct DisplayColorTransform {
+    std::array<float, 4> multipliers{1, 1, 1, 1};
+    std::array<float, 4> offsets{0, 0, 0, 0};
+};
+Avm1Object* MakeColorTransformObject(const DisplayColorTransform& transform, Avm1Object* prototype);
+float ReadColorMultiplier(Avm1Object* object, Avm1Context* context, const std::u16string& name);
+float ReadColorOffset(Avm1Object* object, Avm1Context* context, const std::u16string& name);
+
+// Creates flash.geom with its classes on the context's active builtin set.
+void InstallGeometry(Avm1Context* context);
+
+}  // namespace Avm1DisplayBuiltins
