@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "avm1/values/Avm1Value.h"
+#include "base/core/ColorTransform.h"
+#include "display/object/DisplayTypes.h"
 
 class Avm1Context;
 class Avm1Function;
 class Avm1Object;
+class DisplayObject;
 
 namespace Avm1DisplayBuiltins {
 
@@ -85,26 +88,21 @@ Avm1Object* MakeRectangleObject(Avm1Object* prototype, double x, double y, doubl
 void SetRectangleFields(Avm1Object* object, double x, double y, double width, double height);
 void InstallRectangleMembers(Avm1Context* context, Avm1Object* rectanglePrototype, Avm1Object* pointPrototype);
 
-// ---- Matrix ----
-// The display list's form: a..d as factors, tx and ty in twips.
-struct DisplayMatrix {
-    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-};
+// ---- Matrix (the display list's form holds tx and ty in twips) ----
 void SetMatrixFields(Avm1Object* object, double a, double b, double c, double d, double tx, double ty);
 Avm1Object* CloneMatrixObject(Avm1Object* receiver, Avm1Object* prototype, Avm1Context* context);
-DisplayMatrix ReadMatrixObject(Avm1Object* object, Avm1Context* context);
-Avm1Object* MakeMatrixObject(const DisplayMatrix& matrix, Avm1Object* prototype);
+Matrix2D ReadMatrixObject(Avm1Object* object, Avm1Context* context);
+Avm1Object* MakeMatrixObject(const Matrix2D& matrix, Avm1Object* prototype);
 
-// ---- ColorTransform ----
-// The display list's form: multipliers as factors, offsets as fractions of 255, in the
-// order red, green, blue, alpha.
-struct DisplayColorTransform {
-    std::array<float, 4> multipliers{1, 1, 1, 1};
-    std::array<float, 4> offsets{0, 0, 0, 0};
-};
-Avm1Object* MakeColorTransformObject(const DisplayColorTransform& transform, Avm1Object* prototype);
+// ---- ColorTransform (the display list's form holds offsets as fractions of 255) ----
+Avm1Object* MakeColorTransformObject(const ColorTransform& transform, Avm1Object* prototype);
 float ReadColorMultiplier(Avm1Object* object, Avm1Context* context, const std::u16string& name);
 float ReadColorOffset(Avm1Object* object, Avm1Context* context, const std::u16string& name);
+
+// ---- Transform ----
+// The display object a Transform of these arguments binds to: a clip's object gives the clip
+// it stands for now, another display-object wrapper its object; anything else none.
+DisplayObject* TransformTargetOf(const Arguments& arguments);
 
 // Creates flash.geom with its classes on the context's active builtin set.
 void InstallGeometry(Avm1Context* context);

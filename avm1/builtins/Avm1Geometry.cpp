@@ -8,9 +8,12 @@
 #include "avm1/builtins/Avm1Builtins.h"
 #include "avm1/builtins/Avm1DisplayBuiltins.h"
 #include "avm1/context/Avm1Context.h"
+#include "avm1/display/Avm1DisplayObjectWrapper.h"
 #include "avm1/interpreter/Avm1Interpreter.h"
 #include "avm1/objects/Avm1Function.h"
 #include "avm1/objects/Avm1Object.h"
+#include "display/movieclip/MovieClip.h"
+#include "display/object/DisplayObject.h"
 
 namespace Avm1DisplayBuiltins {
 
@@ -389,8 +392,8 @@ Avm1Object* CloneMatrixObject(Avm1Object* receiver, Avm1Object* prototype, Avm1C
     return copy;
 }
 
-DisplayMatrix ReadMatrixObject(Avm1Object* object, Avm1Context* context) {
-    DisplayMatrix matrix;
+Matrix2D ReadMatrixObject(Avm1Object* object, Avm1Context* context) {
+    Matrix2D matrix;
     if (!object) return matrix;
     matrix.a = ReadNumberMember(object, context, u"a", 1);
     matrix.b = ReadNumberMember(object, context, u"b", 0);
@@ -405,7 +408,7 @@ DisplayMatrix ReadMatrixObject(Avm1Object* object, Avm1Context* context) {
     return matrix;
 }
 
-Avm1Object* MakeMatrixObject(const DisplayMatrix& matrix, Avm1Object* prototype) {
+Avm1Object* MakeMatrixObject(const Matrix2D& matrix, Avm1Object* prototype) {
     const auto factor = [](float value) { return std::nearbyint(static_cast<double>(value) * 65536.0) / 65536.0; };
     Avm1Object* object = Avm1Object::Create();
     object->SetPrototype(prototype);
@@ -666,14 +669,17 @@ void InstallColorTransform(Avm1Context* context, Avm1Object* prototype) {
 
 }  // namespace
 
-Avm1Object* MakeColorTransformObject(const DisplayColorTransform& transform, Avm1Object* prototype) {
+Avm1Object* MakeColorTransformObject(const ColorTransform& transform, Avm1Object* prototype) {
     Avm1Object* object = Avm1Object::Create();
     object->SetPrototype(prototype);
     double* numbers = object->GetNativeNumbers();
+    const float multipliers[4] = {transform.redMultiplier, transform.greenMultiplier, transform.blueMultiplier,
+                                  transform.alphaMultiplier};
+    const float offsets[4] = {transform.redOffset, transform.greenOffset, transform.blueOffset, transform.alphaOffset};
     for (int i = 0; i < 4; ++i) {
-        const double m = transform.multipliers[static_cast<size_t>(i)];
+        const double m = multipliers[i];
         numbers[i] = std::trunc(m * 256 + (m >= 0 ? 0.001 : -0.001)) / 256;
-        const double e = static_cast<double>(transform.offsets[static_cast<size_t>(i)]) * 255;
+        const double e = static_cast<double>(offsets[i]) * 255;
         const double nudge = std::max(std::fabs(e) * 2e-7, 0.001);
         numbers[4 + i] = std::trunc(e + (e < 0 ? -nudge : nudge));
     }
@@ -691,6 +697,146 @@ float ReadColorOffset(Avm1Object* object, Avm1Context* context, const std::u16st
     const auto low = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(DisplayInteger(x, context))));
     return static_cast<float>(low) / 255.0f;
 }
+
+// ---- Transform ----
+
+DisplayObject* TransformTargetOf(const Arguments& arguments) {
+    Avm1Object* object = arguments.empty() ? nullptr : arguments[0].AsObject();
+    if (auto* clip = dynamic_cast<Avm1MovieClipObject*>(object)) return clip->ResolveClip();
+    if (auto* wrapper = dynamic_cast<Avm1DisplayObjectWrapper*>(object)) return wrapper->GetDisplayObject();
+    return nullptr;
+}
+
+namespace {
+
+DisplayObject* BoundTarget(const Avm1Value& self) {
+    Avm1Object* object = self.AsObject();
+    return object ? dynamic_cast<DisplayObject*>(object->GetNativePayload()) : nullptr;
+}
+
+void Bind(Avm1Object* receiver, DisplayObject* target) {
+    receiver->MarkBuiltinInstance();
+    receiver->SetNativePayload(target);
+}
+
+Avm1Function* InstallTransform(Avm1Context* context, Avm1Object* prototype, Avm1Object* colorPrototype) {
+    DefineNativeAccessor(
+        prototype, u"matrix", context,
+        [context](Avm1Context*, const Avm1Value& self, const Arguments&) {
+            DisplayObject* target = BoundTarget(self);
+            Avm1Object* matrixPrototype = target ? FindGeomPrototype(context, u"Matrix") : nullptr;
+            if (!matrixPrototype) return Avm1Value::Undefined();
+            const Matrix2D& m = target->GetMatrix();
+            if (!target->matrixSetWhole) return Avm1Value::FromObject(MakeMatrixObject(m, matrixPrototype));
+            Avm1Object* result = Avm1Object::Create();
+            result->SetPrototype(matrixPrototype);
+            SetMatrixFields(result, m.a, m.b, m.c, m.d, std::nearbyint(static_cast<double>(m.tx)) / 20,
+                            std::nearbyint(static_cast<double>(m.ty)) / 20);
+            return Avm1Value::FromObject(result);
+        },
+        [context](Avm1Context*, const Avm1Value& self, const Arguments& arguments) {
+            DisplayObject* target = BoundTarget(self);
+            Avm1Object* value = arguments.empty() ? nullptr : arguments[0].AsObject();
+            if (!target || !value) return Avm1Value::Undefined();
+            for (const std::u16string& name : MatrixFields())
+                if (!value->HasOwnMember(name, nullptr)) return Avm1Value::Undefined();
+            target->scriptMoved = 1;
+            target->SetMatrixKeepingDecomposition(ReadMatrixObject(value, context));
+            return Avm1Value::Undefined();
+        });
+    DefineNativeAccessor(
+        prototype, u"concatenatedMatrix", context,
+        [context](Avm1Context*, const Avm1Value& self, const Arguments&) {
+            DisplayObject* target = BoundTarget(self);
+            Avm1Object* matrixPrototype = target ? FindGeomPrototype(context, u"Matrix") : nullptr;
+            if (!matrixPrototype) return Avm1Value::Undefined();
+            return Avm1Value::FromObject(MakeMatrixObject(target->GetConcatenatedMatrix(), matrixPrototype));
+        },
+        nullptr);
+    DefineNativeAccessor(
+        prototype, u"colorTransform", context,
+        [context](Avm1Context*, const Avm1Value& self, const Arguments&) {
+            DisplayObject* target = BoundTarget(self);
+            Avm1Object* found = target ? FindGeomPrototype(context, u"ColorTransform") : nullptr;
+            if (!found) return Avm1Value::Undefined();
+            return Avm1Value::FromObject(MakeColorTransformObject(target->GetColorTransform(), found));
+        },
+        [context, colorPrototype](Avm1Context*, const Avm1Value& self, const Arguments& arguments) {
+            DisplayObject* target = BoundTarget(self);
+            Avm1Object* value = arguments.empty() ? nullptr : arguments[0].AsObject();
+            if (!target || !HasPrototypeOnChain(value, colorPrototype)) return Avm1Value::Undefined();
+            target->scriptMoved = 1;
+            ColorTransform transform;
+            transform.redMultiplier = ReadColorMultiplier(value, context, u"redMultiplier");
+            transform.greenMultiplier = ReadColorMultiplier(value, context, u"greenMultiplier");
+            transform.blueMultiplier = ReadColorMultiplier(value, context, u"blueMultiplier");
+            transform.alphaMultiplier = ReadColorMultiplier(value, context, u"alphaMultiplier");
+            transform.redOffset = ReadColorOffset(value, context, u"redOffset");
+            transform.greenOffset = ReadColorOffset(value, context, u"greenOffset");
+            transform.blueOffset = ReadColorOffset(value, context, u"blueOffset");
+            transform.alphaOffset = ReadColorOffset(value, context, u"alphaOffset");
+            target->SetColorTransform(transform);
+            return Avm1Value::Undefined();
+        },
+        {colorPrototype});
+    DefineNativeAccessor(
+        prototype, u"concatenatedColorTransform", context,
+        [context](Avm1Context*, const Avm1Value& self, const Arguments&) {
+            DisplayObject* target = BoundTarget(self);
+            Avm1Object* found = target ? FindGeomPrototype(context, u"ColorTransform") : nullptr;
+            if (!found) return Avm1Value::Undefined();
+            std::vector<ColorTransform> chain;
+            for (DisplayObject* object = target; object && !object->isStage; object = object->GetParent())
+                chain.push_back(object->GetColorTransform());
+            return Avm1Value::FromObject(MakeColorTransformObject(ColorTransform::ConcatenateChain(chain), found));
+        },
+        nullptr);
+    DefineNativeAccessor(
+        prototype, u"pixelBounds", context,
+        [context](Avm1Context*, const Avm1Value& self, const Arguments&) {
+            DisplayObject* target = BoundTarget(self);
+            Avm1Object* rectanglePrototype = target ? FindGeomPrototype(context, u"Rectangle") : nullptr;
+            if (!rectanglePrototype) return Avm1Value::Undefined();
+            const DisplayRect bounds = target->GetStageBounds();
+            float x = 0, y = 0, width = 0, height = 0;
+            if (bounds.xMax >= bounds.xMin && bounds.yMax >= bounds.yMin) {
+                x = static_cast<float>(bounds.xMin) * 0.05f;
+                y = static_cast<float>(bounds.yMin) * 0.05f;
+                width = static_cast<float>(bounds.xMax - bounds.xMin) * 0.05f;
+                height = static_cast<float>(bounds.yMax - bounds.yMin) * 0.05f;
+            }
+            return Avm1Value::FromObject(MakeRectangleObject(rectanglePrototype, x, y, width, height));
+        },
+        nullptr);
+    for (const char16_t* name : {u"matrix", u"concatenatedMatrix", u"colorTransform", u"concatenatedColorTransform", u"pixelBounds"})
+        prototype->SetMemberMinVersion(name, 8, context);
+
+    // Transform called without new does nothing; new binds the instance to its target.
+    Avm1Function* transform = Avm1Builtins::CreateNativeFunction(
+        context, u"Transform", [](Avm1Context*, const Avm1Value&, const Arguments&) { return Avm1Value::Undefined(); });
+    transform->SetOwnMember(u"prototype", Avm1Value::FromObject(prototype), context);
+    prototype->SetOwnMember(u"constructor", Avm1Value::FromObject(transform), context);
+    prototype->MarkDontEnum(u"constructor", context);
+    transform->nativePrototype = prototype;
+    transform->nativeNewBody = [prototype](Avm1Context*, const Avm1Value& self, const Arguments& arguments) {
+        DisplayObject* target = TransformTargetOf(arguments);
+        Avm1Object* receiver = self.AsObject();
+        // A super call from a script class: bind when there is a target, answer the receiver.
+        if (receiver) {
+            if (target) Bind(receiver, target);
+            return self;
+        }
+        if (!target) return Avm1Value::Undefined();
+        receiver = Avm1Object::Create();
+        receiver->SetPrototype(prototype);
+        Bind(receiver, target);
+        return Avm1Value::FromObject(receiver);
+    };
+    transform->retained.push_back(prototype);
+    return transform;
+}
+
+}  // namespace
 
 // ---- installer ----
 
@@ -745,10 +891,13 @@ void InstallGeometry(Avm1Context* context) {
     });
     InstallColorTransform(context, colorPrototype);
 
+    Avm1Function* transform = InstallTransform(context, newPrototype(), colorPrototype);
+
     geom->SetOwnMember(u"Point", Avm1Value::FromObject(point), context);
     geom->SetOwnMember(u"Rectangle", Avm1Value::FromObject(rectangle), context);
     geom->SetOwnMember(u"Matrix", Avm1Value::FromObject(matrix), context);
     geom->SetOwnMember(u"ColorTransform", Avm1Value::FromObject(colorTransform), context);
+    geom->SetOwnMember(u"Transform", Avm1Value::FromObject(transform), context);
 }
 
 }  // namespace Avm1DisplayBuiltins

@@ -258,13 +258,13 @@ TEST(Avm1Geometry, MatrixDisplayConversions) {
     Geometry g;
     Avm1Object* matrixPrototype = g.Get(g.Class(u"Matrix"), u"prototype").AsObject();
     Avm1Object* object = g.New(u"Matrix", {N(1.0 / 3), N(0), N(0), N(1), N(INFINITY), N(2.5)});
-    const Avm1DisplayBuiltins::DisplayMatrix read = Avm1DisplayBuiltins::ReadMatrixObject(object, g.context);
+    const Matrix2D read = Avm1DisplayBuiltins::ReadMatrixObject(object, g.context);
     EXPECT_EQ(read.tx, 0.0f);
     EXPECT_EQ(read.ty, 50.0f);
     Avm1Object* back = Avm1DisplayBuiltins::MakeMatrixObject(read, matrixPrototype);
     EXPECT_EQ(g.Get(back, u"a").GetNumber(), 21845.0 / 65536);
     EXPECT_EQ(g.Get(back, u"ty").GetNumber(), 2.5);
-    const Avm1DisplayBuiltins::DisplayMatrix none = Avm1DisplayBuiltins::ReadMatrixObject(nullptr, g.context);
+    const Matrix2D none = Avm1DisplayBuiltins::ReadMatrixObject(nullptr, g.context);
     EXPECT_EQ(none.a, 1.0f);
     EXPECT_EQ(none.d, 1.0f);
 }
@@ -300,10 +300,10 @@ TEST(Avm1Geometry, ColorTransformMembers) {
     g.Call(base, u"concat", {Avm1Value::FromObject(plain)});
     EXPECT_EQ(g.Fields(base, {u"redOffset", u"redMultiplier"}), "20 2");
 
-    Avm1DisplayBuiltins::DisplayColorTransform display;
-    display.multipliers[0] = 0.5f;
-    display.offsets[0] = 100.0f / 255.0f;
-    display.multipliers[1] = 0.99999994f;
+    ColorTransform display;
+    display.redMultiplier = 0.5f;
+    display.redOffset = 100.0f / 255.0f;
+    display.greenMultiplier = 0.99999994f;
     Avm1Object* made = Avm1DisplayBuiltins::MakeColorTransformObject(display, prototype);
     EXPECT_EQ(g.Fields(made, {u"redMultiplier", u"redOffset", u"greenMultiplier"}), "0.5 100 1");
 
@@ -330,5 +330,104 @@ TEST(Avm1Geometry, LoopingPrototypeChainsEnd) {
 }
 
 }  // namespace
+
+}  // namespace Avm1ActionsTest
+
+namespace Avm1ActionsTest {
+
+namespace {
+
+struct TransformStage {
+    Geometry g;
+    MovieClip* parent = GcNew<MovieClip>(nullptr, nullptr);
+    MovieClip* clip = GcNew<MovieClip>(nullptr, nullptr);
+
+    TransformStage() {
+        parent->SetName(u"p");
+        g.machine.root->PlaceChildAtDepth(parent, 1);
+        clip->SetName(u"c");
+        parent->PlaceChildAtDepth(clip, 1);
+    }
+    Avm1Value ClipValue(DisplayObject* object) { return Avm1Value::FromObject(g.context->WrapDisplayObject(object)); }
+    Avm1Object* Bound(DisplayObject* object) { return g.New(u"Transform", {ClipValue(object)}); }
+};
+
+}  // namespace
+
+TEST(Avm1GeometryTransform, BindsOnlyToDisplayObjects) {
+    TransformStage s;
+    Avm1Object* transform = s.Bound(s.clip);
+    ASSERT_NE(transform, nullptr);
+    auto* function = static_cast<Avm1Function*>(s.g.Class(u"Transform"));
+    EXPECT_TRUE(function->Construct(s.g.context, {N(5)}).IsUndefined());
+    EXPECT_TRUE(function->Construct(s.g.context, {}).IsUndefined());
+    EXPECT_TRUE(function->InvokeAsScriptFrame(s.g.context, Avm1Value::Undefined(), {s.ClipValue(s.clip)}).IsUndefined());
+    // An unbound object answers nothing and takes nothing.
+    Avm1Object* prototype = s.g.Get(function, u"prototype").AsObject();
+    EXPECT_TRUE(s.g.Get(prototype, u"matrix").IsUndefined());
+}
+
+TEST(Avm1GeometryTransform, MatrixIsExactUntilTheDisplayListChangesIt) {
+    TransformStage s;
+    Avm1Object* transform = s.Bound(s.clip);
+    s.g.Set(transform, u"matrix", Avm1Value::FromObject(s.g.New(u"Matrix", {N(1.0 / 3), N(0), N(0), N(1), N(10.03), N(0)})));
+    Avm1Object* exact = s.g.Get(transform, u"matrix").AsObject();
+    EXPECT_EQ(s.g.Get(exact, u"a").GetNumber(), static_cast<double>(static_cast<float>(1.0 / 3)));
+    EXPECT_EQ(s.g.Get(exact, u"tx").GetNumber(), 10.05);
+    EXPECT_EQ(s.clip->scriptMoved, 1);
+    s.clip->SetX(20);  // moving keeps the exact report
+    EXPECT_EQ(s.g.Get(s.g.Get(transform, u"matrix").AsObject(), u"a").GetNumber(), static_cast<double>(static_cast<float>(1.0 / 3)));
+    s.clip->SetScaleX(50);
+    const double rounded = s.g.Get(s.g.Get(transform, u"matrix").AsObject(), u"a").GetNumber();
+    EXPECT_EQ(rounded * 65536, std::nearbyint(rounded * 65536));
+
+    // An object that only inherits "ty" changes nothing.
+    Avm1Object* base = Avm1Object::Create();
+    s.g.Set(base, u"ty", N(99));
+    Avm1Object* partial = Avm1Object::Create();
+    partial->SetPrototype(base);
+    for (const char16_t* name : {u"a", u"b", u"c", u"d", u"tx"}) s.g.Set(partial, name, N(0));
+    const Matrix2D before = s.clip->GetMatrix();
+    s.g.Set(transform, u"matrix", Avm1Value::FromObject(partial));
+    EXPECT_EQ(s.clip->GetMatrix(), before);
+}
+
+TEST(Avm1GeometryTransform, ColorTransformsAndBounds) {
+    TransformStage s;
+    Avm1Object* clipTransform = s.Bound(s.clip);
+    Avm1Object* plain = Avm1Object::Create();
+    for (const char16_t* name : {u"redMultiplier", u"greenMultiplier", u"blueMultiplier", u"alphaMultiplier"}) s.g.Set(plain, name, N(0.5));
+    s.g.Set(clipTransform, u"colorTransform", Avm1Value::FromObject(plain));
+    EXPECT_EQ(s.clip->GetColorTransform().redMultiplier, 1.0f);
+
+    s.g.Set(clipTransform, u"colorTransform",
+            Avm1Value::FromObject(s.g.New(u"ColorTransform", {N(0.3), N(1), N(1), N(1), N(100), N(0), N(0), N(0)})));
+    Avm1Object* read = s.g.Get(clipTransform, u"colorTransform").AsObject();
+    EXPECT_EQ(s.g.Fields(read, {u"redMultiplier", u"redOffset"}), "0.296875 100");
+
+    // The parent's multiplier of 0.5 halves the concatenated one.
+    ColorTransform half;
+    half.redMultiplier = 0.5f;
+    s.parent->SetColorTransform(half);
+    s.clip->SetColorTransform(ColorTransform{});
+    EXPECT_EQ(s.g.Text(s.g.Get(s.g.Get(clipTransform, u"concatenatedColorTransform").AsObject(), u"redMultiplier")), "0.5");
+    s.clip->SetColorTransform(half);
+    EXPECT_EQ(s.g.Text(s.g.Get(s.g.Get(clipTransform, u"concatenatedColorTransform").AsObject(), u"redMultiplier")), "0.25");
+
+    // An empty clip has empty stage bounds: all zero.
+    EXPECT_EQ(s.g.String(s.g.Get(clipTransform, u"pixelBounds")), "(x=0, y=0, w=0, h=0)");
+}
+
+TEST(Avm1GeometryTransform, HiddenBeforeSwf8) {
+    Geometry seven(7);
+    MovieClip* clip = GcNew<MovieClip>(nullptr, nullptr);
+    seven.machine.root->PlaceChildAtDepth(clip, 1);
+    Avm1Object* flash = seven.context->GetGlobalObject()->GetOwnMemberValue(u"flash", nullptr).AsObject();
+    Avm1Object* geom = flash->GetOwnMemberValue(u"geom", nullptr).AsObject();
+    auto* function = static_cast<Avm1Function*>(geom->GetOwnMemberValue(u"Transform", nullptr).AsObject());
+    Avm1Object* transform = function->Construct(seven.context, {Avm1Value::FromObject(seven.context->WrapDisplayObject(clip))}).AsObject();
+    ASSERT_NE(transform, nullptr);
+    EXPECT_TRUE(transform->GetMember(u"matrix", seven.context).IsUndefined());
+}
 
 }  // namespace Avm1ActionsTest
