@@ -433,6 +433,7 @@ void InstallAll(Avm1Context* context) {
     InstallMath(context, global);
     InstallBroadcaster(context, global);
     InstallDisplayClasses(context, global);
+    Avm1DisplayBuiltins::InstallColor(context);
     Avm1DisplayBuiltins::InstallGeometry(context);
     InstallExternalInterface(context, global);
     Avm1NativeTable::Install(context);

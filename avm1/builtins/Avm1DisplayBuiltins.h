@@ -104,6 +104,9 @@ float ReadColorOffset(Avm1Object* object, Avm1Context* context, const std::u16st
 // it stands for now, another display-object wrapper its object; anything else none.
 DisplayObject* TransformTargetOf(const Arguments& arguments);
 
+// The Color class on _global.
+void InstallColor(Avm1Context* context);
+
 // Creates flash.geom with its classes on the context's active builtin set.
 void InstallGeometry(Avm1Context* context);
 
