@@ -235,25 +235,6 @@ void EnsureOwnListeners(Avm1Object* object, Avm1Context* context) {
     object->SetMemberAttributes(u"_listeners", Avm1Object::DontEnum, 0, context);
 }
 
-void BroadcastMessage(Avm1Object* object, const std::u16string& eventName, Avm1Context* context,
-                      Avm1Object* excluded, const std::vector<Avm1Value>& arguments) {
-    if (!object || eventName.empty()) return;
-    Avm1Object* listeners = object->GetMember(u"_listeners", context).AsObject();
-    if (!listeners) return;
-    // The listeners as they were when the broadcast began: a listener may remove itself.
-    std::vector<Avm1Object*> targets;
-    const int32_t count = Avm1Value::ToInt32(listeners->GetMember(u"length", context), context);
-    for (int32_t i = 0; i < count; ++i) {
-        const std::string index = std::to_string(i);
-        Avm1Object* listener = listeners->GetMember(std::u16string(index.begin(), index.end()), context).AsObject();
-        if (listener && listener != excluded) targets.push_back(listener);
-    }
-    for (Avm1Object* listener : targets) {
-        auto* method = dynamic_cast<Avm1Function*>(listener->GetMember(eventName, context).AsObject());
-        if (method) method->InvokeAsScriptFrame(context, Avm1Value::FromObject(listener), arguments);
-    }
-}
-
 // ---- function objects ----
 
 Avm1Function* CreateNativeFunction(Avm1Context* context, const std::u16string& name, Avm1Native body) {

@@ -51,10 +51,26 @@ void DeferMember(Avm1Object* prototype, std::function<void()> definition);
 void ApplyDeferredMembers(Avm1Object* prototype);
 // Gives the object its own hidden "_listeners" array when it has none.
 void EnsureOwnListeners(Avm1Object* object, Avm1Context* context);
-// Calls the event as a method on each listener of the object's "_listeners" array,
-// skipping `excluded`; nothing for an empty event name.
+
+// ---- broadcasters ----
+// The global AsBroadcaster and the shared listener functions of the active set.
+void InstallAsBroadcaster(Avm1Context* context);
+void EnsureBroadcasterFunctions(Avm1Context* context);
+// Makes the object a broadcaster; without force, one that owns a `_listeners` array stays.
+void InitializeBroadcaster(Avm1Object* object, Avm1Context* context, bool force);
+// Hides the four broadcaster members from movies below SWF 6.
+void SetBroadcasterMinVersion(Avm1Object* object, Avm1Context* context);
+// A String, Number or Boolean wrapper of a primitive; null for any other kind.
+Avm1Object* BoxPrimitive(const Avm1Value& value, Avm1Context* context);
+// Calls the event on every listener entry (a snapshot taken first); true when some entry
+// was neither undefined nor null. An empty name calls listeners that are functions.
+bool BroadcastToListeners(Avm1Object* broadcaster, const std::u16string& name, Avm1Context* context,
+                          Avm1Object* skipped, const std::vector<Avm1Value>& arguments);
+// Native event sources: nothing for an empty event name.
 void BroadcastMessage(Avm1Object* object, const std::u16string& eventName, Avm1Context* context,
-                      Avm1Object* excluded, const std::vector<Avm1Value>& arguments);
+                      const std::vector<Avm1Value>& arguments);
+void BroadcastMessageExcept(Avm1Object* object, const std::u16string& eventName, Avm1Context* context,
+                            Avm1Object* skipped, const std::vector<Avm1Value>& arguments);
 
 // A named native function linked to Function.prototype of the active set.
 Avm1Function* CreateNativeFunction(Avm1Context* context, const std::u16string& name, Avm1Native body);

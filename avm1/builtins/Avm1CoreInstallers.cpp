@@ -313,61 +313,6 @@ void InstallMath(Avm1Context* context, Avm1Object* global) {
     });
 }
 
-void InstallBroadcaster(Avm1Context* context, Avm1Object* global) {
-    Avm1Object* prototype = NewPrototype(context);
-    Avm1Function* broadcaster = DefineClass(context, global, u"AsBroadcaster", prototype, NoValue);
-    Avm1Function* addListener = DefineMethod(context, broadcaster, u"addListener",
-                                             [](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
-        Avm1Object* object = self.AsObject();
-        Avm1Object* listener = Argument(arguments, 0).AsObject();
-        if (!object || !listener) return Avm1Value::FromBoolean(false);
-        EnsureOwnListeners(object, ctx);
-        auto* list = dynamic_cast<Avm1Array*>(object->GetMember(u"_listeners", ctx).AsObject());
-        if (!list) return Avm1Value::FromBoolean(false);
-        for (int32_t i = 0; i < list->GetLength(); ++i)
-            if (list->GetAt(i).AsObject() == listener) return Avm1Value::FromBoolean(true);
-        list->Push(Avm1Value::FromObject(listener));
-        return Avm1Value::FromBoolean(true);
-    });
-    Avm1Function* removeListener = DefineMethod(context, broadcaster, u"removeListener",
-                                                [](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
-        Avm1Object* object = self.AsObject();
-        auto* list = object ? dynamic_cast<Avm1Array*>(object->GetMember(u"_listeners", ctx).AsObject()) : nullptr;
-        Avm1Object* listener = Argument(arguments, 0).AsObject();
-        if (!list || !listener) return Avm1Value::FromBoolean(false);
-        for (int32_t i = 0; i < list->GetLength(); ++i) {
-            if (list->GetAt(i).AsObject() != listener) continue;
-            for (int32_t k = i + 1; k < list->GetLength(); ++k) list->SetAt(k - 1, list->GetAt(k), ctx);
-            list->SetLength(list->GetLength() - 1, ctx);
-            return Avm1Value::FromBoolean(true);
-        }
-        return Avm1Value::FromBoolean(false);
-    });
-    Avm1Function* broadcastMessage = DefineMethod(context, broadcaster, u"broadcastMessage",
-                                                  [](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
-        Avm1Object* object = self.AsObject();
-        if (!object || arguments.empty()) return Avm1Value::Undefined();
-        const Arguments rest(arguments.begin() + 1, arguments.end());
-        BroadcastMessage(object, Avm1Value::ToString(arguments[0], ctx), ctx, nullptr, rest);
-        return Avm1Value::Undefined();
-    });
-    DefineMethod(context, broadcaster, u"initialize", [addListener, removeListener, broadcastMessage](
-                                                          Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
-        Avm1Object* object = Argument(arguments, 0).AsObject();
-        if (!object) return Avm1Value::Undefined();
-        object->SetOwnMember(u"addListener", Avm1Value::FromObject(addListener), ctx);
-        object->SetOwnMember(u"removeListener", Avm1Value::FromObject(removeListener), ctx);
-        object->SetOwnMember(u"broadcastMessage", Avm1Value::FromObject(broadcastMessage), ctx);
-        object->SetOwnMember(u"_listeners", Avm1Value::FromObject(ctx->CreateArray(0)), ctx);
-        for (const char16_t* name : {u"addListener", u"removeListener", u"broadcastMessage", u"_listeners"})
-            object->SetMemberAttributes(name, Avm1Object::DontEnum, 0, ctx);
-        return Avm1Value::Undefined();
-    });
-    context->SetAddListenerFunction(addListener);
-    context->SetRemoveListenerFunction(removeListener);
-    context->SetBroadcastMessageFunction(broadcastMessage);
-}
-
 // The display classes: constructors that script subclasses call, and the prototypes that
 // the script objects of clips, buttons, text fields and videos link to.
 void InstallDisplayClasses(Avm1Context* context, Avm1Object* global) {
@@ -431,8 +376,9 @@ void InstallAll(Avm1Context* context) {
     InstallArray(context, global);
     InstallPrimitiveClasses(context, global);
     InstallMath(context, global);
-    InstallBroadcaster(context, global);
+    InstallAsBroadcaster(context);
     InstallDisplayClasses(context, global);
+    Avm1DisplayBuiltins::InstallStage(context);
     Avm1DisplayBuiltins::InstallColor(context);
     Avm1DisplayBuiltins::InstallGeometry(context);
     InstallExternalInterface(context, global);

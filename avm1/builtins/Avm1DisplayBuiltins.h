@@ -104,6 +104,8 @@ float ReadColorOffset(Avm1Object* object, Avm1Context* context, const std::u16st
 // it stands for now, another display-object wrapper its object; anything else none.
 DisplayObject* TransformTargetOf(const Arguments& arguments);
 
+// The Stage object on _global, with the context's resize broadcast.
+void InstallStage(Avm1Context* context);
 // The Color class on _global.
 void InstallColor(Avm1Context* context);
 

@@ -34,6 +34,9 @@ struct Avm1BuiltinSet {
     Avm1Object* addListener = nullptr;
     Avm1Object* removeListener = nullptr;
     Avm1Object* broadcastMessage = nullptr;
+    // The AVM1 Stage object, which the resize handler broadcasts to even after a script
+    // dropped the global member.
+    Avm1Object* stageObject = nullptr;
     std::function<void()> stageResizedHandler;
     std::function<void(DisplayObject*, DisplayObject*)> focusChangedHandler;
     int32_t stageResizedSubscription = 0;

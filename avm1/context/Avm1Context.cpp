@@ -40,6 +40,7 @@ int32_t SlotOfVersion(int32_t swfVersion) { return swfVersion > 6 ? 1 : 0; }
 
 void Avm1BuiltinSet::Trace(GcTracer& tracer) const {
     tracer.Mark(global);
+    tracer.Mark(stageObject);
     tracer.Mark(objectPrototype);
     tracer.Mark(functionPrototype);
     tracer.Mark(arrayPrototype);

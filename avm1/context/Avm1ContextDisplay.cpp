@@ -189,8 +189,8 @@ void Avm1Context::RunClassConstructor(DisplayObject* object) {
 void Avm1Context::NotifyTextChanged(TextFieldObject* field) {
     Avm1Object* scriptObject = WrapDisplayObject(field);
     if (!scriptObject) return;
-    Avm1Builtins::BroadcastMessage(scriptObject, u"onChanged", this, scriptObject,
-                                   {Avm1Value::FromObject(scriptObject)});
+    Avm1Builtins::BroadcastMessageExcept(scriptObject, u"onChanged", this, scriptObject,
+                                         {Avm1Value::FromObject(scriptObject)});
 }
 
 // ---- levels and roots ----

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -145,6 +146,12 @@ public:
     std::function<int32_t()> focusRectCallback;
     std::function<int32_t(DisplayObject& object)> objectVersionQuery;
     uint8_t showDefaultContextMenu = 0;
+    // Stage.showMenu of the AVM1 Stage: the player's own context-menu items.
+    uint8_t showMenu = 1;
+    // A display state that a script asked for and the host has not reported yet.
+    std::optional<std::u16string> pendingDisplayState;
+    uint8_t pendingFullScreen = 0;
+    uint8_t pendingRequested = 0;
     std::function<bool(DisplayObject& clip)> buttonFilter;
     std::function<DisplayObject*(DisplayObject& clip)> buttonRemap;
     MulticastEvent<DisplayObject*, DisplayObject*> focusChangedListeners;
