@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,17 @@ void DeferMember(Avm1Object* prototype, std::function<void()> definition);
 void ApplyDeferredMembers(Avm1Object* prototype);
 // Gives the object its own hidden "_listeners" array when it has none.
 void EnsureOwnListeners(Avm1Object* object, Avm1Context* context);
+
+// ---- global functions ----
+// trace, getTimer, the conversions, ASSetPropFlags, fscommand, set and the constants.
+void InstallGlobalFunctions(Avm1Context* context);
+// "WIN 32,0,0,0" for the default player version.
+std::u16string MakeVersionString(Avm1Context* context);
+// parseInt's core: NaN for a radix outside 2..36 or text without digits.
+double ParseIntText(std::u16string_view text, std::optional<int32_t> radix);
+// escape: ASCII letters and digits stay, every other UTF-8 byte becomes %XX.
+std::u16string EscapeText(std::u16string_view text);
+std::u16string UnescapeText(std::u16string_view text);
 
 // ---- broadcasters ----
 // The global AsBroadcaster and the shared listener functions of the active set.

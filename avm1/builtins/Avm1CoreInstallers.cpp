@@ -373,6 +373,7 @@ void InstallAll(Avm1Context* context) {
     RegisterGlobalWeakTables();
     Avm1Object* global = context->GetGlobalObject();
     InstallObject(context, global);
+    InstallGlobalFunctions(context);
     InstallArray(context, global);
     InstallPrimitiveClasses(context, global);
     InstallMath(context, global);
