@@ -64,6 +64,15 @@ double ParseIntText(std::u16string_view text, std::optional<int32_t> radix);
 std::u16string EscapeText(std::u16string_view text);
 std::u16string UnescapeText(std::u16string_view text);
 
+// ---- System ----
+// System with capabilities, security, IME and Product; the global SoundCodec; $version.
+void InstallSystem(Avm1Context* context);
+std::u16string GetPlayerType(Avm1Context* context);
+std::u16string GetSandboxType(Avm1Context* context);
+std::u16string GetCapabilitiesLanguage();
+Avm1Object* CreateIme(Avm1Context* context);
+Avm1Function* CreateSystemProduct(Avm1Context* context);
+
 // ---- broadcasters ----
 // The global AsBroadcaster and the shared listener functions of the active set.
 void InstallAsBroadcaster(Avm1Context* context);

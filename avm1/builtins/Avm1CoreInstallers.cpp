@@ -379,6 +379,7 @@ void InstallAll(Avm1Context* context) {
     InstallMath(context, global);
     InstallAsBroadcaster(context);
     InstallDisplayClasses(context, global);
+    InstallSystem(context);
     Avm1DisplayBuiltins::InstallStage(context);
     Avm1DisplayBuiltins::InstallColor(context);
     Avm1DisplayBuiltins::InstallGeometry(context);
