@@ -126,10 +126,10 @@ TEST(Avm1ClipMembers, ForInListsOwnMembersThenChildrenBackwards) {
     Avm1Object* root = six.Of(six.root);
     root->SetMember(u"v", Avm1Value::FromNumber(1), context);
     root->SetMember(u"Ball", Avm1Value::FromNumber(1), context);
-    EXPECT_EQ(root->GetEnumerableNames(context), (std::vector<std::u16string>{u"Ball", u"v", u"other"}))
+    EXPECT_EQ(root->GetEnumerableNames(context), (std::vector<std::u16string>{u"Ball", u"v", u"$version", u"other"}))
         << "a member Ball and a child ball appear once before SWF 7";
     ClipMemberStage seven(7);
     Avm1Object* root7 = seven.Of(seven.root);
     root7->SetMember(u"Ball", Avm1Value::FromNumber(1), seven.context.Get());
-    EXPECT_EQ(root7->GetEnumerableNames(seven.context.Get()), (std::vector<std::u16string>{u"Ball", u"other", u"ball"}));
+    EXPECT_EQ(root7->GetEnumerableNames(seven.context.Get()), (std::vector<std::u16string>{u"Ball", u"$version", u"other", u"ball"}));
 }

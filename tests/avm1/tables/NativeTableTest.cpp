@@ -23,9 +23,6 @@ protected:
             mouse = Avm1Object::Create();
             global->SetOwnMember(u"Mouse", Avm1Value::FromObject(mouse));
             mouse->SetOwnMember(u"show", Avm1Value::FromObject(Named(u"show")));
-            system = Avm1Object::Create();
-            global->SetOwnMember(u"System", Avm1Value::FromObject(system));
-            system->SetOwnMember(u"exactSettings", Avm1Value::FromBoolean(true));
             textField = Avm1Object::Create();
             Avm1Object* textFieldPrototype = Avm1Object::Create();
             global->SetOwnMember(u"TextField", Avm1Value::FromObject(textField));
@@ -57,7 +54,6 @@ protected:
     GcRoot<Avm1Context> context{GcNew<Avm1Context>(8, nullptr, nullptr)};
     std::function<void(Avm1Context*)> installer;
     Avm1Object* mouse = nullptr;
-    Avm1Object* system = nullptr;
     Avm1Object* textField = nullptr;
 };
 
@@ -107,6 +103,8 @@ TEST_F(NativeNumbers, GettersWorkOnTheReceiverForPrototypeRowsAndOnTheNamedObjec
 
     EXPECT_TRUE(Call(2107, 1, Avm1Value::FromObject(field)).GetBoolean()) << "System.exactSettings, whatever the receiver";
     Call(2107, 2, Avm1Value::Undefined(), {Avm1Value::FromBoolean(false)});
+    Avm1Object* system = context->GetGlobalObject()->GetMember(u"System", context.Get()).AsObject();
+    ASSERT_NE(system, nullptr);
     EXPECT_FALSE(system->GetMember(u"exactSettings", context.Get()).GetBoolean());
 }
 
