@@ -5,6 +5,7 @@
 
 #include "avm1/builtins/Avm1Builtins.h"
 #include "avm1/builtins/Avm1DisplayBuiltins.h"
+#include "avm1/builtins/Avm1IntervalBuiltins.h"
 #include "avm1/context/Avm1Context.h"
 #include "avm1/natives/Avm1NativeTable.h"
 #include "avm1/objects/Avm1Array.h"
@@ -374,6 +375,7 @@ void InstallAll(Avm1Context* context) {
     Avm1Object* global = context->GetGlobalObject();
     InstallObject(context, global);
     InstallGlobalFunctions(context);
+    Avm1IntervalBuiltins::Install(context);
     InstallArray(context, global);
     InstallPrimitiveClasses(context, global);
     InstallMath(context, global);

@@ -105,6 +105,7 @@ void Avm1Context::Trace(GcTracer& tracer) {
     for (const std::unique_ptr<Avm1BuiltinSet>& set : builtinSets)
         if (set) set->Trace(tracer);
     tracer.Mark(captureHub);
+    tracer.Mark(intervalRegistry);
     tracer.Mark(imeObject);
     for (FlvNetStream* stream : netStreams) tracer.Mark(stream);
     tracer.Mark(interpreter);

@@ -310,6 +310,8 @@ public:
     std::weak_ptr<SwfInputMethod> inputMethodLife;
     int32_t imeSubscription = 0;
     Avm1Object* imeObject = nullptr;
+    // The setInterval/setTimeout timers of both builtin sets; traced.
+    GcObject* intervalRegistry = nullptr;
     std::function<Bytes(const std::u16string& address, MovieClip*)> readLocalFile;    // 46
     // Owned by the runtime; not traced.
     SwfAudioManager* audioManager = nullptr;

@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "avm1/builtins/Avm1Builtins.h"
+#include "avm1/builtins/Avm1IntervalBuiltins.h"
 #include "avm1/context/Avm1Context.h"
 #include "avm1/display/Avm1DisplayObjectWrapper.h"
 #include "avm1/interpreter/Avm1ThrownException.h"
@@ -376,7 +377,9 @@ void Avm1Interpreter::LeaveFrame() {
     outerFrameVersions_.pop_back();
 }
 
-void Avm1Interpreter::AdvanceIntervals(double) {}
+void Avm1Interpreter::AdvanceIntervals(double milliseconds, std::function<void()> afterPass) {
+    Avm1IntervalBuiltins::Advance(context_, milliseconds, afterPass);
+}
 
 Avm1Value Avm1Interpreter::CallScriptFunction(Avm1Function* function, const Avm1Value& thisValue,
                                               const std::vector<Avm1Value>& arguments, int32_t) {

@@ -142,9 +142,9 @@ public:
         std::function<Avm1Value(Avm1Function* function, const Avm1Value& thisValue, const std::vector<Avm1Value>& arguments)>;
     ScriptCallHook scriptCallHook;
 
-    // Advances the setInterval and setTimeout timers by one frame's milliseconds. No
-    // timers exist before the builtins that create them.
-    void AdvanceIntervals(double milliseconds);
+    // Advances the setInterval and setTimeout timers by one frame's milliseconds;
+    // afterPass runs after each pass of timer calls.
+    void AdvanceIntervals(double milliseconds, std::function<void()> afterPass = {});
     // Per movie frame: the context's blocked time of the frame, then StartMovieFrame.
     void ResetFrameState();
 

@@ -217,7 +217,7 @@ void SwfRuntime::RunFrame(FrameLoopBudget& budget) {
     RunSurfaceUpkeep();
 
     if (avm1) {
-        avm1->AdvanceIntervals(budget.frameIntervalMs);
+        avm1->AdvanceIntervals(budget.frameIntervalMs, [this] { RunQueuedActionsIfAny(); });
         RunQueuedActionsOfFrame();
         if (Avm1Context::AdvanceNetStreams(avm1->GetContext(), budget.frameIntervalMs)) {
             NotifyStateChanged();
