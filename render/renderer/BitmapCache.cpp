@@ -103,6 +103,7 @@ void SwfRendererBase::NextPass() { passCounter_ = passCounter_ == -1 ? 1 : passC
 void SwfRendererBase::SweepBitmapCache()
 {
     if (!passCachesActive_) return;
+    EvictUnusedFilterCacheEntries();
     std::vector<DisplayObject*> unused;
     for (const auto& [object, entry] : bitmapCache_)
         if (entry->lastPass != passCounter_) unused.push_back(object);
@@ -122,6 +123,7 @@ void SwfRendererBase::ClearBitmapCache()
     for (const auto& [object, entry] : bitmapCache_) object->bitmapCacheActive = 0;
     bitmapCache_.clear();
     signatureVisited_.Clear();
+    ReleaseFilterCache();
 }
 
 std::shared_ptr<Gfx::RenderTexture> SwfRendererBase::CreateCacheTexture(int32_t width, int32_t height)

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "base/gc/GcHeap.h"
 #include "display/object/DisplayObject.h"
 #include "gfx/Material.h"
 #include "gfx/Mesh.h"
@@ -236,8 +238,24 @@ bool SwfRendererBase::DrawFilteredObject(const DrawContext& context)
           bounds.y < visible.y + visible.height && bounds.y + bounds.height > visible.y))
         return true;
 
+    const uint8_t blend = ResolveBlendMode(GetOwnBlendMode(object));
+    std::shared_ptr<FilterCacheEntry> entry;
+    uint64_t key = 0;
     LayerRegion region;
-    if (!PlanLayerRegion(bounds, region, true)) return true;
+    if (passCachesActive_) {
+        key = ComputeContentKey(object, matrix, context.colorTransform, false);
+        if (!subtreeHasVideo_) {
+            if (const auto it = filterCache_.find(object);
+                it != filterCache_.end() && it->second->valid && it->second->contentKey == key) {
+                it->second->lastPass = passCounter_;
+                CompositeCachedFilterResult(commands, *it->second, matrix, object, context.depth);
+                return true;
+            }
+            if (PlanLayerRegion(bounds, region, false))
+                entry = GetOrCreateFilterCacheEntry(object, region.pixelSize[0], region.pixelSize[1]);
+        }
+    }
+    if (!entry && !PlanLayerRegion(bounds, region, true)) return true;
 
     // Open the layer at the next level; every exit restores the target state,
     // lowers the level and releases the temporaries after the composite.
@@ -296,8 +314,17 @@ bool SwfRendererBase::DrawFilteredObject(const DrawContext& context)
     if (!context.colorTransform.IsIdentity())
         result = ApplyColorTransformOverFilter(commands, result, ids, region, context.colorTransform);
 
+    if (entry) {
+        commands.Blit(Gfx::RenderTargetIdentifier::FromTemporary(result), Gfx::RenderTargetIdentifier(entry->texture));
+        entry->contentKey = key;
+        entry->valid = true;
+        entry->lastPass = passCounter_;
+        entry->layerToTarget = region.layerToTarget;
+        entry->translationX = matrix[12];
+        entry->translationY = matrix[13];
+    }
+
     target_ = saved;
-    const uint8_t blend = ResolveBlendMode(GetOwnBlendMode(object));
     const int32_t kind = DestinationBlendKindFor(blend);
     const auto width = static_cast<float>(region.pixelSize[0]);
     const auto height = static_cast<float>(region.pixelSize[1]);
@@ -317,6 +344,98 @@ bool SwfRendererBase::DrawFilteredObject(const DrawContext& context)
                                  region.layerToTarget, kind, context.depth);
     }
     return true;
+}
+
+SwfRendererBase::FilterCacheEntry::~FilterCacheEntry()
+{
+    if (object != nullptr) GcHeap::Instance().RemoveRoot(object);
+}
+
+std::shared_ptr<SwfRendererBase::FilterCacheEntry> SwfRendererBase::GetOrCreateFilterCacheEntry(
+    DisplayObject* object, int32_t width, int32_t height)
+{
+    if (const auto it = filterCache_.find(object); it != filterCache_.end()) {
+        const FilterCacheEntry& old = *it->second;
+        if (old.pixelWidth == width && old.pixelHeight == height && old.texture && old.texture->IsCreated())
+            return it->second;
+    }
+    ReleaseFilterCacheEntry(object);
+    const int64_t area = static_cast<int64_t>(width) * height;
+    const int64_t targetArea = static_cast<int64_t>(target_.pixelSize[0]) * target_.pixelSize[1];
+    if (filterCachedPixels_ + area > kFilterCachePixelBudget || area > 2 * targetArea) return {};
+    Gfx::RenderTextureDescriptor descriptor(std::max(1, width), std::max(1, height));
+    auto texture = Gfx::RenderTexture::GetTemporary(descriptor, true);
+    if (!texture) return {};
+    texture->SetFilterMode(Gfx::FilterMode::Bilinear);
+    texture->SetWrapMode(Gfx::WrapMode::Clamp);
+    if (!texture->Create()) {
+        Gfx::RenderTexture::ReleaseTemporary(texture);
+        return {};
+    }
+    auto entry = std::make_shared<FilterCacheEntry>();
+    entry->object = object;
+    GcHeap::Instance().AddRoot(object);
+    entry->texture = std::move(texture);
+    entry->pixelWidth = width;
+    entry->pixelHeight = height;
+    filterCache_.emplace(object, entry);
+    filterCachedPixels_ += area;
+    return entry;
+}
+
+void SwfRendererBase::ReleaseFilterCacheEntry(DisplayObject* object)
+{
+    const auto it = filterCache_.find(object);
+    if (it == filterCache_.end()) return;
+    const std::shared_ptr<FilterCacheEntry> entry = it->second;
+    filterCache_.erase(it);
+    filterCachedPixels_ -= static_cast<int64_t>(entry->pixelWidth) * entry->pixelHeight;
+    if (entry->texture) Gfx::RenderTexture::ReleaseTemporary(entry->texture);
+}
+
+void SwfRendererBase::EvictUnusedFilterCacheEntries()
+{
+    std::vector<DisplayObject*> unused;
+    for (const auto& [object, entry] : filterCache_)
+        if (entry->lastPass != passCounter_) unused.push_back(object);
+    for (DisplayObject* object : unused) ReleaseFilterCacheEntry(object);
+}
+
+void SwfRendererBase::ReleaseFilterCache()
+{
+    for (const auto& [object, entry] : filterCache_)
+        if (entry->texture) Gfx::RenderTexture::ReleaseTemporary(entry->texture);
+    filterCache_.clear();
+    filterCachedPixels_ = 0;
+}
+
+void SwfRendererBase::CompositeCachedFilterResult(Gfx::CommandBuffer& commands, const FilterCacheEntry& entry,
+                                                  const Matrix4x4& matrix, DisplayObject* object, int32_t stencil)
+{
+    // A whole-pixel move shows the stored image moved by the same pixels.
+    const float sx = std::max(kMinimumScale, target_.rasterScale[0]);
+    const float sy = std::max(kMinimumScale, target_.rasterScale[1]);
+    const float dx = std::nearbyint((matrix[12] - entry.translationX) * sx) / sx;
+    const float dy = std::nearbyint((matrix[13] - entry.translationY) * sy) / sy;
+    const Matrix4x4 placed = Matrix4x4::Multiply(Matrix4x4::Translation(dx, dy, 0), entry.layerToTarget);
+    const auto width = static_cast<float>(entry.pixelWidth);
+    const auto height = static_cast<float>(entry.pixelHeight);
+    const Gfx::Vector4 texel{1.0f / width, 1.0f / height, width, height};
+    const uint8_t blend = ResolveBlendMode(GetOwnBlendMode(object));
+    const int32_t kind = DestinationBlendKindFor(blend);
+    if (kind >= 0) {
+        DrawWithDestinationBlend(commands, Gfx::RenderTargetIdentifier(entry.texture), texel, placed, kind, stencil);
+        return;
+    }
+    auto material = GetFilterCompositeMaterial(blend == 2 ? 0 : blend, stencil);
+    if (!material) return;
+    commands.SetRenderTarget(target_.target);
+    commands.SetViewport(
+        Gfx::Rect{target_.viewport.x, target_.viewport.y, target_.viewport.width, target_.viewport.height});
+    commands.SetGlobalTexture(MainTexPropertyId(), Gfx::RenderTargetIdentifier(entry.texture));
+    commands.SetGlobalVector(SourceTexelSizePropertyId(), texel);
+    commands.DrawMesh(unitQuad_, placed, std::move(material), 0, Gfx::kFilterPassComposite, nullptr);
+    ++drawCount_;
 }
 
 void SwfRendererBase::ReportOnce(std::string_view key, const std::string& message)

@@ -398,6 +398,35 @@ public:
     void RemoveBitmapCacheEntry(DisplayObject* object);
     void ClearBitmapCache();
     size_t GetBitmapCacheSize() const noexcept { return bitmapCache_.size(); }
+
+    // ---- filter-result cache (FilterChain.cpp) ----
+    // One object's filtered image, kept while the object only moves.
+    struct FilterCacheEntry {
+        DisplayObject* object = nullptr;
+        std::shared_ptr<Gfx::RenderTexture> texture;
+        uint64_t contentKey = 0;
+        int32_t pixelWidth = 0;
+        int32_t pixelHeight = 0;
+        int32_t lastPass = 0;
+        bool valid = false;
+        Matrix4x4 layerToTarget;
+        float translationX = 0;
+        float translationY = 0;
+        FilterCacheEntry() = default;
+        FilterCacheEntry(const FilterCacheEntry&) = delete;
+        FilterCacheEntry& operator=(const FilterCacheEntry&) = delete;
+        ~FilterCacheEntry();
+    };
+    static constexpr int64_t kFilterCachePixelBudget = 4194304;
+    std::shared_ptr<FilterCacheEntry> GetOrCreateFilterCacheEntry(DisplayObject* object, int32_t width,
+                                                                  int32_t height);
+    void ReleaseFilterCacheEntry(DisplayObject* object);
+    void EvictUnusedFilterCacheEntries();
+    void ReleaseFilterCache();
+    void CompositeCachedFilterResult(Gfx::CommandBuffer& commands, const FilterCacheEntry& entry,
+                                     const Matrix4x4& matrix, DisplayObject* object, int32_t stencil);
+    size_t GetFilterCacheSize() const noexcept { return filterCache_.size(); }
+    int64_t GetFilterCachedPixels() const noexcept { return filterCachedPixels_; }
     int32_t GetPassCounter() const noexcept { return passCounter_; }
 
 private:
@@ -457,6 +486,8 @@ protected:
     std::array<float, 2> targetPixelScale_{1, 1};
     std::array<float, 2> nineSliceCellScale_{1, 1};
     std::unordered_map<DisplayObject*, std::shared_ptr<BitmapCacheEntry>> bitmapCache_;
+    std::unordered_map<DisplayObject*, std::shared_ptr<FilterCacheEntry>> filterCache_;
+    int64_t filterCachedPixels_ = 0;
     int32_t passCounter_ = 0;
     bool drawingIntoCache_ = false;
     bool subtreeHasVideo_ = false;

@@ -10,6 +10,7 @@
 #include "display/bitmap/SwfBitmapSurface.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/shape/ShapeObject.h"
+#include "display/stage/Stage.h"
 #include "player/diagnostics/SwfDiagnostics.h"
 #include "tests/support/render/RendererScene.h"
 
@@ -248,6 +249,56 @@ TEST_F(FilterChainReadback, MalformedAndUnknownFiltersWarnOnceAndTheRestStillApp
     EXPECT_NE(summary.find("ConvolutionFilter requires a valid non-empty kernel of at most 1024 cells"),
               std::string::npos)
         << summary;
+}
+
+}  // namespace
+
+namespace {
+
+class FilterResultCacheReadback : public RenderScene::RendererScene {
+protected:
+    Picture RenderWith(Stage* stage) { return RenderStage(Avm1(), stage, 40, 20, RenderScene::Rgba(0, 0, 0)); }
+};
+
+TEST_F(FilterResultCacheReadback, AFilteredObjectThatOnlyMovesByWholePixelsIsServedFromTheCache)
+{
+    using RenderScene::Rgba;
+    Stage* stage = MakeStage(40, 20, Rgba(255, 255, 255));
+    ShapeObject* square = SolidRect(0, 0, 10, 10, Rgba(255, 0, 0));
+    square->SetMatrix(RenderScene::PlaceMatrix(5, 5));
+    auto blur = ChainFilter(SwfFilter::Blur);
+    blur->blurX = 4;
+    blur->blurY = 4;
+    blur->passes = 2;
+    square->filters = {WrapFilter(blur)};
+    stage->PlaceChildAtDepth(square, 1);
+
+    const Picture first = RenderWith(stage);
+    ASSERT_FALSE(first.pixels.empty());
+    const int32_t drawnFirst = Avm1().GetDrawCount();
+    EXPECT_EQ(Avm1().GetFilterCacheSize(), 1u);
+
+    const Picture again = RenderWith(stage);
+    EXPECT_LT(Avm1().GetDrawCount(), drawnFirst) << "no content or filter pass is drawn again";
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = 0; x < 40; ++x) ExpectPixel(again, x, y, first.Pixel(x, y), 1);
+
+    square->SetMatrix(RenderScene::PlaceMatrix(15, 7));
+    const Picture moved = RenderWith(stage);
+    EXPECT_LT(Avm1().GetDrawCount(), drawnFirst);
+    for (int32_t y = 0; y < 18; ++y)
+        for (int32_t x = 0; x < 30; ++x) ExpectPixel(moved, x + 10, y + 2, first.Pixel(x, y), 1);
+
+    // A changed filter renders the layer again.
+    blur->blurX = 8;
+    RenderWith(stage);
+    EXPECT_EQ(Avm1().GetDrawCount(), drawnFirst);
+
+    // Not drawn in a pass: the entry and its pixels go at the end of that pass.
+    square->SetVisible(false);
+    RenderWith(stage);
+    EXPECT_EQ(Avm1().GetFilterCacheSize(), 0u);
+    EXPECT_EQ(Avm1().GetFilterCachedPixels(), 0);
 }
 
 }  // namespace
