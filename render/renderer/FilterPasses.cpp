@@ -107,6 +107,10 @@ int32_t SwfRendererBase::RunFilterList(Gfx::CommandBuffer& commands, int32_t cur
         case kFilterDisplacementMap:
             // The filter record carries no map bitmap, and without a map the image stays.
             break;
+        case kFilterShader:
+            // Shader filters exist only for AVM2 movies, whose renderer leaves the image as it is.
+            if (avm2_) break;
+            [[fallthrough]];
         default: {
             const std::string kind = std::to_string(filter->filterId);
             ReportOnce("unknown-" + kind, "Unsupported FILTERLIST id " + kind + " was left unchanged.");

@@ -12,7 +12,10 @@
 #include "display/shape/ShapeObject.h"
 #include "display/stage/Stage.h"
 #include "player/diagnostics/SwfDiagnostics.h"
+#include "swf/SwfBitReader.h"
 #include "tests/support/render/RendererScene.h"
+#include "tests/support/swfwriter/BitWriter.h"
+#include "tests/support/swfwriter/PlaceWriter.h"
 
 namespace {
 
@@ -299,6 +302,47 @@ TEST_F(FilterResultCacheReadback, AFilteredObjectThatOnlyMovesByWholePixelsIsSer
     RenderWith(stage);
     EXPECT_EQ(Avm1().GetFilterCacheSize(), 0u);
     EXPECT_EQ(Avm1().GetFilterCachedPixels(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A filter list as a file stores it, read back and drawn.
+DisplayFilterList ReadStoredFilters(const std::vector<TestSwf::Filter>& filters)
+{
+    TestSwf::BitWriter writer;
+    TestSwf::WriteFilterList(writer, filters);
+    const std::vector<uint8_t> bytes = writer.Take();
+    SwfBitReader reader(bytes.data(), static_cast<int64_t>(bytes.size()));
+    DisplayFilterList list;
+    for (auto& filter : SwfFilterReader::ReadFilterList(reader)) list.push_back(WrapFilter(std::move(filter)));
+    return list;
+}
+
+TEST_F(FilterChainReadback, AStoredBevelLightsTheEdgeFacingItsAngleWithTheFirstColour)
+{
+    TestSwf::Filter bevel;
+    bevel.id = SwfFilter::Bevel;
+    bevel.color = {255, 255, 255, 255};
+    bevel.highlightColor = {0, 0, 0, 255};
+    bevel.blurX = bevel.blurY = 2 << 16;
+    bevel.angle = static_cast<int32_t>(0.785398 * 65536);
+    bevel.distance = 3 << 16;
+    bevel.strength = 1 << 8;
+    bevel.passes = 1;
+    bevel.inner = true;
+    ShapeObject* square = SolidRect(8, 3, 24, 14, Rgba(128, 128, 128));
+    square->filters = ReadStoredFilters({bevel});
+    ASSERT_EQ(square->filters.size(), 1u);
+    const Picture picture = Render(square, nullptr, Rgba(0, 0, 255));
+    ASSERT_FALSE(picture.pixels.empty());
+    const Color32 lit = picture.Pixel(9, 4);
+    const Color32 shaded = picture.Pixel(30, 15);
+    EXPECT_GT(lit.r, 180) << "the top-left inner edge takes the first colour";
+    EXPECT_LT(shaded.r, 80) << "the bottom-right inner edge takes the second colour";
+    ExpectPixel(picture, 20, 10, Rgba(128, 128, 128));
+    ExpectPixel(picture, 2, 10, Rgba(0, 0, 255));
 }
 
 }  // namespace
