@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "display/movieclip/MovieClip.h"
@@ -100,6 +101,38 @@ TEST_F(BlendLayerReadback, AlphaAndEraseActOnTheLayerOfTheirLayerParent)
         // Next to no alpha under an Alpha object and full cover under an Erase object clear the left half.
         ExpectPixel(picture, 5, 5, Rgba(255, 255, 255), 4);
         ExpectPixel(picture, 15, 5, Rgba(255, 0, 0));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BlendLayerReadback, AFilteredObjectCompositesWithItsBlendModeThroughTheDestinationCopy)
+{
+    // The filter swaps red and blue; Darken then takes the smaller of each channel.
+    auto swap = std::make_shared<SwfFilter>();
+    swap->filterId = SwfFilter::ColorMatrix;
+    swap->matrix = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+    auto entry = std::make_shared<DisplayFilter>();
+    entry->filter = swap;
+    for (uint8_t mode : {uint8_t{6}, uint8_t{8}}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        ShapeObject* square = SolidRect(0, 0, 10, kBlendHeight, Rgba(kSource.r, kSource.g, kSource.b));
+        square->filters = {entry};
+        square->blendMode = mode;
+        const Picture picture = RenderOver(square);
+        ASSERT_FALSE(picture.pixels.empty());
+        const int r = kSource.b, g = kSource.g, b = kSource.r;
+        const Color32 expected =
+            mode == 6 ? Color32{static_cast<uint8_t>(std::min(r, int{kBelow.r})),
+                                static_cast<uint8_t>(std::min(g, int{kBelow.g})),
+                                static_cast<uint8_t>(std::min(b, int{kBelow.b})), 255}
+                      : Color32{static_cast<uint8_t>(std::min(255, r + kBelow.r)),
+                                static_cast<uint8_t>(std::min(255, g + kBelow.g)),
+                                static_cast<uint8_t>(std::min(255, b + kBelow.b)), 255};
+        ExpectPixel(picture, 5, 5, expected, 3);
+        ExpectPixel(picture, 15, 5, kBelow, 1);
     }
 }
 
