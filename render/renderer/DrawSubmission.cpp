@@ -144,6 +144,7 @@ SwfRendererBase::SwfRendererBase(SwfDiagnostics* diagnostics, bool avm2, MovieAs
                                        : "Shader 'Vorbelin/Vector' was not found. Ensure VorbelinVector.shader is "
                                          "included in the build.");
     unitQuad_ = CreateUnitQuad();
+    InitFilterMaterial();
 }
 
 std::shared_ptr<Gfx::Material> SwfRendererBase::GetMaterial(int32_t fillKind, uint8_t blendMode,

@@ -221,7 +221,10 @@ void SwfRendererBase::DrawObjectBody(const DrawContext& context, bool resetBlend
 {
     DisplayObject* object = context.object;
     if (object == nullptr) return;
-    if (nineSlice && object != untransformedObject_ && DrawNineSlice(context)) return;
+    if (nineSlice && object != untransformedObject_) {
+        nineSliceResetBlend_ = resetBlend;
+        if (DrawNineSlice(context)) return;
+    }
 
     if (object->hasScrollRect == 0 || context.depth >= kMaxStencilDepth) {
         DrawLeaf(context, resetBlend);
@@ -350,39 +353,6 @@ bool SwfRendererBase::DrawAlphaMasked(const DrawContext& context)
     // composite material, which do not exist yet; the stencil mask stands in.
     return false;
 }
-
-// Cached bitmaps come with the bitmap cache; until then every object is drawn directly.
-bool SwfRendererBase::DrawFromBitmapCache(const DrawContext& context)
-{
-    (void)context;
-    return false;
-}
-
-// Filters come with the filter chain; until then objects are drawn unfiltered.
-bool SwfRendererBase::DrawFilteredObject(const DrawContext& context)
-{
-    (void)context;
-    return false;
-}
-
-// Blend layers need the filter program's composite; until then the material blend state acts.
-bool SwfRendererBase::TryDrawThroughBlendLayer(const DrawContext& context)
-{
-    (void)context;
-    return false;
-}
-
-// Nine-slice grids come later; until then objects are drawn unsliced.
-bool SwfRendererBase::DrawNineSlice(const DrawContext& context)
-{
-    (void)context;
-    return false;
-}
-
-// The pass counter and the sweep belong to the bitmap cache, which does not exist yet.
-void SwfRendererBase::NextPass() {}
-
-void SwfRendererBase::SweepBitmapCache() {}
 
 Matrix4x4 SwfRendererBase::OwnWorldMatrix(const Matrix4x4& parent, DisplayObject* object, bool& entered3D)
 {

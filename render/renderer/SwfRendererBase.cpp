@@ -149,8 +149,8 @@ void SwfRendererBase::EndTarget()
 
 void SwfRendererBase::Dispose()
 {
-    // The bitmap cache, filter results and filter resources come with the effect paths.
-    filterMaterial_.reset();
+    ClearBitmapCache();
+    ReleaseFilterResources();
     materials_.clear();
     unitQuad_.reset();
     vectorProgram_.reset();

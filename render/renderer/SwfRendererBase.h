@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/core/HashSet.h"
@@ -35,6 +37,7 @@ class VideoObject;
 namespace Gfx {
 class Material;
 class Mesh;
+class RenderTexture;
 class Shader;
 class Texture;
 }
@@ -324,6 +327,116 @@ public:
     Gfx::MaterialPropertyBlock& GetPropertyBlock() noexcept { return properties_; }
     void ClearMaterialCache() { materials_.clear(); }
 
+    // ---- filter chain and filter passes (FilterChain.cpp, FilterPasses.cpp) ----
+    // The property ids of the three temporaries of one offscreen-layer level.
+    struct FilterLayerIds {
+        int32_t a = -1;
+        int32_t b = -1;
+        int32_t c = -1;
+    };
+    // Finds the filter program and makes the base filter material.
+    void InitFilterMaterial();
+    FilterLayerIds GetFilterLayerIds(int32_t level);
+    // Render target and viewport of the layer, then the unit quad through the pass.
+    void DrawFilterPass(Gfx::CommandBuffer& commands, int32_t targetId, const LayerRegion& region, int32_t pass);
+    std::shared_ptr<Gfx::Material> GetFilterCompositeMaterial(uint8_t blendMode, int32_t stencil);
+    std::shared_ptr<Gfx::Material> GetDestinationBlendMaterial(int32_t kind, int32_t stencil);
+    // Overlay 0, HardLight 1, Difference 2, Darken 3, Lighten 4; -1 for modes the blend state serves.
+    static int32_t DestinationBlendKindFor(uint8_t blendMode);
+    // The source combined with a copy of the current target in the filter program.
+    void DrawWithDestinationBlend(Gfx::CommandBuffer& commands, const Gfx::RenderTargetIdentifier& source,
+                                  const Gfx::Vector4& texelSize, const Matrix4x4& matrix, int32_t kind,
+                                  int32_t stencil);
+    // Runs the filters in order from the current image; answers the temporary holding the result.
+    int32_t RunFilterList(Gfx::CommandBuffer& commands, int32_t current, const FilterLayerIds& ids,
+                          const LayerRegion& region, const DisplayFilterList& filters,
+                          std::pair<float, float> filterScale);
+    int32_t RunBlurPasses(Gfx::CommandBuffer& commands, int32_t source, const FilterLayerIds& ids,
+                          const LayerRegion& region, float blurX, float blurY, int32_t passes);
+    int32_t DrawGlowFilter(Gfx::CommandBuffer& commands, int32_t source, const FilterLayerIds& ids,
+                           const LayerRegion& region, const SwfFilter& filter, float blurX, float blurY,
+                           int32_t passes, std::pair<float, float> filterScale);
+    int32_t DrawBevelFilter(Gfx::CommandBuffer& commands, int32_t source, const FilterLayerIds& ids,
+                            const LayerRegion& region, const SwfFilter& filter, float blurX, float blurY,
+                            int32_t passes, std::pair<float, float> filterScale, bool gradient);
+    int32_t DrawGradientGlowFilter(Gfx::CommandBuffer& commands, int32_t source, const FilterLayerIds& ids,
+                                   const LayerRegion& region, const SwfFilter& filter, float blurX, float blurY,
+                                   int32_t passes, std::pair<float, float> filterScale);
+    int32_t DrawConvolutionFilter(Gfx::CommandBuffer& commands, int32_t source, const FilterLayerIds& ids,
+                                  const LayerRegion& region, const SwfFilter& filter);
+    int32_t DrawColorMatrixFilter(Gfx::CommandBuffer& commands, int32_t source, const FilterLayerIds& ids,
+                                  const LayerRegion& region, const SwfFilter& filter);
+    // The object's colour transform over a filtered image; transparent pixels stay clear.
+    int32_t ApplyColorTransformOverFilter(Gfx::CommandBuffer& commands, int32_t source, const FilterLayerIds& ids,
+                                          const LayerRegion& region, const DrawColorTransform& transform);
+    // A Rendering warning once per key until the filter resources are released.
+    void ReportOnce(std::string_view key, const std::string& message);
+    // Drops composite materials, the filter program and material, ramps, kernels,
+    // layer ids and reported keys.
+    void ReleaseFilterResources();
+    FilterResources& GetFilterResources() noexcept { return filterResources_; }
+
+    // ---- cached bitmaps (BitmapCache.cpp) ----
+    // One cached object's pixels; the object stays a collection root while held.
+    struct BitmapCacheEntry {
+        DisplayObject* object = nullptr;
+        std::shared_ptr<Gfx::RenderTexture> texture;
+        uint64_t contentKey = 0;
+        RenderRect layerRect;
+        int32_t pixelWidth = 0;
+        int32_t pixelHeight = 0;
+        int32_t lastPass = 0;
+        BitmapCacheEntry() = default;
+        BitmapCacheEntry(const BitmapCacheEntry&) = delete;
+        BitmapCacheEntry& operator=(const BitmapCacheEntry&) = delete;
+        ~BitmapCacheEntry();
+    };
+    // Hash of everything that changes the object's pixels in the target; without its
+    // own transform the matrix translation and the object's matrix are left out.
+    uint64_t ComputeContentKey(DisplayObject* object, const Matrix4x4& matrix, const ColorTransform& transform,
+                               bool includeOwnTransform);
+    void RemoveBitmapCacheEntry(DisplayObject* object);
+    void ClearBitmapCache();
+    size_t GetBitmapCacheSize() const noexcept { return bitmapCache_.size(); }
+
+    // ---- filter-result cache (FilterChain.cpp) ----
+    // One object's filtered image, kept while the object only moves.
+    struct FilterCacheEntry {
+        DisplayObject* object = nullptr;
+        std::shared_ptr<Gfx::RenderTexture> texture;
+        uint64_t contentKey = 0;
+        int32_t pixelWidth = 0;
+        int32_t pixelHeight = 0;
+        int32_t lastPass = 0;
+        bool valid = false;
+        Matrix4x4 layerToTarget;
+        float translationX = 0;
+        float translationY = 0;
+        FilterCacheEntry() = default;
+        FilterCacheEntry(const FilterCacheEntry&) = delete;
+        FilterCacheEntry& operator=(const FilterCacheEntry&) = delete;
+        ~FilterCacheEntry();
+    };
+    static constexpr int64_t kFilterCachePixelBudget = 4194304;
+    std::shared_ptr<FilterCacheEntry> GetOrCreateFilterCacheEntry(DisplayObject* object, int32_t width,
+                                                                  int32_t height);
+    void ReleaseFilterCacheEntry(DisplayObject* object);
+    void EvictUnusedFilterCacheEntries();
+    void ReleaseFilterCache();
+    void CompositeCachedFilterResult(Gfx::CommandBuffer& commands, const FilterCacheEntry& entry,
+                                     const Matrix4x4& matrix, DisplayObject* object, int32_t stencil);
+    size_t GetFilterCacheSize() const noexcept { return filterCache_.size(); }
+    int64_t GetFilterCachedPixels() const noexcept { return filterCachedPixels_; }
+    int32_t GetPassCounter() const noexcept { return passCounter_; }
+
+private:
+    void MixSignature(uint64_t& hash, DisplayObject* object, bool includeOwnTransform);
+    std::shared_ptr<Gfx::RenderTexture> CreateCacheTexture(int32_t width, int32_t height);
+    void RenderIntoCache(BitmapCacheEntry& entry, const DrawContext& context, const Matrix4x4& matrix,
+                         const LayerRegion& region);
+    void DrawCachedBitmap(Gfx::CommandBuffer& commands, const BitmapCacheEntry& entry, const LayerRegion& region,
+                          uint8_t blend, int32_t stencil);
+
 protected:
     // Offscreen effects need the filter material; made with the filter chain.
     bool HasFilterMaterial() const noexcept { return filterMaterial_ != nullptr; }
@@ -372,9 +485,24 @@ protected:
     DisplayObject* targetRoot_ = nullptr;
     std::array<float, 2> targetPixelScale_{1, 1};
     std::array<float, 2> nineSliceCellScale_{1, 1};
+    std::unordered_map<DisplayObject*, std::shared_ptr<BitmapCacheEntry>> bitmapCache_;
+    std::unordered_map<DisplayObject*, std::shared_ptr<FilterCacheEntry>> filterCache_;
+    int64_t filterCachedPixels_ = 0;
+    int32_t passCounter_ = 0;
+    bool drawingIntoCache_ = false;
+    bool subtreeHasVideo_ = false;
+    HashSet<DisplayObject*> signatureVisited_;
+    // The blend variant of the body step that offered the object to DrawNineSlice.
+    bool nineSliceResetBlend_ = false;
     bool passCachesActive_ = false;
     HashSet<DisplayObject*> surfaceWalk_;
     std::shared_ptr<Gfx::Material> filterMaterial_;
+    std::shared_ptr<Gfx::Shader> filterProgram_;
+    std::unordered_map<uint64_t, std::shared_ptr<Gfx::Material>> compositeMaterials_;
+    std::unordered_map<uint32_t, std::shared_ptr<Gfx::Material>> destinationBlendMaterials_;
+    std::unordered_set<std::string> reportedKeys_;
+    std::vector<FilterLayerIds> filterLayerIds_;
+    FilterResources filterResources_{[this](std::string_view key, const std::string& message) { ReportOnce(key, message); }};
     bool drawingToTarget_ = false;
     bool advancedText_ = true;
     RenderTargetState target_;

@@ -257,7 +257,7 @@ TEST(SharedOperations, TintSamplingVectorAndSupersampleScale)
     EXPECT_FLOAT_EQ(renderer.SetSupersampleScale(3.0f), 3.0f);
     renderer.Target(100, 100, 200, 200);
     EXPECT_FLOAT_EQ(renderer.GetTargetState().supersampleScale, 3.0f) << "a new target keeps the stored scale";
-    EXPECT_FALSE(renderer.GetTargetState().effectsAvailable) << "no filter material yet";
+    EXPECT_TRUE(renderer.GetTargetState().effectsAvailable) << "the filter material exists";
     EXPECT_FLOAT_EQ(renderer.GetTargetState().rasterScale[0], 2.0f);
 }
 

@@ -228,9 +228,11 @@ TEST_F(StageWalk, NormalChildrenInheritTheNearestAncestorsBlendModeExceptThrough
         {"multiply parent", B::Normal, B::Multiply, multiplied},
         {"multiply through a normal parent", B::Multiply, B::Normal, multiplied},
         {"multiply through the second normal code", B::Multiply, B::NormalAlso, multiplied},
-        {"layer parent resets", B::Multiply, B::Layer, normal},
+        // A single drawable under Screen is drawn directly, so its mode is inherited;
+        // Multiply into a target goes through a layer, which it then multiplies whole.
+        {"layer parent resets", B::Screen, B::Layer, normal},
         {"screen parent", B::Normal, B::Screen, screened},
-        {"nearest mode wins", B::Multiply, B::Screen, screened},
+        {"nearest mode wins", B::Screen, B::Multiply, multiplied},
     };
     for (const Case& c : cases) {
         Group* parent = MakeGroup({MakeBlock(0, 0, 6, 6, above)});
