@@ -225,6 +225,26 @@ public:
     // The member read on any value.
     Avm1Value GetValueMember(const Avm1Value& value, const std::u16string& name);
 
+    // ---- object literals and type actions (Avm1TypeActions.cpp) ----
+    // The literal actions past their count: the count is checked, the members popped and
+    // the literal (or undefined for a rejected count) pushed.
+    void InitArrayAction(Avm1Frame* frame, const Avm1Value& count);
+    void InitObjectAction(Avm1Frame* frame, const Avm1Value& count);
+    // The typeof name, one shared string per name.
+    Avm1Value TypeOfValue(const Avm1Value& value);
+    // The target path of a clip or another display object's script object, else undefined.
+    Avm1Value TargetPathOf(const Avm1Value& value);
+    // `value instanceof constructor`: the constructor's "prototype" along the value's
+    // prototypes and the interfaces they implement.
+    bool InstanceOf(const Avm1Value& value, const Avm1Value& constructor);
+    // Halts the script (false) on a chain that never ends.
+    bool IsInPrototypeChain(Avm1Object* object, Avm1Object* target);
+    static bool IsRemovedClipObject(Avm1Object* object);
+    // CastOp: the object when it is an instance of the constructor, else null.
+    Avm1Value CastValue(const Avm1Value& constructor, const Avm1Value& object);
+    // Extends: a new prototype for the subclass, inheriting the superclass's.
+    void ExtendClass(Avm1Object* subclass, Avm1Object* superclass);
+
     ExecuteHook executeHook;
     std::shared_ptr<SwfDiagnostics> diagnostics;
 
@@ -248,6 +268,8 @@ private:
     void ConstantPoolAction(Avm1Frame* frame, int32_t payloadOffset, int32_t payloadLength);
     void PushAction(Avm1Frame* frame, int32_t payloadOffset, int32_t payloadLength);
     void UndefinedAction(uint8_t code, int32_t payloadOffset);
+    void TypeAction(Avm1Frame* frame, uint8_t code);
+    void ImplementsAction();
     // The one place for codes whose actions come with the variable, object, function and
     // clip parts of the machine.
     void NotYetHandledAction(uint8_t code, int32_t payloadOffset);
@@ -287,4 +309,7 @@ private:
     int32_t lastNullOffset_ = -1;
     // Enumerated names, interned so that repeated for-in loops push the same strings.
     std::unordered_map<std::u16string, Avm1Value> enumerationNames_;
+    // The eight typeof names, made on first use.
+    static constexpr int32_t TypeNameCount = 8;
+    Avm1Value typeNames_[TypeNameCount]{};
 };
