@@ -245,6 +245,17 @@ public:
     // Extends: a new prototype for the subclass, inheriting the superclass's.
     void ExtendClass(Avm1Object* subclass, Avm1Object* superclass);
 
+    // ---- exceptions and scopes (Avm1ExceptionActions.cpp) ----
+    // Runs [start, end) of the frame's code as a nested run with that window (restored on
+    // every way out); the pc where the run stopped, or -1 when the frame returned or the
+    // interpreter halted.
+    int32_t RunBlock(Avm1Frame* frame, int32_t start, int32_t end);
+    // Try: the try block, then on an Avm1ThrownException the catch block, then the finally
+    // block (also after a return or an exception that goes on outward).
+    void TryAction(Avm1Frame* frame, const SwfByteBlock& code, int32_t payloadOffset, int32_t payloadLength);
+    // With: the block with the popped value's object as the innermost scope.
+    void WithAction(Avm1Frame* frame, int32_t payloadOffset, int32_t payloadLength);
+
     ExecuteHook executeHook;
     std::shared_ptr<SwfDiagnostics> diagnostics;
 
@@ -269,6 +280,7 @@ private:
     void PushAction(Avm1Frame* frame, int32_t payloadOffset, int32_t payloadLength);
     void UndefinedAction(uint8_t code, int32_t payloadOffset);
     void TypeAction(Avm1Frame* frame, uint8_t code);
+    void ExceptionAction(Avm1Frame* frame, uint8_t code, int32_t payloadOffset, int32_t payloadLength);
     void ImplementsAction();
     // The one place for codes whose actions come with the variable, object, function and
     // clip parts of the machine.

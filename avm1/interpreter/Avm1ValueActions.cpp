@@ -7,6 +7,7 @@
 
 #include "avm1/context/Avm1Context.h"
 #include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/interpreter/Avm1ThrownException.h"
 #include "avm1/objects/Avm1Object.h"
 
 namespace {
@@ -171,6 +172,8 @@ Avm1Value Avm1Interpreter::ExecuteUnaryAction(Avm1Frame* frame, uint8_t code, co
             return TypeOfValue(value);
         case 0x45:  // TargetPath
             return TargetPathOf(value);
+        case 0x2A:  // Throw
+            throw Avm1ThrownException(value);
         default: return Avm1Value::Undefined();
     }
 }
