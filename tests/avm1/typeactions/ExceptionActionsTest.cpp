@@ -227,6 +227,31 @@ TEST(Avm1TryAction, MalformedRecordsAreContained) {
     }
 }
 
+TEST(Avm1TryAction, TheDeepestNestingTheSizesAllowRuns) {
+    // Try records with a finally block of one Trace, each try block holding the next, as
+    // deep as 16-bit block sizes go: every finally block runs, innermost first.
+    constexpr int32_t RecordSize = 11 + 1;
+    constexpr int32_t Depth = 5400;
+    const std::vector<uint8_t> inner = TestSwf::ActionAssembler::AssembleBody("Push \"deep\"\nTrace");
+    std::vector<uint8_t> bytes;
+    for (int32_t level = 0; level < Depth; ++level) {
+        const int32_t size = (Depth - 1 - level) * RecordSize + static_cast<int32_t>(inner.size());
+        // Flags (finally only), try size, catch size, finally size (one Trace), an empty name.
+        bytes.insert(bytes.end(), {0x8F, 8, 0, 0x02, static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8), 0, 0, 1,
+                                   0, 0});
+    }
+    bytes.insert(bytes.end(), inner.begin(), inner.end());
+    // Each finally block traces the then empty stack.
+    bytes.insert(bytes.end(), static_cast<size_t>(Depth), 0x26);
+    bytes.push_back(0);
+    ActionMachine machine(7);
+    const Lines traced = machine.RunBytes(bytes);
+    ASSERT_EQ(traced.size(), static_cast<size_t>(Depth) + 1);
+    EXPECT_EQ(traced[0], "deep");
+    EXPECT_EQ(traced[1], "undefined");
+    EXPECT_EQ(machine.IssueCount(), 0u);
+}
+
 TEST(Avm1WithAction, ScopesOnObjectsPrimitivesAndClips) {
     ActionMachine machine(7);
     Avm1Object* object = PutGlobal(machine, u"obj", Avm1Object::Create());
