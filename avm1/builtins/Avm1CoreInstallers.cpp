@@ -10,6 +10,7 @@
 #include "avm1/natives/Avm1NativeTable.h"
 #include "avm1/objects/Avm1Array.h"
 #include "avm1/objects/Avm1Function.h"
+#include "avm1/objects/Avm1PrimitiveObject.h"
 #include "avm1/tables/Avm1StartupTables.h"
 
 namespace Avm1Builtins {
@@ -235,6 +236,14 @@ void InstallPrimitiveClasses(Avm1Context* context, Avm1Object* global) {
                                                 return text;
                                             });
     context->SetStringFunction(stringClass);
+    stringClass->nativeNewBody = [stringPrototype](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
+        const Avm1Value text =
+            Avm1Value::FromString(arguments.empty() ? std::u16string() : Avm1Value::ToString(arguments[0], ctx));
+        Avm1PrimitiveObject* wrapper = Avm1PrimitiveObject::Create(text, stringPrototype);
+        wrapper->SetOwnMember(u"length", Avm1Value::FromNumber(Avm1Value::StringLength(text)), ctx);
+        wrapper->SetMemberAttributes(u"length", Avm1Object::DontEnum | Avm1Object::DontDelete, 0, ctx);
+        return Avm1Value::FromObject(wrapper);
+    };
     DefineMethod(context, stringPrototype, u"valueOf", valueOf);
     DefineMethod(context, stringPrototype, u"toString", toString);
 
@@ -254,17 +263,26 @@ void InstallPrimitiveClasses(Avm1Context* context, Avm1Object* global) {
         {u"MIN_VALUE", std::numeric_limits<double>::denorm_min()},
         {u"MAX_VALUE", std::numeric_limits<double>::max()}};
     for (const auto& [name, value] : numberConstants) numberClass->SetOwnMember(name, Avm1Value::FromNumber(value), context);
+    numberClass->nativeNewBody = [numberPrototype](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
+        const Avm1Value number = Avm1Value::FromNumber(arguments.empty() ? 0.0 : NumberArgument(ctx, arguments, 0));
+        return Avm1Value::FromObject(Avm1PrimitiveObject::Create(number, numberPrototype));
+    };
     DefineMethod(context, numberPrototype, u"valueOf", valueOf);
     DefineMethod(context, numberPrototype, u"toString", toString);
 
     Avm1Object* booleanPrototype = NewPrototype(context);
     context->SetBooleanPrototype(booleanPrototype);
-    DefineClass(context, global, u"Boolean", booleanPrototype, [](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
+    Avm1Function* booleanClass = DefineClass(context, global, u"Boolean", booleanPrototype, [](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
         const Avm1Value flag =
             Avm1Value::FromBoolean(!arguments.empty() && Avm1Value::ToBoolean(arguments[0], ctx->GetEffectiveSwfVersion()));
         if (Avm1Object* object = self.AsObject()) object->SetNativePrimitive(flag);
         return flag;
     });
+    booleanClass->nativeNewBody = [booleanPrototype](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
+        const Avm1Value flag =
+            Avm1Value::FromBoolean(!arguments.empty() && Avm1Value::ToBoolean(arguments[0], ctx->GetEffectiveSwfVersion()));
+        return Avm1Value::FromObject(Avm1PrimitiveObject::Create(flag, booleanPrototype));
+    };
     DefineMethod(context, booleanPrototype, u"valueOf", valueOf);
     DefineMethod(context, booleanPrototype, u"toString", toString);
 }

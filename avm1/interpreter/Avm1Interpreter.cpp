@@ -136,6 +136,7 @@ void Avm1Interpreter::Trace(GcTracer& tracer) {
     for (Avm1Frame* frame : frameStack_) tracer.Mark(frame);
     tracer.Mark(currentFrame_);
     for (const auto& entry : enumerationNames_) entry.second.Trace(tracer);
+    for (const Avm1Value& name : typeNames_) name.Trace(tracer);
 }
 
 void Avm1Interpreter::Warn(const std::string& message) {

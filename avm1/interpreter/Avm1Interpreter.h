@@ -225,6 +225,37 @@ public:
     // The member read on any value.
     Avm1Value GetValueMember(const Avm1Value& value, const std::u16string& name);
 
+    // ---- object literals and type actions (Avm1TypeActions.cpp) ----
+    // The literal actions past their count: the count is checked, the members popped and
+    // the literal (or undefined for a rejected count) pushed.
+    void InitArrayAction(Avm1Frame* frame, const Avm1Value& count);
+    void InitObjectAction(Avm1Frame* frame, const Avm1Value& count);
+    // The typeof name, one shared string per name.
+    Avm1Value TypeOfValue(const Avm1Value& value);
+    // The target path of a clip or another display object's script object, else undefined.
+    Avm1Value TargetPathOf(const Avm1Value& value);
+    // `value instanceof constructor`: the constructor's "prototype" along the value's
+    // prototypes and the interfaces they implement.
+    bool InstanceOf(const Avm1Value& value, const Avm1Value& constructor);
+    // Halts the script (false) on a chain that never ends.
+    bool IsInPrototypeChain(Avm1Object* object, Avm1Object* target);
+    static bool IsRemovedClipObject(Avm1Object* object);
+    // CastOp: the object when it is an instance of the constructor, else null.
+    Avm1Value CastValue(const Avm1Value& constructor, const Avm1Value& object);
+    // Extends: a new prototype for the subclass, inheriting the superclass's.
+    void ExtendClass(Avm1Object* subclass, Avm1Object* superclass);
+
+    // ---- exceptions and scopes (Avm1ExceptionActions.cpp) ----
+    // Runs [start, end) of the frame's code as a nested run with that window (restored on
+    // every way out); the pc where the run stopped, or -1 when the frame returned or the
+    // interpreter halted.
+    int32_t RunBlock(Avm1Frame* frame, int32_t start, int32_t end);
+    // Try: the try block, then on an Avm1ThrownException the catch block, then the finally
+    // block (also after a return or an exception that goes on outward).
+    void TryAction(Avm1Frame* frame, const SwfByteBlock& code, int32_t payloadOffset, int32_t payloadLength);
+    // With: the block with the popped value's object as the innermost scope.
+    void WithAction(Avm1Frame* frame, int32_t payloadOffset, int32_t payloadLength);
+
     ExecuteHook executeHook;
     std::shared_ptr<SwfDiagnostics> diagnostics;
 
@@ -248,6 +279,9 @@ private:
     void ConstantPoolAction(Avm1Frame* frame, int32_t payloadOffset, int32_t payloadLength);
     void PushAction(Avm1Frame* frame, int32_t payloadOffset, int32_t payloadLength);
     void UndefinedAction(uint8_t code, int32_t payloadOffset);
+    void TypeAction(Avm1Frame* frame, uint8_t code);
+    void ExceptionAction(Avm1Frame* frame, uint8_t code, int32_t payloadOffset, int32_t payloadLength);
+    void ImplementsAction();
     // The one place for codes whose actions come with the variable, object, function and
     // clip parts of the machine.
     void NotYetHandledAction(uint8_t code, int32_t payloadOffset);
@@ -287,4 +321,7 @@ private:
     int32_t lastNullOffset_ = -1;
     // Enumerated names, interned so that repeated for-in loops push the same strings.
     std::unordered_map<std::u16string, Avm1Value> enumerationNames_;
+    // The eight typeof names, made on first use.
+    static constexpr int32_t TypeNameCount = 8;
+    Avm1Value typeNames_[TypeNameCount]{};
 };

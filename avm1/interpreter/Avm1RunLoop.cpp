@@ -126,11 +126,18 @@ void Avm1Interpreter::Dispatch(Avm1Frame* frame, uint8_t code, int32_t payloadOf
         case 0x55: case 0x4E: case 0x4F:
             VariableAction(frame, code, payloadOffset);
             return;
-        // Sprite actions; exceptions and scopes; calls; object literals and types; function
-        // definitions.
-        case 0x24: case 0x25: case 0x27: case 0x28: case 0x9F: case 0x2A:
-        case 0x8F: case 0x94: case 0x3D: case 0x3E: case 0x40: case 0x52: case 0x53: case 0x2B: case 0x2C:
-        case 0x42: case 0x43: case 0x44: case 0x45: case 0x54: case 0x69: case 0x8E: case 0x9B:
+        // Object literals and type actions.
+        case 0x2B: case 0x2C: case 0x42: case 0x43: case 0x44: case 0x45: case 0x54: case 0x69:
+            TypeAction(frame, code);
+            return;
+        // Exceptions and scopes.
+        case 0x2A: case 0x8F: case 0x94:
+            ExceptionAction(frame, code, payloadOffset, payloadLength);
+            return;
+        // Sprite actions; calls; function definitions.
+        case 0x24: case 0x25: case 0x27: case 0x28: case 0x9F:
+        case 0x3D: case 0x3E: case 0x40: case 0x52: case 0x53:
+        case 0x8E: case 0x9B:
             NotYetHandledAction(code, payloadOffset);
             return;
         default:

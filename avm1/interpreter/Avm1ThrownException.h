@@ -10,7 +10,7 @@
 
 class Avm1ThrownException : public Exception {
 public:
-    explicit Avm1ThrownException(const Avm1Value& thrown, const std::string& text = "AVM1 script exception")
+    explicit Avm1ThrownException(const Avm1Value& thrown, const std::string& text = "ActionScript exception")
         : Exception(text), value(thrown) {}
     const char* TypeName() const noexcept override { return "Avm1ThrownException"; }
 

@@ -7,6 +7,7 @@
 
 #include "avm1/context/Avm1Context.h"
 #include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/interpreter/Avm1ThrownException.h"
 #include "avm1/objects/Avm1Object.h"
 
 namespace {
@@ -124,6 +125,13 @@ Avm1Value Avm1Interpreter::ExecuteBinaryAction(Avm1Frame* frame, uint8_t code, c
         }
         case 0x3A:  // Delete: b names the member of a
             return Avm1Value::FromBoolean(DeleteMemberOf(frame, a, b));
+        case 0x2B:  // CastOp: a is the constructor, b the object
+            return CastValue(a, b);
+        case 0x54:  // InstanceOf: a is the object, b the constructor
+            return Avm1Value::FromBoolean(InstanceOf(a, b));
+        case 0x69:  // Extends: b is the superclass, converted first
+            if (Avm1Object* superclass = ToObjectOrBlank(b)) ExtendClass(ToObjectOrBlank(a), superclass);
+            return Avm1Value::Undefined();
         default: return Avm1Value::Undefined();
     }
 }
@@ -160,6 +168,12 @@ Avm1Value Avm1Interpreter::ExecuteUnaryAction(Avm1Frame* frame, uint8_t code, co
                 SetTargetByName(frame, u"");
             }
             return Avm1Value::Undefined();
+        case 0x44:  // TypeOf
+            return TypeOfValue(value);
+        case 0x45:  // TargetPath
+            return TargetPathOf(value);
+        case 0x2A:  // Throw
+            throw Avm1ThrownException(value);
         default: return Avm1Value::Undefined();
     }
 }

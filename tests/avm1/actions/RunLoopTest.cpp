@@ -104,8 +104,8 @@ TEST(Avm1RunLoop, BadByteCodeEndsOrSkipsAsReported) {
 
 TEST(Avm1RunLoop, ActionsOfOtherPartsAreReportedInOnePlace) {
     ActionMachine machine(6);
-    EXPECT_EQ(machine.Run("Push \"x\"\nTypeOf\nPush \"after\"\nTrace"), (std::vector<std::string>{"after"}));
-    EXPECT_TRUE(machine.Reported("AVM1 action TypeOf (0x44) at offset 6 is not handled yet and was skipped."));
+    EXPECT_EQ(machine.Run("Push \"x\"\nCallFunction\nPush \"after\"\nTrace"), (std::vector<std::string>{"after"}));
+    EXPECT_TRUE(machine.Reported("AVM1 action CallFunction (0x3D) at offset 6 is not handled yet and was skipped."));
 }
 
 TEST(Avm1RunLoop, AnEndlessLoopHaltsAtTheScriptTimeLimit) {
