@@ -162,7 +162,7 @@ bool VorbelinApp::Initialize(Platform::Host& hostArgument, const std::vector<std
     heap.SetInteractionProbe([this]() {
         if (!player) return false;
         const SwfInputManager* input = player->GetInputManager();
-        return input != nullptr && (input->keysDown.any() || input->primaryButtonDown != 0);
+        return input != nullptr && (input->AnyKeyHeld() || input->IsButtonDown());
     });
     if (rootCallbackId >= 0) heap.RemoveRootCallback(rootCallbackId);
     rootCallbackId = heap.AddRootCallback([this](GcTracer& tracer) {

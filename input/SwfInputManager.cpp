@@ -1,239 +1,209 @@
 #include "input/SwfInputManager.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <limits>
 
+#include "base/core/Exception.h"
 #include "base/gc/GcTracer.h"
 #include "display/button/ButtonObject.h"
 #include "display/object/DisplayObject.h"
-#include "display/object/DisplayObjectContainer.h"
 #include "display/stage/Stage.h"
+#include "gfx/FrameClock.h"
 
 namespace {
 
-constexpr int32_t KeyLeft = 37;
-constexpr int32_t KeyUp = 38;
-constexpr int32_t KeyRight = 39;
-constexpr int32_t KeyDown = 40;
+// The application's frame time: every timestamp of one update agrees, and a replay
+// or a test steps it with the frames.
+double FrameSeconds() { return Gfx::FrameClock::Get().realtimeSinceStart; }
 
-bool IsTextField(DisplayObject* object) {
-    // The editable text class sits above the display list's core; its type name is the
-    // stable way to recognise it from here.
-    return object && std::strcmp(object->TypeName(), "TextFieldObject") == 0;
-}
-
-void CollectCandidates(DisplayObject* object, std::vector<DisplayObject*>& out) {
-    if (!object || !object->IsVisible()) return;
-    const bool isButton = object->AsButton() != nullptr;
-    const bool tabEnabled = object->hasTabEnabled ? object->tabEnabled != 0 : isButton;
-    if (tabEnabled) out.push_back(object);
-    // A button's states are its own content, never separate stops.
-    if (isButton) return;
-    DisplayObjectContainer* container = object->AsContainer();
-    if (!container) return;
-    if (object->hasTabChildren && !object->tabChildren) return;
-    for (DisplayObject* child : container->Children()) CollectCandidates(child, out);
-}
-
-DisplayPoint CentreOf(DisplayObject* object) {
-    const DisplayRect r = object->GetStageBounds();
-    if (r.xMin > r.xMax || r.yMin > r.yMax) return DisplayPoint{0, 0};
-    return DisplayPoint{(static_cast<double>(r.xMin) + r.xMax) / 2, (static_cast<double>(r.yMin) + r.yMax) / 2};
+Stage* RequireStage(Stage* stage) {
+    if (!stage) throw ArgumentNullException("stage");
+    return stage;
 }
 
 }  // namespace
 
-SwfInputManager::SwfInputManager(Stage* owningStage) : stage(owningStage) {}
+SwfInputManager::SwfInputManager(Stage* owningStage) : stage(RequireStage(owningStage)) {
+    configuration = SwfInputConfiguration::CreateDefault();
+    Clock = FrameSeconds;
+    deviceEventSubscription = InputSystem::OnEvent.Add(
+        [this](const InputSystem::InputEventPtr& event, InputSystem::InputDevice* device) { OnDeviceEvent(event, device); });
+    deviceEventSubscribed = true;
+}
 
-SwfInputManager::~SwfInputManager() = default;
+SwfInputManager::~SwfInputManager() {
+    if (deviceEventSubscribed) InputSystem::OnEvent.Remove(deviceEventSubscription);
+    UnsubscribeKeyboard();
+}
 
 void SwfInputManager::Trace(GcTracer& tracer) {
     GcObject::Trace(tracer);
     tracer.Mark(stage);
-    tracer.Mark(pressTarget);
     tracer.Mark(hoverTarget);
-    tracer.Mark(previousHover);
-    tracer.Mark(lastReleasedTarget);
+    tracer.Mark(relatedObject);
+    tracer.Mark(pressTarget);
+    tracer.Mark(menuDragTarget);
+    tracer.Mark(lastPicked);
+    tracer.Mark(lastPressed);
+    tracer.Mark(lastReleased);
+    tracer.Mark(removedObject);
 }
 
-void SwfInputManager::SetPointerPosition(float x, float y) {
-    movementX = x - pointerX;
-    movementY = y - pointerY;
-    pointerX = x;
-    pointerY = y;
-}
-
-bool SwfInputManager::IsKeyDown(int32_t keyCode) const noexcept {
-    return keyCode >= 0 && keyCode < KeyCodeCount && keysDown.test(static_cast<size_t>(keyCode));
-}
-
-void SwfInputManager::SetKeyDown(int32_t keyCode, bool down) {
-    if (keyCode < 0 || keyCode >= KeyCodeCount) return;
-    keysDown.set(static_cast<size_t>(keyCode), down);
-    if (down) {
-        keysPressedSoFar.set(static_cast<size_t>(keyCode));
-        lastKeyCode = keyCode;
+double SwfInputManager::Now() const {
+    if (Clock) {
+        const double value = Clock();
+        if (std::isfinite(value)) return value;
     }
+    return FrameSeconds();
 }
 
-bool SwfInputManager::CommitText(const std::u16string& text) {
-    std::vector<int32_t> codePoints;
-    codePoints.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
-            codePoints.push_back(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            return false;
-        } else {
-            codePoints.push_back(unit);
+// ---- update ----
+
+void SwfInputManager::Update() {
+    if (isDisposed) return;
+    if (updateDepth++ == 0) UpdateBegins.Invoke();
+    struct Close {
+        SwfInputManager& self;
+        ~Close() {
+            if (self.updateDepth > 0 && --self.updateDepth == 0) self.UpdateEnds.Invoke();
         }
-    }
-    if (inputBlocked) return true;
-    for (int32_t codePoint : codePoints) {
-        lastCharCode = codePoint;
-        CharacterInput.Invoke(codePoint);
-    }
-    return true;
+    } close{*this};
+
+    ClearFrameState();
+    if (WindowFocus) SetHasFocus(WindowFocus());
+    UpdateKeyboardSubscription();
+    if (!hasFocus) return;
+    UpdateMousePointer(true);
+    PollKeyboard();
+    UpdatePointerTargets();
+    FlushKeyEvents();
+    DeliverText();
 }
 
-void SwfInputManager::SetComposition(const std::u16string& text, int32_t start, int32_t end) {
-    if (inputBlocked) return;
-    compositionText = text;
-    compositionStart = start;
-    compositionEnd = end;
+void SwfInputManager::ClearFrameState() {
+    pressedThisUpdate = 0;
+    releasedThisUpdate = 0;
+    moved = false;
+    viewDeltaX = viewDeltaY = 0;
+    stageDeltaX = stageDeltaY = 0;
+    wheelAmount = 0;
+    pendingKeyDowns.clear();
+    pendingKeyUps.clear();
 }
 
-void SwfInputManager::ForgetButtonTarget(DisplayObject* object) {
-    if (!object) return;
-    bool changed = false;
-    if (hoverTarget == object) {
-        hoverTarget = nullptr;
-        changed = true;
-    }
-    if (pressTarget == object) {
-        pressTarget = nullptr;
-        changed = true;
-    }
-    if (previousHover == object) previousHover = nullptr;
-    if (ButtonObject* button = object->AsButton()) {
-        button->overFlag = 0;
-        button->downFlag = 0;
-        button->SetState(ButtonObject::StateUp);
-    }
-    lastReleasedTarget = object;
-    if (changed) Changed.Invoke();
-}
+// ---- focus, blocking, configuration ----
 
-std::vector<DisplayObject*> SwfInputManager::CollectTabOrder() const {
-    std::vector<DisplayObject*> candidates;
-    if (!stage) return candidates;
-    for (DisplayObject* child : stage->Children()) CollectCandidates(child, candidates);
-    const bool anyIndex = std::any_of(candidates.begin(), candidates.end(),
-                                      [](DisplayObject* o) { return o->hasTabIndex != 0; });
-    if (anyIndex) {
-        // Only objects with an index take part once any has one (display order breaks ties).
-        std::erase_if(candidates, [](DisplayObject* o) { return o->hasTabIndex == 0; });
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [](DisplayObject* a, DisplayObject* b) { return a->tabIndex < b->tabIndex; });
-    }
-    return candidates;
-}
-
-bool SwfInputManager::MoveFocusByTab(bool backwards) {
-    if (inputBlocked || !stage) return false;
-    const std::vector<DisplayObject*> order = CollectTabOrder();
-    if (order.empty()) return false;
-    const auto at = std::find(order.begin(), order.end(), stage->GetFocus());
-    size_t next;
-    if (at == order.end()) {
-        next = backwards ? order.size() - 1 : 0;
-    } else {
-        const size_t index = static_cast<size_t>(at - order.begin());
-        next = backwards ? (index + order.size() - 1) % order.size() : (index + 1) % order.size();
-    }
-    return stage->SetFocus(order[next], true);
-}
-
-bool SwfInputManager::MoveFocusByArrow(int32_t keyCode) {
-    if (inputBlocked || !stage || keyCode < KeyLeft || keyCode > KeyDown) return false;
-    DisplayObject* focus = stage->GetFocus();
-    if (!focus || focus == stage || IsTextField(focus)) return false;
-    const DisplayPoint from = CentreOf(focus);
-    DisplayObject* best = nullptr;
-    double bestDistance = std::numeric_limits<double>::infinity();
-    for (DisplayObject* candidate : CollectTabOrder()) {
-        if (candidate == focus) continue;
-        const DisplayPoint to = CentreOf(candidate);
-        const double dx = to.x - from.x;
-        const double dy = to.y - from.y;
-        bool ahead = false;
-        switch (keyCode) {
-            case KeyLeft: ahead = dx < 0 && std::fabs(dy) <= -dx; break;
-            case KeyRight: ahead = dx > 0 && std::fabs(dy) <= dx; break;
-            case KeyUp: ahead = dy < 0 && std::fabs(dx) <= -dy; break;
-            case KeyDown: ahead = dy > 0 && std::fabs(dx) <= dy; break;
-        }
-        if (!ahead) continue;
-        const double distance = dx * dx + dy * dy;
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = candidate;
-        }
-    }
-    return best && stage->SetFocus(best, true);
-}
-
-void SwfInputManager::SetStickPosition(int32_t source, int32_t stick, float x, float y) {
-    const auto at = std::find_if(sticks.begin(), sticks.end(),
-                                 [&](const StickEntry& e) { return e.source == source && e.stick == stick; });
-    const bool atRest = !(std::sqrt(x * x + y * y) > StickDeadZone);
-    if (atRest) {
-        if (at != sticks.end()) sticks.erase(at);
+void SwfInputManager::SetHasFocus(bool focused) {
+    if (focused == hasFocus) return;
+    hasFocus = focused;
+    FocusChanged.Invoke(focused);
+    if (focused) {
+        RestartKeyRepeat();
+        Changed.Invoke();
         return;
     }
-    if (at != sticks.end()) {
-        at->x = x;
-        at->y = y;
-    } else {
-        sticks.push_back(StickEntry{source, stick, x, y});
+    nextRepeatTime.clear();
+    accumulatorMouse = nullptr;
+    accumulatorButtons = accumulatorPressEdges = accumulatorReleaseEdges = 0;
+    pointerActive = false;
+    InputReleased.Invoke();
+    if (configuration->releaseOnFocusLoss) {
+        ClearFrameState();
+        ReleaseAllKeys(true);
+        ReleasePointerForFocusLoss();
+        waitForKeyRelease = true;
     }
-}
-
-bool SwfInputManager::GetStickPosition(int32_t stick, float& x, float& y) const {
-    float best = 0.0f;
-    bool found = false;
-    x = 0.0f;
-    y = 0.0f;
-    for (const StickEntry& entry : sticks) {
-        if (entry.stick != stick) continue;
-        const float deflection = std::sqrt(entry.x * entry.x + entry.y * entry.y);
-        if (deflection > best) {
-            best = deflection;
-            x = entry.x;
-            y = entry.y;
-            found = true;
-        }
-    }
-    return found;
+    Changed.Invoke();
 }
 
 void SwfInputManager::SetInputBlocked(bool blocked) {
-    if (inputBlocked == blocked) return;
+    if (isDisposed || blocked == inputBlocked) return;
     inputBlocked = blocked;
+    swallowUntilRelease = true;
+    waitForKeyRelease = true;
+    if (blocked) ClearTypedCharacters();
     Changed.Invoke();
 }
 
-void SwfInputManager::SetHasFocus(bool focused) {
-    if (hasFocus == focused) return;
-    hasFocus = focused;
-    if (!focused) {
-        keysDown.reset();
-        primaryButtonDown = 0;
+void SwfInputManager::SetKeyboardBlocked(bool blocked) {
+    if (blocked == keyboardBlocked) return;
+    keyboardBlocked = blocked;
+    if (blocked) {
+        waitForKeyRelease = true;
+        ClearTypedCharacters();
     }
-    Changed.Invoke();
+}
+
+void SwfInputManager::SetPointerBlocked(bool blocked) {
+    if (!blocked && !pointerBlocked) return;
+    pointerBlocked = blocked;
+    swallowUntilRelease = true;
+    accumulatorMouse = nullptr;
+    accumulatorButtons = accumulatorPressEdges = accumulatorReleaseEdges = 0;
+}
+
+void SwfInputManager::SetCursorReleased(bool released) {
+    if (isDisposed || released == cursorReleased) return;
+    cursorReleased = released;
+}
+
+void SwfInputManager::SetConfiguration(std::shared_ptr<SwfInputConfiguration> config) {
+    ClearFrameState();
+    ReleaseAllInput(true);
+    configuration = config ? std::move(config) : SwfInputConfiguration::CreateDefault();
+    RebuildBindingTable(configuration->keyBindings);
+}
+
+void SwfInputManager::Reset() {
+    if (updateDepth > 0) {
+        updateDepth = 0;
+        UpdateEnds.Invoke();
+    }
+    UnsubscribeKeyboard();
+    ClearTypedCharacters();
+    heldCodes.clear();
+    toggledCodes.clear();
+    holdCounts.clear();
+    heldKeys.clear();
+    codeOfKey.clear();
+    nextRepeatTime.clear();
+    waitForKeyRelease = true;
+    injectedHeldCodes.clear();
+    sticks.clear();
+    blockedCodes.clear();
+    suppressedKeys.clear();
+    pointerBlocked = false;
+    keyboardBlocked = false;
+    swallowUntilRelease = false;
+    InputReleased.Invoke();
+
+    pendingKeyDowns.clear();
+    pendingKeyUps.clear();
+    ForgetTargets();
+    for (int32_t& mask : sourceMasks) mask = 0;
+    heldMask = 0;
+    accumulatorMouse = nullptr;
+    accumulatorButtons = accumulatorPressEdges = accumulatorReleaseEdges = 0;
+    pressedThisUpdate = releasedThisUpdate = 0;
+    lastKeyCode = 0;
+    lastCharCode = 0;
+    lastClickTime = -1.0 / 0.0;
+    runningClickCount = 0;
+    lastPressClickCount = 0;
+    lastPicked = lastPressed = lastReleased = removedObject = nullptr;
+    pressCount = releaseCount = 0;
+    moved = false;
+    viewDeltaX = viewDeltaY = stageDeltaX = stageDeltaY = wheelAmount = 0;
+    pendingPointerFlags = 0;
+    cursorReleased = false;
+    inputBlocked = false;
+}
+
+void SwfInputManager::Dispose() {
+    if (isDisposed) return;
+    Reset();
+    UnsubscribeKeyboard();
+    if (deviceEventSubscribed) InputSystem::OnEvent.Remove(deviceEventSubscription);
+    deviceEventSubscribed = false;
+    deviceEventSubscription = 0;
+    isDisposed = true;
 }

@@ -1,6 +1,7 @@
 #include "input/system/InputSystem.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -49,6 +50,17 @@ struct InputSystemState {
     GamepadCountProvider countProvider;
     GamepadStateProvider stateProvider;
     int32_t nextDeviceId = 4;
+
+    // Replay sets only: fed from recorded frames instead of the host.
+    bool isReplay = false;
+    int32_t heightOverride = -1;  // -1: the window height
+    int32_t replayGamepadCount = 0;
+    std::vector<Platform::GamepadState> replayGamepadStates;
+
+    // Live set while recording: what the last frames said of each controller, and the
+    // frame of the update in progress (null outside a recorded update).
+    std::vector<Platform::GamepadState> lastRecordedGamepadStates;
+    RecordedFrame* recording = nullptr;
 };
 
 std::unique_ptr<InputSystemState>& LiveSlot() {
@@ -62,8 +74,28 @@ InputSystemState& Live() {
     return *live;
 }
 
-// Only the live set exists, so it is always the current one.
-InputSystemState& CurrentSet() { return Live(); }
+std::unique_ptr<InputSystemState>& ReplaySlot() {
+    static std::unique_ptr<InputSystemState> replay;
+    return replay;
+}
+
+// Null means the live set.
+InputSystemState*& CurrentPointer() {
+    static InputSystemState* current = nullptr;
+    return current;
+}
+
+InputSystemState& CurrentSet() {
+    InputSystemState* current = CurrentPointer();
+    return current ? *current : Live();
+}
+
+std::function<void(const RecordedFrame&)>& RecordCallbackSlot() {
+    static std::function<void(const RecordedFrame&)> callback;
+    return callback;
+}
+
+constexpr int32_t MaxReplayGamepadIndex = 64;
 
 std::string MakeCodeName(int32_t value) {
     static const char* const fixed[] = {
@@ -341,7 +373,7 @@ void ApplyTouch(InputSystemState& set, const Platform::Event& event, Vector2 p, 
 }
 
 void ApplyPointer(InputSystemState& set, const Platform::Event& event, double time) {
-    const int32_t height = set.heightProvider ? set.heightProvider() : 0;
+    const int32_t height = set.heightOverride >= 0 ? set.heightOverride : set.heightProvider ? set.heightProvider() : 0;
     const Vector2 p{event.x, static_cast<float>(height) - event.y};
     if (event.pointerType == Platform::PointerType::Mouse) {
         ApplyMouse(set, event, p, time);
@@ -422,13 +454,33 @@ void ApplyGamepadState(InputSystemState& set, int32_t index, const Platform::Gam
     if (changed) set.currentGamepad = pad;
 }
 
+bool SameGamepadState(const Platform::GamepadState& a, const Platform::GamepadState& b) {
+    return a.connected == b.connected && a.name == b.name && a.vendorId == b.vendorId && a.productId == b.productId &&
+           std::memcmp(a.values, b.values, sizeof a.values) == 0;
+}
+
+void RecordGamepad(InputSystemState& set, int32_t index, const Platform::GamepadState& filled, bool connected) {
+    Platform::GamepadState state = connected ? filled : Platform::GamepadState{};
+    state.connected = connected;
+    const size_t at = static_cast<size_t>(index);
+    if (at < set.lastRecordedGamepadStates.size() && SameGamepadState(set.lastRecordedGamepadStates[at], state)) return;
+    if (at >= set.lastRecordedGamepadStates.size()) {
+        if (SameGamepadState(Platform::GamepadState{}, state)) return;
+        set.lastRecordedGamepadStates.resize(at + 1);
+    }
+    set.lastRecordedGamepadStates[at] = state;
+    set.recording->gamepads.push_back(RecordedGamepadState{index, state});
+}
+
 void PollGamepads(InputSystemState& set) {
     if (!set.countProvider || !set.stateProvider) return;
     const int32_t count = set.countProvider();
     const int32_t n = std::clamp(count, 0, MaxGamepadCount);
+    if (set.recording) set.recording->gamepadCount = n;
     for (int32_t i = 0; i < n; ++i) {
         Platform::GamepadState state;
         const bool connected = set.stateProvider(i, state) && state.connected;
+        if (set.recording) RecordGamepad(set, i, state, connected);
         if (connected) {
             ApplyGamepadState(set, i, state);
         } else if (static_cast<size_t>(i) < set.gamepadsByIndex.size() && set.gamepadsByIndex[static_cast<size_t>(i)]) {
@@ -454,7 +506,7 @@ void Step(InputSystemState& set) {
         }
     }
     RefreshPrimaryMirror(set);
-    OnBeforeUpdate.Invoke();
+    if (!set.isReplay) OnBeforeUpdate.Invoke();
     while (!set.queue.empty()) {
         // Taken off first: an event whose listener throws is lost, not applied twice.
         const QueuedEvent queued = std::move(set.queue.front());
@@ -464,7 +516,33 @@ void Step(InputSystemState& set) {
     PollGamepads(set);
 }
 
+// Runs the step of a set, for the live set wrapped in the recording of its frame.
+void UpdateSet(InputSystemState& set, double time, int32_t screenHeight) {
+    const std::function<void(const RecordedFrame&)>& callback = RecordCallbackSlot();
+    if (set.isReplay || !callback) {
+        Step(set);
+        return;
+    }
+    RecordedFrame frame;
+    frame.time = time;
+    frame.screenHeight = screenHeight;
+    frame.hasTouchscreen = set.touchscreenPresent;
+    frame.events.assign(set.queue.begin(), set.queue.end());
+    struct Mark {
+        InputSystemState& set;
+        ~Mark() { set.recording = nullptr; }
+    } mark{set};
+    set.recording = &frame;
+    Step(set);
+    set.recording = nullptr;
+    // A copy: the callback may replace itself.
+    const std::function<void(const RecordedFrame&)> deliver = callback;
+    deliver(frame);
+}
+
 }  // namespace
+
+int32_t Generation = 0;
 
 std::string KeyCodeName(int32_t value) {
     if (value <= 0 || value >= KeyCount) return {};
@@ -603,12 +681,107 @@ void QueueEvent(const Platform::Event& event, double time) {
     set.queue.push_back(QueuedEvent{event, time});
 }
 
-void Update(double) { Step(Live()); }
+void Update(double time) {
+    InputSystemState& live = Live();
+    UpdateSet(live, time, live.heightProvider ? live.heightProvider() : 0);
+}
+
+void SetRecordCallback(std::function<void(const RecordedFrame&)> callback) {
+    RecordCallbackSlot() = std::move(callback);
+    Live().lastRecordedGamepadStates.clear();
+}
+
+void ResetReplay() {
+    ++Generation;
+    std::unique_ptr<InputSystemState>& replay = ReplaySlot();
+    if (CurrentPointer() == replay.get()) CurrentPointer() = nullptr;
+    replay = std::make_unique<InputSystemState>();
+    InputSystemState* set = replay.get();
+    set->isReplay = true;
+    set->countProvider = [set]() { return set->replayGamepadCount; };
+    set->stateProvider = [set](int32_t index, Platform::GamepadState& state) {
+        if (index < 0 || static_cast<size_t>(index) >= set->replayGamepadStates.size()) return false;
+        state = set->replayGamepadStates[static_cast<size_t>(index)];
+        return true;
+    };
+}
+
+void EnterReplay(bool& wasCurrent) {
+    if (!ReplaySlot()) ResetReplay();
+    wasCurrent = CurrentPointer() == ReplaySlot().get();
+    CurrentPointer() = ReplaySlot().get();
+}
+
+void LeaveReplay(bool wasCurrent) {
+    if (!wasCurrent) CurrentPointer() = nullptr;
+}
+
+bool IsReplayLive() { return ReplaySlot() && CurrentPointer() == ReplaySlot().get(); }
+
+void PlayRecordedFrame(const RecordedFrame& frame) {
+    if (!ReplaySlot()) ResetReplay();
+    InputSystemState& set = *ReplaySlot();
+    set.heightOverride = frame.screenHeight;
+    set.touchscreenPresent = frame.hasTouchscreen;
+    set.replayGamepadCount = frame.gamepadCount;
+    for (const RecordedGamepadState& entry : frame.gamepads) {
+        if (entry.index < 0 || entry.index > MaxReplayGamepadIndex) continue;
+        const size_t at = static_cast<size_t>(entry.index);
+        if (at >= set.replayGamepadStates.size()) set.replayGamepadStates.resize(at + 1);
+        set.replayGamepadStates[at] = entry.state;
+    }
+    for (const QueuedEvent& queued : frame.events) set.queue.push_back(queued);
+    bool wasCurrent = false;
+    EnterReplay(wasCurrent);
+    struct Leave {
+        bool wasCurrent;
+        ~Leave() { LeaveReplay(wasCurrent); }
+    } leave{wasCurrent};
+    UpdateSet(set, frame.time, frame.screenHeight);
+}
+
+namespace CursorState {
+namespace {
+struct CursorData {
+    int32_t lockMode = 0;
+    bool visible = true;
+};
+CursorData& Data() {
+    static CursorData data;
+    return data;
+}
+}  // namespace
+
+std::function<void(bool)> LockChangedHook;
+std::function<void(bool)> VisibilityChangedHook;
+
+void SetLockMode(int32_t mode) {
+    if (Data().lockMode == mode) return;
+    Data().lockMode = mode;
+    if (LockChangedHook) LockChangedHook(mode == 1);
+}
+int32_t GetLockMode() { return Data().lockMode; }
+void SetVisible(bool visible) {
+    if (Data().visible == visible) return;
+    Data().visible = visible;
+    if (VisibilityChangedHook) VisibilityChangedHook(visible);
+}
+bool IsVisible() { return Data().visible; }
+}  // namespace CursorState
+
+int32_t WindowHeight() {
+    InputSystemState& set = CurrentSet();
+    if (set.heightOverride >= 0) return set.heightOverride;
+    return set.heightProvider ? set.heightProvider() : 0;
+}
 
 uint32_t UpdateCount() { return CurrentSet().updateCount; }
 
 size_t QueuedEventCount() { return Live().queue.size(); }
 
-void ResetLiveSet() { LiveSlot().reset(); }
+void ResetLiveSet() {
+    if (CurrentPointer() == LiveSlot().get()) CurrentPointer() = nullptr;
+    LiveSlot().reset();
+}
 
 }  // namespace InputSystem

@@ -18,10 +18,7 @@
 
 #include "base/core/MulticastEvent.h"
 #include "host/Event.h"
-
-namespace Platform {
-struct GamepadState;
-}
+#include "host/Host.h"
 
 namespace InputSystem {
 
@@ -218,6 +215,21 @@ struct QueuedEvent {
     double time = 0;
 };
 
+// The input one update of the live set consumed; playing it into the replay set
+// reproduces the device states.
+struct RecordedGamepadState {
+    int32_t index = 0;
+    Platform::GamepadState state;
+};
+struct RecordedFrame {
+    double time = 0;
+    int32_t screenHeight = 0;
+    bool hasTouchscreen = false;
+    int32_t gamepadCount = 0;
+    std::vector<QueuedEvent> events;
+    std::vector<RecordedGamepadState> gamepads;  // only controllers that changed
+};
+
 using GamepadCountProvider = std::function<int32_t()>;
 using GamepadStateProvider = std::function<bool(int32_t, Platform::GamepadState&)>;
 
@@ -232,6 +244,8 @@ inline void SetImeHook(std::function<void(bool)> hook) { SetTextEntryCallback(st
 // Pointer y is flipped with this height (the window's drawable height in pixels),
 // asked at each pointer event; without a provider the height is 0.
 void SetWindowHeightProvider(std::function<int32_t()> provider);
+// The height pointer y is flipped with in the current set (a replay's recorded height).
+int32_t WindowHeight();
 // Queues a copy of the event with its time stamp (seconds, same clock as Update).
 void QueueEvent(const Platform::Event& event, double time);
 // Applies the queued events in order and polls the controllers.
@@ -242,6 +256,29 @@ uint32_t UpdateCount();
 size_t QueuedEventCount();
 extern MulticastEvent<const InputEventPtr&, InputDevice*> OnEvent;
 extern MulticastEvent<> OnBeforeUpdate;
+
+// ---- recording and replay ----
+// Bumped by every ResetReplay: devices of an older replay set are gone.
+extern int32_t Generation;
+// An empty callback stops recording. The next recorded frame lists every controller.
+void SetRecordCallback(std::function<void(const RecordedFrame&)> callback);
+// A fresh replay set in place of the old one (whose devices die).
+void ResetReplay();
+// Bracket work that must see the replay devices; brackets nest.
+void EnterReplay(bool& wasCurrent);
+void LeaveReplay(bool wasCurrent);
+bool IsReplayLive();
+void PlayRecordedFrame(const RecordedFrame& frame);
+
+// The cursor as the movie asked for it; the hooks tell the host.
+namespace CursorState {
+extern std::function<void(bool locked)> LockChangedHook;
+extern std::function<void(bool visible)> VisibilityChangedHook;
+void SetLockMode(int32_t mode);
+int32_t GetLockMode();
+void SetVisible(bool visible);
+bool IsVisible();
+}  // namespace CursorState
 
 // Destroys the live set and its devices (pointers to them die); the next use
 // creates a fresh one. Callbacks and providers go with it. For tests and a

@@ -158,6 +158,9 @@ void SWFPlayer::Update(float dt) {
     int32_t frames = 0;
     {
         SwfRecordReentrancyGuard guard;
+        // The movie sees this frame's input before its frames run.
+        if (SwfInputManager* manager = runtime->input) manager->Update();
+        if (!runtime) return;
         frames = runtime->Update(step);
     }
     if (!runtime) return;

@@ -19,6 +19,7 @@
 #include "display/stage/Stage.h"
 #include "host/log/Log.h"
 #include "player/controller/SWFPlayer.h"
+#include "input/SwfInputManager.h"
 #include "player/controller/SwfRecordCallScope.h"
 #include "player/diagnostics/SwfDiagnostics.h"
 #include "player/diagnostics/SwfLoadTiming.h"
@@ -277,6 +278,14 @@ void SWFPlayer::LoadBytesInternal(Bytes bytes, const std::string& movieName, con
         }
         current->Load(*bytes, static_cast<Core::SwfQuality>(quality), audio, input);
         LogLoadPhase(stopwatch, "runtime load");
+        if (SwfInputManager* manager = current->input) {
+            // Device points are window pixels from the bottom left; the view the stage
+            // maps from is the player's output from the top left.
+            manager->ViewTransform = [this](InputSystem::Vector2 point) {
+                const WindowPoint view = WindowToStagePoint(point.x, point.y);
+                return InputSystem::Vector2{view.x, view.y};
+            };
+        }
         current->movieRunning = autoPlay;
 
         // 18. Window fit.

@@ -54,9 +54,10 @@ void SWFPlayer::ReleaseInput() {
     if (host) host->SetPointerLock(false);
     SwfInputManager* input = GetInputManager();
     if (!input) return;
-    input->keysDown.reset();
-    input->primaryButtonDown = 0;
-    if (input->pressTarget) input->ForgetButtonTarget(input->pressTarget);
+    input->ReleaseAllInput(false);
+    // Keys an embedder injected have no physical release to wait for.
+    const std::vector<int32_t> injected = input->injectedHeldCodes;
+    for (int32_t code : injected) input->InjectKey(code, 0, false, 0);
 }
 
 void SWFPlayer::OpenDroppedFile(const std::string& path) {

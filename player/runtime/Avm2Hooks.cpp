@@ -45,7 +45,7 @@ void SwfRuntime::InstallAvm2Hooks(Avm2Runtime& machine) {
     hooks.swfVersionResolver = [this](DisplayObject* object) { return SwfVersionOf(object); };
     hooks.isInAvm1Content = [this](DisplayObject* object) { return IsInAvm1Content(object); };
     hooks.getPointerPosition = [this]() {
-        return input ? DisplayPoint{input->pointerX, input->pointerY} : DisplayPoint{};
+        return input ? input->GetPointerPosition() : DisplayPoint{};
     };
     hooks.isKeyDown = [this](int32_t keyCode) { return input && input->IsKeyDown(keyCode); };
     hooks.getMovieTime = [this]() { return GetMovieTimeMilliseconds(); };

@@ -128,6 +128,9 @@ void SwfRuntime::Load(const std::vector<uint8_t>& swf, SwfQuality requestedQuali
         SetupAvm1(movie, rootClip, movies.front());
         timer.Mark("AVM1 setup");
     }
+    // The dispatch asks which machine runs, so the input waits for the setup.
+    WireInputManager();
+    if (input) input->SetConfiguration(inputConfiguration);
 }
 
 std::u16string SwfRuntime::PublishedMovieUrl() {

@@ -77,10 +77,15 @@ void SwfRuntime::Shutdown() {
     SoundStreamBlock.Remove(soundStreamSubscription);
     soundStreamSubscription = 0;
     if (input) {
-        // Slot 0 is the state-changed event; the other slots stay 0 until their
-        // dispatchers exist.
+        // Slot 0 is the state-changed event, 1 to 3 the dispatch (InputDispatch.cpp);
+        // the other slots stay 0 until their dispatchers exist.
         input->Changed.Remove(inputSubscriptions[0]);
+        input->ClipEvent.Remove(inputSubscriptions[1]);
+        input->BroadcastClipEvent.Remove(inputSubscriptions[2]);
+        input->Wheel.Remove(inputSubscriptions[3]);
         inputSubscriptions.fill(0);
+        input->HitTest = nullptr;
+        input->Dispose();
         input = nullptr;
     }
 

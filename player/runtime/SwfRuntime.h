@@ -82,6 +82,7 @@ class SwfButtonCharacter;
 class SwfFontCharacter;
 class IButtonBuildHost;
 class SwfInputManager;
+struct SwfKeyEventData;
 class SwfInputMethod;
 class SwfKeyScanJob;
 class SwfMovie;
@@ -394,6 +395,26 @@ public:
     Avm1ClipMarks& ClipMarks(MovieClip* clip);
     // The clip's marks, or null when none were made (all clear).
     const Avm1ClipMarks* FindClipMarks(const DisplayObject* object);
+
+    // ---- input dispatch (InputDispatch.cpp) ----
+    // Subscribes the runtime to its input manager's events and sets the manager's hooks.
+    void WireInputManager();
+    // The AVM1 button or button-like object under a stage point (AVM2: the interactive
+    // object); the stage when nothing is hit, null without a stage.
+    DisplayObject* ResolvePointerTargetAtPoint(const DisplayPoint& point);
+    // Mouse move/down/up and key down/up for every clip, then the listener broadcast.
+    void DispatchGlobalClipEvent(uint32_t flags);
+    // A pointer event aimed at one object.
+    void DispatchObjectClipEvent(DisplayObject* object, uint32_t flags);
+    // Climbs from the target to the first button or clip that handles the event.
+    void DispatchAvm1ButtonEvent(DisplayObject* target, uint32_t type);
+    void DispatchMouseWheel(float steps);
+    // Key-press button conditions and keyPress clip handlers for a SWF key code, in
+    // display order; true when something was queued.
+    bool DispatchKeyPress(DisplayObjectContainer* container, int32_t key, bool skipButtons);
+    // The SWF button key code of a key: the character itself for 32..126, else the
+    // code of the navigation and editing keys, 0 for the rest.
+    static int32_t ToSwfKeyCode(int32_t keyCode, int32_t charCode);
 
     // Queues the actions of one clip event (ClipEvents.cpp); runs nothing.
     void RaiseClipEvent(DisplayObject* clip, int32_t type, bool skipHandlerBlocks);
@@ -1305,6 +1326,9 @@ public:
     double smoothedUpdateSeconds = 0.0;
     DisplayObject* pointerTarget = nullptr;
     std::function<DisplayObject*(DisplayObject*)> pointerHook;
+    // The AVM1 Key and Mouse listener broadcasts (object name, method, number arguments);
+    // empty until those classes hook in.
+    std::function<void(std::u16string_view, std::u16string_view, const std::vector<double>&)> avm1ListenerBroadcast;
     SwfSoftKeyboard* softKeyboard = nullptr;
     std::array<int64_t, 3> softKeyboardState{};
     ImeState imeState;

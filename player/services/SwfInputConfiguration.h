@@ -1,13 +1,4 @@
 #pragma once
-// The player's switches for the input manager of a movie.
+// The player's switches for the input manager of a movie live with the input manager.
 
-#include <memory>
-
-struct SwfInputConfiguration {
-    static std::shared_ptr<SwfInputConfiguration> CreateDefault() { return std::make_shared<SwfInputConfiguration>(); }
-
-    bool keyboardEnabled = true;
-    bool pointerEnabled = true;
-    bool wheelEnabled = true;
-    bool touchEnabled = true;
-};
+#include "input/SwfInputConfiguration.h"

@@ -1,11 +1,12 @@
-// The input state the runtime reads: pointer, keys, committed text, sticks, button
-// targets, blocking and the tab order.
+// The input manager's state the runtime reads: pointer, injected keys and text, sticks,
+// removed targets, blocking and the tab order.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "base/core/Exception.h"
 #include "base/gc/GcHeap.h"
 #include "display/button/ButtonObject.h"
 #include "display/movieclip/MovieClip.h"
@@ -38,65 +39,69 @@ protected:
     SwfInputManager* input = nullptr;
 };
 
-TEST_F(InputManager, PointerMovesRecordTheMovementSinceThePreviousPosition) {
+TEST_F(InputManager, PlacingThePointerAccumulatesItsStageMovement) {
     input->SetPointerPosition(100.0f, 40.0f);
     input->SetPointerPosition(160.0f, 20.0f);
     EXPECT_DOUBLE_EQ(input->GetPointerPosition().x, 160.0);
     EXPECT_DOUBLE_EQ(input->GetPointerPosition().y, 20.0);
-    EXPECT_FLOAT_EQ(input->movementX, 60.0f);
-    EXPECT_FLOAT_EQ(input->movementY, -20.0f);
+    EXPECT_FLOAT_EQ(input->stageDeltaX, 160.0f);
+    EXPECT_FLOAT_EQ(input->stageDeltaY, 20.0f);
 }
 
-TEST_F(InputManager, KeysAreDownBetweenPressAndReleaseAndStayInThePressedMask) {
-    input->SetKeyDown(SwfInputManager::KeyShift, true);
-    input->SetKeyDown(65, true);
-    input->SetKeyDown(65, false);
+TEST_F(InputManager, InjectedKeysAreDownBetweenPressAndRelease) {
+    std::vector<SwfKeyEventData> events;
+    input->KeyEvent.Add([&](const SwfKeyEventData& e) { events.push_back(e); });
+    input->InjectKey(SwfInputManager::KeyShift, 0, true, 0);
+    input->InjectKey(65, 97, true, 0);
+    input->InjectKey(65, 97, false, 0);
+    input->InjectKey(66, 98, false, 0);  // never went down: nothing
     EXPECT_TRUE(input->IsKeyDown(16));
     EXPECT_FALSE(input->IsKeyDown(65));
-    EXPECT_TRUE(input->keysPressedSoFar.test(65));
     EXPECT_EQ(input->lastKeyCode, 65);
-    for (int32_t outside : {-1, 256, 100000}) {
-        input->SetKeyDown(outside, true);
-        EXPECT_FALSE(input->IsKeyDown(outside)) << outside;
-    }
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_TRUE(events[1].down);
+    EXPECT_FALSE(events[2].down);
+    EXPECT_EQ(events[2].charCode, 97);
+    input->InjectKey(0, 0, true, 0);
+    EXPECT_EQ(events.size(), 3u) << "code 0 is no key";
 }
 
-TEST_F(InputManager, CommittedTextArrivesAsCodePointsUnlessBlockedOrMalformed) {
+TEST_F(InputManager, InjectedTextArrivesAsCodePointsUnlessMalformed) {
     std::vector<int32_t> received;
-    input->CharacterInput.Add([&](int32_t codePoint) { received.push_back(codePoint); });
+    input->CharacterTyped.Add([&](int32_t codePoint) { received.push_back(codePoint); });
     struct Case {
         const char* name;
         std::u16string text;
-        bool blocked;
         bool expectedResult;
         std::vector<int32_t> expected;
     };
     const Case cases[] = {
-        {"plain and a surrogate pair", u"a\U0001F600", false, true, {0x61, 0x1F600}},
-        {"a lone high surrogate", std::u16string{u'a', char16_t(0xD83D)}, false, false, {}},
-        {"a lone low surrogate", std::u16string{char16_t(0xDE00), u'b'}, false, false, {}},
-        {"a high surrogate before a plain unit", std::u16string{char16_t(0xD83D), u'b'}, false, false, {}},
-        {"blocked input", u"xyz", true, true, {}},
-        {"empty text", u"", false, true, {}},
+        {"plain and a surrogate pair", u"a\U0001F600", true, {0x61, 0x1F600}},
+        {"a lone high surrogate", std::u16string{u'a', char16_t(0xD83D)}, false, {}},
+        {"a lone low surrogate", std::u16string{char16_t(0xDE00), u'b'}, false, {}},
+        {"a high surrogate before a plain unit", std::u16string{char16_t(0xD83D), u'b'}, false, {}},
+        {"empty text", u"", true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         received.clear();
-        input->SetInputBlocked(c.blocked);
-        EXPECT_EQ(input->CommitText(c.text), c.expectedResult);
+        EXPECT_EQ(input->InjectText(c.text), c.expectedResult);
         EXPECT_EQ(received, c.expected);
     }
-    input->SetInputBlocked(false);
-    input->CommitText(u"q");
+    input->InjectText(u"q");
     EXPECT_EQ(input->lastCharCode, int32_t(u'q'));
+    EXPECT_FALSE(input->InjectCharacter(0xD800));
+    EXPECT_FALSE(input->InjectCharacter(0x110000));
 }
 
-TEST_F(InputManager, CompositionIsKeptUnlessInputIsBlocked) {
+TEST_F(InputManager, CompositionIsRaisedAtOnce) {
+    std::vector<std::u16string> seen;
+    input->Composition.Add([&](const std::u16string& text, int32_t, int32_t end) {
+        seen.push_back(text);
+        EXPECT_EQ(end, 2);
+    });
     input->SetComposition(u"ka", 0, 2);
-    input->SetInputBlocked(true);
-    input->SetComposition(u"kan", 0, 3);
-    EXPECT_EQ(input->compositionText, u"ka");
-    EXPECT_EQ(input->compositionEnd, 2);
+    EXPECT_EQ(seen, std::vector<std::u16string>{u"ka"});
 }
 
 TEST_F(InputManager, SticksAnswerTheLargestDeflectionAndDropEntriesAtRest) {
@@ -115,20 +120,18 @@ TEST_F(InputManager, SticksAnswerTheLargestDeflectionAndDropEntriesAtRest) {
     EXPECT_EQ(input->sticks.size(), 2u);
 }
 
-TEST_F(InputManager, AForgottenButtonReturnsToUpAndIsNoLongerATarget) {
+TEST_F(InputManager, ARemovedButtonReturnsToUpAndIsNoLongerATarget) {
     auto* button = GcNew<ButtonObject>();
     stage->PlaceChildAtDepth(button, 1);
     button->SetState(ButtonObject::StateDown);
+    button->downFlag = 1;
     input->hoverTarget = button;
     input->pressTarget = button;
-    int changes = 0;
-    input->Changed.Add([&] { ++changes; });
-    input->ForgetButtonTarget(button);
+    input->OnDisplayObjectRemoved(button);
     EXPECT_EQ(input->hoverTarget, nullptr);
     EXPECT_EQ(input->pressTarget, nullptr);
-    EXPECT_EQ(input->lastReleasedTarget, button);
+    EXPECT_EQ(input->removedObject, button);
     EXPECT_EQ(button->currentState, ButtonObject::StateUp);
-    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(InputManager, TabMovesThroughButtonsAndTabEnabledObjectsAndWraps) {
@@ -173,7 +176,7 @@ TEST_F(InputManager, FocusMovesAreRefusedWhileBlockedOrWithoutCandidates) {
     stage->SetFocus(button, true);
     EXPECT_FALSE(input->MoveFocusByArrow(36)) << "not an arrow key";
     EXPECT_FALSE(input->MoveFocusByArrow(40)) << "nothing lies that way";
-    EXPECT_FALSE(GcNew<SwfInputManager>()->MoveFocusByTab(false)) << "no stage";
+    EXPECT_THROW(GcNew<SwfInputManager>(nullptr), ArgumentNullException) << "no stage";
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST_F(Avm2Hooks, InputStateAnswersNeutrallyWithoutAnInputManagerAndFromItOtherw
     EXPECT_EQ(Hooks().getPointerPosition().y, 0.0);
 
     runtime->input = GcNew<SwfInputManager>(runtime->stage);
-    runtime->input->SetKeyDown(65, true);
+    runtime->input->InjectKey(65, 0, true, 0);
     runtime->input->SetPointerPosition(200.0f, 400.0f);
     EXPECT_TRUE(Hooks().isKeyDown(65));
     EXPECT_FALSE(Hooks().isKeyDown(66));

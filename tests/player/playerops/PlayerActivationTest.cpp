@@ -14,7 +14,9 @@
 #include "base/threading/LargeStackRunner.h"
 #include "display/bitmap/BitmapSurfaces.h"
 #include "display/bitmap/SwfBitmapSurface.h"
+#include "host/Event.h"
 #include "input/SwfInputManager.h"
+#include "input/system/InputSystem.h"
 #include "player/diagnostics/SwfDiagnostics.h"
 #include "tests/player/controller/PlayerFixtures.h"
 
@@ -32,6 +34,7 @@ public:
 class PlayerActivation : public ::testing::Test {
 protected:
     PlayerActivation() : player(nullptr, nullptr, {}) {
+        InputSystem::ResetLiveSet();
         player.SetShell(&shell);
         rootCallback = GcHeap::Instance().AddRootCallback([this](GcTracer& tracer) { player.TraceRoots(tracer); });
     }
@@ -39,6 +42,17 @@ protected:
         player.Deactivate();
         player.Teardown();
         GcHeap::Instance().RemoveRootCallback(rootCallback);
+        InputSystem::ResetLiveSet();
+    }
+
+    // Holds a key on the keyboard device and lets the movie read it.
+    static void HoldKey(SwfInputManager& input, const char* name) {
+        Platform::Event event;
+        event.kind = Platform::EventKind::KeyDown;
+        event.keyName = name;
+        InputSystem::QueueEvent(event, 0.0);
+        InputSystem::Update(0.0);
+        input.Update();
     }
 
     // Loads the movie and activates the player with the window focused.
@@ -58,14 +72,15 @@ protected:
 TEST_F(PlayerActivation, DeactivatingTakesTheFocusAndLetsHeldKeysGo) {
     SwfInputManager& input = LoadActive();
     ASSERT_TRUE(input.HasFocus());
-    input.SetKeyDown(37, true);
-    input.primaryButtonDown = 1;
+    HoldKey(input, "ArrowLeft");
+    ASSERT_TRUE(input.IsKeyDown(37));
+    input.SetPointerButtons(1, 0, 0, SwfPointerSource::Mouse, 1);
 
     player.Deactivate();
 
     EXPECT_FALSE(input.HasFocus());
     EXPECT_FALSE(input.IsKeyDown(37));
-    EXPECT_EQ(input.primaryButtonDown, 0);
+    EXPECT_FALSE(input.IsButtonDown());
     EXPECT_FALSE(shell.touchStates.back());
 }
 
@@ -106,7 +121,8 @@ TEST_F(PlayerActivation, WindowFocusReachesTheMovieOnlyWhileThePlayerIsActive) {
 
 TEST_F(PlayerActivation, MinimisingTakesTheFocusAndRestoringWithFocusGivesItBack) {
     SwfInputManager& input = LoadActive();
-    input.SetKeyDown(39, true);
+    HoldKey(input, "ArrowRight");
+    ASSERT_TRUE(input.IsKeyDown(39));
 
     player.OnMinimized(true);
     EXPECT_FALSE(input.HasFocus());

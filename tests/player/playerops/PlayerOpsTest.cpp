@@ -214,15 +214,15 @@ TEST_F(PlayerOps, ReleasingInputLeavesPointerLockAndLetsHeldInputGo) {
     player.LoadBytes(MovieBytes(), "input.swf");
     SwfInputManager* input = player.GetInputManager();
     ASSERT_NE(input, nullptr);
-    input->SetKeyDown(65, true);
-    input->primaryButtonDown = 1;
+    input->InjectKey(65, 0, true, 0);
+    input->SetPointerButtons(1, 0, 0, SwfPointerSource::Injected, 1);
     input->pressTarget = player.GetRootClip();
 
     player.ReleaseInput();
 
     EXPECT_EQ(host.lockRequests, std::vector<bool>{false});
-    EXPECT_FALSE(input->keysDown.any());
-    EXPECT_EQ(input->primaryButtonDown, 0);
+    EXPECT_FALSE(input->AnyKeyHeld());
+    EXPECT_FALSE(input->IsButtonDown());
     EXPECT_EQ(input->pressTarget, nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/stage/Stage.h"
+#include "input/SwfInputConfiguration.h"
 #include "input/SwfInputManager.h"
 #include "player/controller/SWFPlayer.h"
 #include "tests/player/controller/PlayerFixtures.h"
@@ -270,6 +271,10 @@ TEST_F(PlayerStage, MotionSmoothingValuesAreHandedOverOnlyDuringTheDraw) {
 TEST_F(PlayerStage, AnUpdateThatRanFramesRecordsThePointerOnlyWhileSmoothing) {
     SwfInputManager* input = player->GetInputManager();
     ASSERT_NE(input, nullptr);
+    // Without the mouse the pointer stays where it is placed.
+    auto noMouse = SwfInputConfiguration::CreateDefault();
+    noMouse->mouseEnabled = false;
+    input->SetConfiguration(noMouse);
     input->SetPointerPosition(123, 45);
     player->Update(1.0f / 24);
     EXPECT_EQ(player->framePointerX, 0.0f);
