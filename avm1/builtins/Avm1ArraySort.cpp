@@ -81,8 +81,10 @@ int32_t CompareSortValues(const Avm1Value& a, const Avm1Value& b, int32_t flags,
         const double x = a.GetNumber(), y = b.GetNumber();
         result = x < y ? -1 : (y < x ? 1 : 0);
     } else {
-        const std::u16string x = SortText(a, context);
-        const std::u16string y = SortText(b, context);
+        // Strings compare in place: copying them for every comparison would dominate a sort.
+        std::u16string convertedA, convertedB;
+        const std::u16string& x = a.IsString() ? a.AsString() : (convertedA = Avm1Value::ConvertToString(a, context));
+        const std::u16string& y = b.IsString() ? b.AsString() : (convertedB = Avm1Value::ConvertToString(b, context));
         const size_t shorter = std::min(x.size(), y.size());
         const bool fold = (flags & SortFlags::CaseInsensitive) != 0;
         for (size_t i = 0; i < shorter && result == 0; ++i) {
