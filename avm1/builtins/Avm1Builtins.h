@@ -1,10 +1,11 @@
 #pragma once
 // The master installer of the AVM1 builtins and the steps that finish every builtin set.
 //
-// InstallAll is the core builtins' least form: Object, Function, Array, String, Number,
-// Boolean, Math, AsBroadcaster, the display classes' constructors and prototypes (MovieClip,
-// Button, TextField, TextFormat, Video), flash.external.ExternalInterface and the ASnative
-// functions, with the methods the context and the runtime rely on. The remaining classes
+// InstallAll installs the full Array, String, Number, Boolean and Math classes
+// (Avm1CoreClasses.h) and the least forms of Object, Function, AsBroadcaster, the display
+// classes' constructors and prototypes (MovieClip, Button, TextField, TextFormat, Video),
+// flash.external.ExternalInterface and the ASnative functions, with the methods the context
+// and the runtime rely on. The remaining classes
 // and methods come with the builtin subsystems, each through its own installer called from
 // here; FinishBuiltinSet then numbers, shapes and protects whatever they defined.
 

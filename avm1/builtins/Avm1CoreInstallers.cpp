@@ -4,13 +4,13 @@
 #include <limits>
 
 #include "avm1/builtins/Avm1Builtins.h"
+#include "avm1/builtins/Avm1CoreClasses.h"
 #include "avm1/builtins/Avm1DisplayBuiltins.h"
 #include "avm1/builtins/Avm1IntervalBuiltins.h"
 #include "avm1/context/Avm1Context.h"
 #include "avm1/natives/Avm1NativeTable.h"
 #include "avm1/objects/Avm1Array.h"
 #include "avm1/objects/Avm1Function.h"
-#include "avm1/objects/Avm1PrimitiveObject.h"
 #include "avm1/tables/Avm1StartupTables.h"
 
 namespace Avm1Builtins {
@@ -21,11 +21,6 @@ using Arguments = std::vector<Avm1Value>;
 
 Avm1Value Argument(const Arguments& arguments, size_t index) {
     return index < arguments.size() ? arguments[index] : Avm1Value::Undefined();
-}
-
-double NumberArgument(Avm1Context* context, const Arguments& arguments, size_t index) {
-    const Avm1Value value = Argument(arguments, index);
-    return value.IsNumber() || value.IsBoolean() ? value.GetNumber() : Avm1Value::ToNumber(value, context);
 }
 
 // A plain object whose prototype is Object.prototype of the active set.
@@ -158,179 +153,6 @@ void InstallObject(Avm1Context* context, Avm1Object* global) {
     });
 }
 
-void InstallArray(Avm1Context* context, Avm1Object* global) {
-    Avm1Object* prototype = NewPrototype(context);
-    context->SetArrayPrototype(prototype);
-    Avm1Function* arrayClass =
-        DefineClass(context, global, u"Array", prototype, [](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
-            auto* array = dynamic_cast<Avm1Array*>(self.AsObject());
-            if (!array) array = ctx->CreateArray(0);
-            if (arguments.size() == 1 && arguments[0].IsNumber()) {
-                array->SetLength(Avm1Value::DoubleToInt32(arguments[0].GetNumber()), ctx);
-            } else {
-                for (const Avm1Value& element : arguments) array->Push(element);
-            }
-            return Avm1Value::FromObject(array);
-        });
-    context->RegisterNativeFactory(prototype, [] { return static_cast<Avm1Object*>(Avm1Array::Create(0)); });
-    const std::pair<const char16_t*, double> constants[] = {
-        {u"CASEINSENSITIVE", 1}, {u"DESCENDING", 2}, {u"UNIQUESORT", 4}, {u"RETURNINDEXEDARRAY", 8}, {u"NUMERIC", 16}};
-    for (const auto& [name, value] : constants) arrayClass->SetOwnMember(name, Avm1Value::FromNumber(value), context);
-    DefineMethod(context, prototype, u"push", [](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
-        auto* array = dynamic_cast<Avm1Array*>(self.AsObject());
-        if (!array) return Avm1Value::Undefined();
-        for (const Avm1Value& element : arguments) array->Push(element);
-        return Avm1Value::FromNumber(array->GetLength());
-    });
-    DefineMethod(context, prototype, u"pop", [](Avm1Context* ctx, const Avm1Value& self, const Arguments&) {
-        auto* array = dynamic_cast<Avm1Array*>(self.AsObject());
-        if (!array || array->GetLength() == 0) return Avm1Value::Undefined();
-        const Avm1Value last = array->GetAt(array->GetLength() - 1);
-        array->SetLength(array->GetLength() - 1, ctx);
-        return last;
-    });
-    auto join = [](Avm1Context* ctx, Avm1Array* array, const std::u16string& separator) {
-        std::u16string text;
-        for (int32_t i = 0; i < array->GetLength(); ++i) {
-            if (i > 0) text += separator;
-            const Avm1Value element = array->GetAt(i);
-            if (!element.IsUndefinedOrNull()) text += Avm1Value::ToString(element, ctx);
-        }
-        return text;
-    };
-    DefineMethod(context, prototype, u"join", [join](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
-        auto* array = dynamic_cast<Avm1Array*>(self.AsObject());
-        if (!array) return Avm1Value::Undefined();
-        const Avm1Value separator = Argument(arguments, 0);
-        return Avm1Value::FromString(join(ctx, array, separator.IsUndefined() ? u"," : Avm1Value::ToString(separator, ctx)));
-    });
-    DefineMethod(context, prototype, u"toString", [join](Avm1Context* ctx, const Avm1Value& self, const Arguments&) {
-        auto* array = dynamic_cast<Avm1Array*>(self.AsObject());
-        return array ? Avm1Value::FromString(join(ctx, array, u",")) : Avm1Value::Undefined();
-    });
-}
-
-// String, Number and Boolean: their class functions convert, their prototypes answer
-// valueOf and toString for wrapped primitives.
-void InstallPrimitiveClasses(Avm1Context* context, Avm1Object* global) {
-    auto valueOf = [](Avm1Context*, const Avm1Value& self, const Arguments&) {
-        Avm1Object* object = self.AsObject();
-        Avm1Value primitive;
-        if (object && object->TryGetPrimitiveValue(primitive)) return primitive;
-        return self;
-    };
-    auto toString = [](Avm1Context* ctx, const Avm1Value& self, const Arguments&) {
-        Avm1Object* object = self.AsObject();
-        Avm1Value primitive;
-        if (object && object->TryGetPrimitiveValue(primitive)) return Avm1Value::FromString(Avm1Value::ToString(primitive, ctx));
-        return Avm1Value::FromString(Avm1Value::ToString(self, ctx));
-    };
-
-    Avm1Object* stringPrototype = NewPrototype(context);
-    context->SetStringPrototype(stringPrototype);
-    Avm1Function* stringClass = DefineClass(context, global, u"String", stringPrototype,
-                                            [](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
-                                                const Avm1Value text = Avm1Value::FromString(
-                                                    arguments.empty() ? std::u16string() : Avm1Value::ToString(arguments[0], ctx));
-                                                if (Avm1Object* object = self.AsObject()) object->SetNativePrimitive(text);
-                                                return text;
-                                            });
-    context->SetStringFunction(stringClass);
-    stringClass->nativeNewBody = [stringPrototype](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
-        const Avm1Value text =
-            Avm1Value::FromString(arguments.empty() ? std::u16string() : Avm1Value::ToString(arguments[0], ctx));
-        Avm1PrimitiveObject* wrapper = Avm1PrimitiveObject::Create(text, stringPrototype);
-        wrapper->SetOwnMember(u"length", Avm1Value::FromNumber(Avm1Value::StringLength(text)), ctx);
-        wrapper->SetMemberAttributes(u"length", Avm1Object::DontEnum | Avm1Object::DontDelete, 0, ctx);
-        return Avm1Value::FromObject(wrapper);
-    };
-    DefineMethod(context, stringPrototype, u"valueOf", valueOf);
-    DefineMethod(context, stringPrototype, u"toString", toString);
-
-    Avm1Object* numberPrototype = NewPrototype(context);
-    context->SetNumberPrototype(numberPrototype);
-    Avm1Function* numberClass = DefineClass(context, global, u"Number", numberPrototype,
-                                            [](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
-                                                const Avm1Value number =
-                                                    Avm1Value::FromNumber(arguments.empty() ? 0.0 : NumberArgument(ctx, arguments, 0));
-                                                if (Avm1Object* object = self.AsObject()) object->SetNativePrimitive(number);
-                                                return number;
-                                            });
-    const std::pair<const char16_t*, double> numberConstants[] = {
-        {u"NaN", std::numeric_limits<double>::quiet_NaN()},
-        {u"POSITIVE_INFINITY", std::numeric_limits<double>::infinity()},
-        {u"NEGATIVE_INFINITY", -std::numeric_limits<double>::infinity()},
-        {u"MIN_VALUE", std::numeric_limits<double>::denorm_min()},
-        {u"MAX_VALUE", std::numeric_limits<double>::max()}};
-    for (const auto& [name, value] : numberConstants) numberClass->SetOwnMember(name, Avm1Value::FromNumber(value), context);
-    numberClass->nativeNewBody = [numberPrototype](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
-        const Avm1Value number = Avm1Value::FromNumber(arguments.empty() ? 0.0 : NumberArgument(ctx, arguments, 0));
-        return Avm1Value::FromObject(Avm1PrimitiveObject::Create(number, numberPrototype));
-    };
-    DefineMethod(context, numberPrototype, u"valueOf", valueOf);
-    DefineMethod(context, numberPrototype, u"toString", toString);
-
-    Avm1Object* booleanPrototype = NewPrototype(context);
-    context->SetBooleanPrototype(booleanPrototype);
-    Avm1Function* booleanClass = DefineClass(context, global, u"Boolean", booleanPrototype, [](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
-        const Avm1Value flag =
-            Avm1Value::FromBoolean(!arguments.empty() && Avm1Value::ToBoolean(arguments[0], ctx->GetEffectiveSwfVersion()));
-        if (Avm1Object* object = self.AsObject()) object->SetNativePrimitive(flag);
-        return flag;
-    });
-    booleanClass->nativeNewBody = [booleanPrototype](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
-        const Avm1Value flag =
-            Avm1Value::FromBoolean(!arguments.empty() && Avm1Value::ToBoolean(arguments[0], ctx->GetEffectiveSwfVersion()));
-        return Avm1Value::FromObject(Avm1PrimitiveObject::Create(flag, booleanPrototype));
-    };
-    DefineMethod(context, booleanPrototype, u"valueOf", valueOf);
-    DefineMethod(context, booleanPrototype, u"toString", toString);
-}
-
-void InstallMath(Avm1Context* context, Avm1Object* global) {
-    Avm1Object* math = NewObject(context);
-    global->SetOwnMember(u"Math", Avm1Value::FromObject(math), context);
-    global->SetMemberAttributes(u"Math", Avm1Object::DontEnum, 0, context);
-    const std::pair<const char16_t*, double> constants[] = {
-        {u"E", 2.718281828459045},       {u"LN10", 2.302585092994046}, {u"LN2", 0.6931471805599453},
-        {u"LOG10E", 0.4342944819032518}, {u"LOG2E", 1.442695040888963}, {u"PI", 3.141592653589793},
-        {u"SQRT1_2", 0.7071067811865476}, {u"SQRT2", 1.414213562373095}};
-    for (const auto& [name, value] : constants) math->SetOwnMember(name, Avm1Value::FromNumber(value), context);
-    using Unary = double (*)(double);
-    const std::pair<const char16_t*, Unary> unary[] = {
-        {u"abs", [](double x) { return std::fabs(x); }},   {u"acos", [](double x) { return std::acos(x); }},
-        {u"asin", [](double x) { return std::asin(x); }},  {u"atan", [](double x) { return std::atan(x); }},
-        {u"ceil", [](double x) { return std::ceil(x); }},  {u"cos", [](double x) { return std::cos(x); }},
-        {u"exp", [](double x) { return std::exp(x); }},    {u"floor", [](double x) { return std::floor(x); }},
-        {u"log", [](double x) { return std::log(x); }},    {u"round", [](double x) { return std::floor(x + 0.5); }},
-        {u"sin", [](double x) { return std::sin(x); }},    {u"sqrt", [](double x) { return std::sqrt(x); }},
-        {u"tan", [](double x) { return std::tan(x); }}};
-    for (const auto& entry : unary) {
-        const Unary operation = entry.second;
-        DefineMethod(context, math, entry.first, [operation](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
-            return Avm1Value::FromNumber(operation(NumberArgument(ctx, arguments, 0)));
-        });
-    }
-    DefineMethod(context, math, u"atan2", [](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
-        return Avm1Value::FromNumber(std::atan2(NumberArgument(ctx, arguments, 0), NumberArgument(ctx, arguments, 1)));
-    });
-    DefineMethod(context, math, u"pow", [](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
-        return Avm1Value::FromNumber(std::pow(NumberArgument(ctx, arguments, 0), NumberArgument(ctx, arguments, 1)));
-    });
-    DefineMethod(context, math, u"min", [](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
-        if (arguments.empty()) return Avm1Value::FromNumber(std::numeric_limits<double>::infinity());
-        const double a = NumberArgument(ctx, arguments, 0), b = NumberArgument(ctx, arguments, 1);
-        return Avm1Value::FromNumber(std::isnan(a) || std::isnan(b) ? std::nan("") : std::min(a, b));
-    });
-    DefineMethod(context, math, u"max", [](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
-        if (arguments.empty()) return Avm1Value::FromNumber(-std::numeric_limits<double>::infinity());
-        const double a = NumberArgument(ctx, arguments, 0), b = NumberArgument(ctx, arguments, 1);
-        return Avm1Value::FromNumber(std::isnan(a) || std::isnan(b) ? std::nan("") : std::max(a, b));
-    });
-    DefineMethod(context, math, u"random", [](Avm1Context* ctx, const Avm1Value&, const Arguments&) {
-        return Avm1Value::FromNumber(ctx->flashRandom.Next() * (1.0 / 2147483648.0));
-    });
-}
 
 // The display classes: constructors that script subclasses call, and the prototypes that
 // the script objects of clips, buttons, text fields and videos link to.
@@ -394,9 +216,13 @@ void InstallAll(Avm1Context* context) {
     InstallObject(context, global);
     InstallGlobalFunctions(context);
     Avm1IntervalBuiltins::Install(context);
-    InstallArray(context, global);
-    InstallPrimitiveClasses(context, global);
-    InstallMath(context, global);
+    InstallArray(context);
+    global->MarkDontEnum(u"Array", context);
+    InstallString(context);
+    InstallNumber(context);
+    InstallBoolean(context);
+    InstallMath(context);
+    for (const char16_t* name : {u"String", u"Number", u"Boolean", u"Math"}) global->MarkDontEnum(name, context);
     InstallAsBroadcaster(context);
     InstallDisplayClasses(context, global);
     InstallSystem(context);
