@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "avm1/builtins/Avm1Builtins.h"
+#include "avm1/builtins/Avm1CoreClasses.h"
 #include "avm1/context/Avm1BuiltinSet.h"
 #include "avm1/context/Avm1Context.h"
 #include "avm1/display/Avm1DisplayObjectWrapper.h"
@@ -31,12 +32,6 @@ Avm1Function* ExactFunction(const Avm1Value& value) {
 
 bool IsExactArray(Avm1Object* object) { return object && typeid(*object) == typeid(Avm1Array); }
 
-// Element i of an array or of an array-like object.
-Avm1Value ElementOf(Avm1Object* list, int32_t index, Avm1Context* context) {
-    if (IsExactArray(list)) return static_cast<Avm1Array*>(list)->GetAt(index);
-    return list->GetMember(Avm1Value::IndexToName(index), context);
-}
-
 int32_t ClampCount(double count) {
     if (std::isnan(count) || !(count > 0)) return 0;
     if (count > 2147483647.0) return 2147483647;
@@ -46,7 +41,7 @@ int32_t ClampCount(double count) {
 // The length removeListener reads before every comparison.
 int32_t ListLength(Avm1Object* list, Avm1Context* context) {
     if (IsExactArray(list)) return static_cast<Avm1Array*>(list)->GetLength();
-    return ClampCount(Avm1Value::ToNumber(list->GetMember(u"length", context), context));
+    return ReadLength(list, context);
 }
 
 Avm1Value AddListenerBody(Avm1Context* context, const Avm1Value& self, const Arguments& arguments) {
@@ -68,7 +63,7 @@ Avm1Value RemoveListenerBody(Avm1Context* context, const Avm1Value& self, const 
     Avm1Object* list = object ? object->GetMember(u"_listeners", context).AsObject() : nullptr;
     if (!list) return Avm1Value::FromBoolean(false);
     for (int32_t i = 0; i < ListLength(list, context); ++i) {
-        if (!Avm1Value::LooseEquals(ElementOf(list, i, context), listener, context)) continue;
+        if (!Avm1Value::LooseEquals(GetArrayLikeElement(list, i, context), listener, context)) continue;
         if (Avm1Function* splice = ExactFunction(list->GetMember(u"splice", context)))
             splice->InvokeAsScriptFrame(context, Avm1Value::FromObject(list), {Avm1Value::FromNumber(i), Avm1Value::FromNumber(1)}, 1);
         return Avm1Value::FromBoolean(true);
@@ -166,7 +161,7 @@ bool BroadcastToListeners(Avm1Object* broadcaster, const std::u16string& name, A
     // Listeners added or removed by a handler do not change who this broadcast calls.
     std::vector<Avm1Value> snapshot;
     snapshot.reserve(static_cast<size_t>(std::min(count, 8)));
-    for (int32_t i = 0; i < count; ++i) snapshot.push_back(ElementOf(list, i, context));
+    for (int32_t i = 0; i < count; ++i) snapshot.push_back(GetArrayLikeElement(list, i, context));
 
     bool result = false;
     const bool inheritedDepth = context && context->GetSwfVersion() >= 7;

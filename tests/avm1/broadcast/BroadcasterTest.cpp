@@ -114,8 +114,6 @@ TEST(Avm1AsBroadcaster, BroadcastTakesASnapshot) {
 
 TEST(Avm1AsBroadcaster, RemoveListenerComparesLoosely) {
     Broadcasting b;
-    Avm1Object* arrayPrototype = b.Global()->GetMember(u"Array", b.context).AsObject()->GetMember(u"prototype", b.context).AsObject();
-    if (!arrayPrototype->GetMember(u"splice", b.context).IsObject()) GTEST_SKIP() << "Array.prototype.splice is not built yet";
     Avm1Object* source = b.NewBroadcaster();
     b.Listeners(source)->Push(Avm1Value::FromNumber(1));
     b.Listeners(source)->Push(Avm1Value::FromNumber(1));
