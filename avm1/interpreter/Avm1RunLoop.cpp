@@ -126,9 +126,11 @@ void Avm1Interpreter::Dispatch(Avm1Frame* frame, uint8_t code, int32_t payloadOf
         case 0x55: case 0x4E: case 0x4F:
             VariableAction(frame, code, payloadOffset);
             return;
-        // Sprite actions; exceptions and scopes; calls; object literals and types; function
-        // definitions.
-        case 0x24: case 0x25: case 0x27: case 0x28: case 0x9F: case 0x2A:
+        // Sprite actions (Avm1ClipActions.cpp); exceptions and scopes; calls; object literals
+        // and types; function definitions.
+        case 0x24: case 0x25: case 0x27: case 0x28: SpriteAction(frame, code); return;
+        case 0x9F: GotoFrame2(frame, payloadOffset, payloadLength); return;
+        case 0x2A:
         case 0x8F: case 0x94: case 0x3D: case 0x3E: case 0x40: case 0x52: case 0x53: case 0x2B: case 0x2C:
         case 0x42: case 0x43: case 0x44: case 0x45: case 0x54: case 0x69: case 0x8E: case 0x9B:
             NotYetHandledAction(code, payloadOffset);
