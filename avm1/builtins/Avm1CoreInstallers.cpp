@@ -6,6 +6,7 @@
 #include "avm1/builtins/Avm1Builtins.h"
 #include "avm1/context/Avm1Context.h"
 #include "avm1/natives/Avm1NativeTable.h"
+#include "avm1/objects/Avm1ErrorBuiltins.h"
 #include "avm1/objects/Avm1Array.h"
 #include "avm1/objects/Avm1Function.h"
 #include "avm1/tables/Avm1StartupTables.h"
@@ -435,6 +436,7 @@ void InstallAll(Avm1Context* context) {
     InstallBroadcaster(context, global);
     InstallDisplayClasses(context, global);
     InstallExternalInterface(context, global);
+    Avm1ErrorBuiltins::Install(context);
     Avm1NativeTable::Install(context);
     FinishBuiltinSet(context);
     context->FixAllWrapperPrototypes();
