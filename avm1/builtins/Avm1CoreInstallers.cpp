@@ -9,6 +9,7 @@
 #include "avm1/builtins/Avm1IntervalBuiltins.h"
 #include "avm1/context/Avm1Context.h"
 #include "avm1/natives/Avm1NativeTable.h"
+#include "avm1/objects/Avm1ErrorBuiltins.h"
 #include "avm1/objects/Avm1Array.h"
 #include "avm1/objects/Avm1Function.h"
 #include "avm1/tables/Avm1StartupTables.h"
@@ -230,6 +231,7 @@ void InstallAll(Avm1Context* context) {
     Avm1DisplayBuiltins::InstallColor(context);
     Avm1DisplayBuiltins::InstallGeometry(context);
     InstallExternalInterface(context, global);
+    Avm1ErrorBuiltins::Install(context);
     Avm1NativeTable::Install(context);
     FinishBuiltinSet(context);
     context->FixAllWrapperPrototypes();

@@ -37,11 +37,13 @@ DisplayObject* Avm1DisplayObjectWrapper::DisplayObjectOf(const Avm1Object* objec
 Avm1MovieClipObject::Avm1MovieClipObject(DisplayObject* object, Avm1Context* context)
     : Avm1DisplayObjectWrapper(object, context), context_(context) {
     _isClipObject = true;
-    // The clip's hook pointer is installed by the runtime together with its count of queued
-    // actions: a clip released while that count is not kept would lose its members before
-    // its unload handlers ran.
-    if (MovieClip* clip = object ? object->AsMovieClip() : nullptr)
+    // The clip holds this object (and so keeps it alive) and tells it of its removal; the
+    // runtime's count of queued actions holds the release back until unload handlers ran.
+    if (MovieClip* clip = object ? object->AsMovieClip() : nullptr) {
+        clip->avm1Object = this;
+        clip->scriptHooks = this;
         if (clip->GetParent() && !clip->removed) rememberedPath_ = clip->GetTargetPath();
+    }
 }
 
 // The clip holds its script object, so the object dies only together with its clip; the clip

@@ -218,8 +218,12 @@ Avm1Value Get(DisplayObject* object, int32_t index, Avm1Context* context) {
         case 11: return Avm1Value::FromString(GetSlashPath(object));
         case 13: return Avm1Value::FromString(object->GetName() ? *object->GetName() : std::u16string());
         case 14: {
-            // The drop target of a drag is not recorded on clips yet.
-            return Avm1Value::FromString(u"");
+            MovieClip* clip = object->AsMovieClip();
+            if (!clip) return Avm1Value::FromString(u"");
+            Stage* stage = context ? context->stage : nullptr;
+            if (stage && stage->dragState && stage->dragState->target == clip)
+                return Avm1Value::FromString(GetSlashPath(stage->FindDropTarget()));
+            return Avm1Value::FromString(clip->dropTarget ? GetSlashPath(clip->dropTarget) : std::u16string());
         }
         case 15: {
             DisplayObject* at = object;
@@ -241,6 +245,13 @@ Avm1Value Get(DisplayObject* object, int32_t index, Avm1Context* context) {
         }
         case 18: return Avm1Value::FromNumber(context ? context->soundBufferTime : 5.0);
         case 19: return Avm1Value::FromString(QualityName(context));
+        case 20:
+        case 21: {
+            const DisplayPoint pointer =
+                context && context->getPointerPosition ? context->getPointerPosition() : DisplayPoint{};
+            const DisplayPoint local = object->GetLocalPointerPosition(pointer);
+            return Avm1Value::FromNumber((index == 20 ? local.x : local.y) / 20);
+        }
         default: return Avm1Value::Undefined();
     }
 }

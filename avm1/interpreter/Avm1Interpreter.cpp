@@ -15,7 +15,6 @@
 #include "base/gc/GcHeap.h"
 #include "base/gc/GcRoot.h"
 #include "base/gc/GcTracer.h"
-#include "base/text/SwfCaseMapping.h"
 #include "base/text/Utf.h"
 #include "base/threading/LargeStackRunner.h"
 #include "display/movieclip/MovieClip.h"
@@ -30,11 +29,6 @@ Avm1Context* NewStandaloneContext() {
     Avm1Context* context = GcNew<Avm1Context>(8, nullptr, nullptr);
     Avm1Builtins::InstallAll(context);
     return context;
-}
-
-bool NamesMatch(const std::u16string& a, const std::u16string& b, bool ignoreCase) {
-    if (a.size() != b.size()) return false;
-    return ignoreCase ? SwfCaseMapping::IgnoreCaseEqual::Equal(a, b) : a == b;
 }
 
 int64_t SteadyNanoseconds() {
@@ -141,6 +135,11 @@ void Avm1Interpreter::Trace(GcTracer& tracer) {
 
 void Avm1Interpreter::Warn(const std::string& message) {
     if (diagnostics) diagnostics->ReportWarning(SwfDiagnostics::Category::Avm1, message);
+}
+
+void Avm1Interpreter::ReportPlayerWarning(const std::u16string& text) {
+    // The player prints these for the content of its own era only.
+    if (diagnostics && context_->GetRootSwfVersion() < 7) diagnostics->ReportPlayerWarning(text);
 }
 
 void Avm1Interpreter::Error(const std::string& message) {
@@ -386,45 +385,4 @@ Avm1Value Avm1Interpreter::CallScriptFunction(Avm1Function* function, const Avm1
                                               const std::vector<Avm1Value>& arguments, int32_t) {
     if (scriptCallHook) return scriptCallHook(function, thisValue, arguments);
     return Avm1Value::Undefined();
-}
-
-DisplayObject* Avm1Interpreter::ResolveTarget(const Avm1Value& target, DisplayObject* base, bool emptyPathIsBase) {
-    if (target.IsObject()) return Avm1DisplayObjectWrapper::DisplayObjectOf(target.AsObject());
-    const std::u16string path = Avm1Value::ToString(target, context_);
-    if (path.empty()) return emptyPathIsBase ? base : nullptr;
-    const bool ignoreCase = context_->GetSwfVersion() < 7;
-    DisplayObject* at = base;
-    size_t position = 0;
-    if (path[0] == u'/') {
-        at = context_->FindRoot(base);
-        position = 1;
-    }
-    while (position < path.size()) {
-        size_t next = path.find_first_of(u"./:", position);
-        if (next == std::u16string::npos) next = path.size();
-        const std::u16string segment = path.substr(position, next - position);
-        position = next + 1;
-        if (segment.empty()) continue;
-        if (NamesMatch(segment, u"_root", true)) {
-            at = context_->FindRoot(at);
-        } else if (NamesMatch(segment, u"_parent", true)) {
-            at = at ? at->GetParent() : nullptr;
-        } else if (segment.size() > 6 && NamesMatch(segment.substr(0, 6), u"_level", true)) {
-            int32_t level = 0;
-            if (!Avm1Context::TryParseInt32(segment.substr(6), level)) return nullptr;
-            at = context_->GetLevel(level);
-        } else {
-            DisplayObjectContainer* container = at ? at->AsContainer() : nullptr;
-            DisplayObject* found = nullptr;
-            if (container)
-                for (DisplayObject* child : container->Children())
-                    if (child && child->GetName() && NamesMatch(*child->GetName(), segment, ignoreCase)) {
-                        found = child;
-                        break;
-                    }
-            at = found;
-        }
-        if (!at) return nullptr;
-    }
-    return at;
 }

@@ -11,6 +11,8 @@
 //   Avm1ValueActions.cpp      arithmetic, comparison, logical, bitwise and string actions
 //   Avm1PushActions.cpp       ConstantPool and Push
 //   Avm1TimelineActions.cpp   timeline, movie, URL and trace actions, frame calls, quality
+//   Avm1ClipActions.cpp       actions on clips by target: SetTarget, GotoFrame2, the sprite
+//                             actions (duplicate, remove, drag) and the target resolvers
 //   Avm1VariableActions.cpp   variables, members, display properties by index, deletion,
 //                             enumeration and the conversions of values to objects
 //
@@ -129,10 +131,28 @@ public:
     void EnterFrame(int32_t swfVersion);
     void LeaveFrame();
 
-    // The display object a target names, relative to `base`: a display object's script
-    // object, or a path ("_root", "_parent", "_levelN", names joined by "." or "/", a
-    // leading "/" for the root). An empty path names `base` when `emptyPathIsBase` is set.
+    // ---- clips by target (Avm1ClipActions.cpp) ----
+    // The display object a target value names from `base` (null: the effective target of
+    // the innermost running frame, or the root when no code runs). An empty path names the
+    // base when `emptyPathIsBase` is set.
     DisplayObject* ResolveTarget(const Avm1Value& target, DisplayObject* base, bool emptyPathIsBase);
+    DisplayObject* ResolveTargetOrSelf(const Avm1Value& target);
+    DisplayObject* ResolveTargetStrict(const Avm1Value& target);
+    // Base (else the frame's effective target), then ResolveTargetFrom; only a movie clip.
+    MovieClip* ResolveClipFrom(Avm1Frame* frame, const Avm1Value& target, DisplayObject* base, bool emptyMeansSelf);
+    // The scope walk from each scope entry, innermost first; the first object found wins.
+    Avm1Object* ResolveInScopeChain(Avm1Frame* frame, const std::u16string& path);
+    // The target clip, else the root found from the source clip (or the root movie).
+    DisplayObject* GetEffectiveTarget(Avm1Frame* frame) const;
+    // Puts the effective target's script object at scope entry 1; returns it (or null).
+    Avm1Object* RefreshTargetScope(Avm1Frame* frame);
+    // An empty name targets the source clip again; a name that gives no movie clip warns
+    // and leaves no target clip.
+    void SetTargetByName(Avm1Frame* frame, const std::u16string& name);
+    void ReportSetTargetFailure(Avm1Frame* frame, const std::u16string& name);
+    void GotoFrame2(Avm1Frame* frame, int32_t payloadOffset, int32_t payloadLength);
+    // CloneSprite, RemoveSprite, StartDrag and EndDrag.
+    void SpriteAction(Avm1Frame* frame, uint8_t code);
 
     // Runs a script function's body: `scriptCallHook` when installed (tests record with
     // it), else undefined until function calls exist.
@@ -288,7 +308,8 @@ private:
     void GetUrlAction(Avm1Frame* frame, int32_t payloadOffset, int32_t payloadLength);
     void GetUrl2Action(Avm1Frame* frame, int32_t payloadOffset, int32_t payloadLength);
     void TraceValue(Avm1Frame* frame, const Avm1Value& value);
-    void SetTargetByName(Avm1Frame* frame, const std::u16string& path);
+    // The player's own warnings for old content; SWF 7 and later movies hear none.
+    void ReportPlayerWarning(const std::u16string& text);
     // The target clip of a timeline action, null when the action must do nothing.
     MovieClip* TimelineTarget(Avm1Frame* frame) const;
     bool TruthOf(Avm1Frame* frame, const Avm1Value& value);

@@ -134,8 +134,10 @@ void Avm1Interpreter::Dispatch(Avm1Frame* frame, uint8_t code, int32_t payloadOf
         case 0x2A: case 0x8F: case 0x94:
             ExceptionAction(frame, code, payloadOffset, payloadLength);
             return;
-        // Sprite actions; calls; function definitions.
-        case 0x24: case 0x25: case 0x27: case 0x28: case 0x9F:
+        // Sprite actions (Avm1ClipActions.cpp).
+        case 0x24: case 0x25: case 0x27: case 0x28: SpriteAction(frame, code); return;
+        case 0x9F: GotoFrame2(frame, payloadOffset, payloadLength); return;
+        // Calls; function definitions.
         case 0x3D: case 0x3E: case 0x40: case 0x52: case 0x53:
         case 0x8E: case 0x9B:
             NotYetHandledAction(code, payloadOffset);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "avm1/context/Avm1Context.h"
+#include "avm1/display/Avm1DisplayObjectWrapper.h"
 #include "avm1/interpreter/Avm1Interpreter.h"
 #include "avm1/interpreter/Avm1ThrownException.h"
 #include "base/gc/GcRoot.h"
@@ -133,20 +134,6 @@ void Avm1Interpreter::TraceValue(Avm1Frame* frame, const Avm1Value& value) {
     if (diagnostics) diagnostics->WriteTrace(text);
 }
 
-void Avm1Interpreter::SetTargetByName(Avm1Frame* frame, const std::u16string& path) {
-    if (path.empty()) {
-        frame->targetClip = frame->sourceClip;
-        return;
-    }
-    DisplayObject* found = ResolveTarget(Avm1Value::FromString(path), frame->sourceClip, false);
-    if (found && found->AsMovieClip()) {
-        frame->targetClip = found;
-        return;
-    }
-    Warn("setTarget('" + Utf16ToUtf8(path) + "') did not resolve to a clip.");
-    frame->targetClip = nullptr;
-}
-
 double Avm1Interpreter::GetTimeValue() { return context_->GetTimer(); }
 
 double Avm1Interpreter::RandomBelow(double maximum) {
@@ -193,13 +180,13 @@ bool Avm1Interpreter::ResolveFrameOperand(Avm1Frame* frame, const Avm1Value& ope
     DisplayObject* base = frame->sourceClip;
     if (!base) base = context_->FindRoot(frame->targetClip);
     MovieClip* baseClip = base ? base->AsMovieClip() : nullptr;
-    if (baseClip && baseClip->removed) baseClip = context_->rootClip;
+    if (baseClip && baseClip->removed && baseClip->avm1HoldCount <= 0) baseClip = context_->rootClip;
     clip = baseClip;
     if (operand.IsNumber()) {
         frameNumber = Avm1Value::ToInt32(operand, context_);
         return clip && frameNumber >= 1 && frameNumber <= 65535;
     }
-    const std::u16string text = Avm1Value::ToString(operand, context_);
+    const std::u16string text = operand.IsString() ? operand.AsString() : Avm1Value::ConvertToString(operand, context_);
     const size_t colon = text.find(u':');
     const size_t point = text.find(u'.');
     size_t split = std::u16string::npos;
@@ -211,8 +198,8 @@ bool Avm1Interpreter::ResolveFrameOperand(Avm1Frame* frame, const Avm1Value& ope
         const std::u16string path = text.substr(0, split);
         framePart = text.substr(split + 1);
         if (path.empty()) return false;
-        DisplayObject* found = ResolveTarget(Avm1Value::FromString(path), frame->targetClip ? frame->targetClip : base, false);
-        clip = found ? found->AsMovieClip() : nullptr;
+        auto* clipObject = dynamic_cast<Avm1MovieClipObject*>(ResolveInScopeChain(frame, path));
+        clip = clipObject ? clipObject->ResolveClip() : nullptr;
     }
     if (!clip) return false;
     double parsed = 0;

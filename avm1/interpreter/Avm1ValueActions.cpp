@@ -162,8 +162,7 @@ Avm1Value Avm1Interpreter::ExecuteUnaryAction(Avm1Frame* frame, uint8_t code, co
         case 0x20:  // SetTarget2
             if (!value.IsUndefined()) SetTargetByName(frame, Avm1Value::ToString(value, context_));
             else if (FrameVersion(frame) >= 7) {
-                Warn("setTarget('undefined') did not resolve to a clip.");
-                frame->targetClip = nullptr;
+                ReportSetTargetFailure(frame, u"undefined");
             } else {
                 SetTargetByName(frame, u"");
             }

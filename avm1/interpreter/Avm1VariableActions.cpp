@@ -238,8 +238,7 @@ Avm1Value Avm1Interpreter::GetMemberOf(Avm1Frame* frame, const Avm1Value& object
         const int64_t size = static_cast<int64_t>(bytes.size());
         if (p + 2 < size && start >= 0 && start < size && bytes[static_cast<size_t>(p)] == PushCode &&
             p + 3 + ReadPayloadU16(bytes, static_cast<int32_t>(p) + 1) == start) {
-            if (diagnostics)
-                diagnostics->ReportPlayerWarning(u"Warning: '" + lastNullName_ + u"' has no property '" + text + u"'");
+            ReportPlayerWarning(u"Warning: '" + lastNullName_ + u"' has no property '" + text + u"'");
             lastNullCode_.reset();
         }
     }
@@ -283,7 +282,7 @@ void Avm1Interpreter::SetPropertyAction(Avm1Frame* frame, const Avm1Value& targe
     if (FrameVersion(frame) <= 4) {
         if (value.IsObject()) {
             value = Avm1Value::Undefined();
-            if (diagnostics) diagnostics->ReportPlayerWarning(u"Warning: Object is not a function");
+            ReportPlayerWarning(u"Warning: Object is not a function");
         }
         if (index == NameIndex && value.IsBoolean()) value = Avm1Value::FromString(value.GetBoolean() ? u"true" : u"false");
         if (index == 2 || index == 3) {

@@ -40,6 +40,23 @@ public:
     // As AddFunction, but a receiver that is an object and not yet a builtin instance gets
     // the function's native construction step when it has one.
     static void AddConstructor(Avm1Context* context, int32_t category, int32_t index, Avm1Object* function);
+    // The category of that number, created empty when missing.
+    static std::shared_ptr<Avm1NativeCategory> GetOrCreateCategory(Avm1NativeTableData& table, int32_t number);
+    // Inserts or overwrites an entry.
+    static void AddNative(Avm1NativeCategory& category, int32_t index, Avm1Native native);
+    // The filter class `className` of `filters` as a constructor at index 0, and the
+    // accessors its prototype chain has for the properties: property i gets its getter at
+    // 2i + 1 and its setter at 2i + 2 (both empty when there is no accessor).
+    static void AddFilter(Avm1NativeTableData& table, int32_t category, Avm1Object* filters,
+                          const std::u16string& className, const std::vector<std::u16string>& propertyNames);
+    // Getter at `index`, setter at `index` + 1 of the first accessor of that name on the
+    // receiver or its prototypes, looked up at each call.
+    static void AddReceiverAccessor(Avm1NativeCategory& category, int32_t index, const std::u16string& name);
+    // Category 2106, filled by the SharedObject installer: its prototype methods, the two
+    // natives at 202 and 204, and the class methods getRemote, deleteAll, getDiskUsage.
+    static void AddSharedObjectEntries(Avm1Context* context, Avm1Object* sharedObjectClass,
+                                       Avm1Object* sharedObjectPrototype, Avm1Native nativeA, Avm1Native nativeB,
+                                       GcObject* rootedObject);
     // What ASnative(category, index) returns: a new function around the native (the
     // category's entry at -1, else one returning undefined, for an unknown index);
     // undefined without a table or for a negative or unknown category.

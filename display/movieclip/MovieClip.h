@@ -206,6 +206,8 @@ public:
     uint8_t onExecutionList = 0;
     // Maintained by the AVM1 machine; the removed-clip release waits for it to drop to 0.
     int32_t avm1HoldCount = 0;
+    // Where the clip's last drag ended: the clip under it, or null; traced.
+    DisplayObject* dropTarget = nullptr;
     // Taken from the placing command.
     SwfClipActionList clipActions;
     uint32_t clipEventMask = 0;

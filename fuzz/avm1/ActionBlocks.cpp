@@ -1,7 +1,7 @@
 // Any bytes run as an AVM1 action block (the first byte picks the SWF version): the run loop
 // bounds every read, ends or skips bad records, and the script time limit (0 seconds here,
 // so at most about 2000 actions per update) and the recursion limit end loops and frame
-// calls that call themselves.
+// calls that call themselves. CloneSprite gets a duplicate hook, so clips come and go.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         context->stage = stage.Get();
         context->scriptTimeoutSeconds = 0;
         context->maxRecursionDepth = 4;
+        // duplicateMovieClip places an empty clip at the script depth, as the runtime would.
+        context->duplicateMovieClip = [](DisplayObject* source, const std::u16string& name, int32_t depth,
+                                         Avm1Object*) -> DisplayObject* {
+            DisplayObjectContainer* parent = source->GetParent();
+            if (!parent) return nullptr;
+            auto* copy = GcNew<MovieClip>(nullptr, nullptr);
+            copy->SetName(name);
+            parent->PlaceChildAtDepth(copy, depth + DisplayObject::ScriptDepthOffset);
+            return copy;
+        };
         GcRoot<Avm1Interpreter> interpreter(GcNew<Avm1Interpreter>(context.Get(), diagnostics));
         interpreter->ExecuteOnLargeStack(block, root, nullptr);
         interpreter->StartMovieFrame();

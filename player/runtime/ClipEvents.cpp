@@ -87,7 +87,10 @@ void SwfRuntime::RaiseClipEvent(DisplayObject* object, int32_t type, bool skipHa
     };
 
     if (type == EventUnload && clip) {
-        ClipMarks(clip).pendingUnloadCount += CountUnloadHandlers(clip);
+        const int32_t handlers = CountUnloadHandlers(clip);
+        ClipMarks(clip).pendingUnloadCount += handlers;
+        // The clip's script object answers for the removed clip until these have run.
+        clip->avm1HoldCount += handlers;
         unloadedClips.Add(clip);
         pendingClassByClip.Remove(clip);
         classAppliedClips.Remove(clip);

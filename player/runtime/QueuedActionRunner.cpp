@@ -284,6 +284,8 @@ void SwfRuntime::PerformQueuedAction(const SwfQueuedAction& record) {
 void SwfRuntime::FinishUnloadWork(MovieClip* clip) {
     Avm1ClipMarks* marks = avm1ClipMarks.Find(clip);
     if (!marks || marks->pendingUnloadCount <= 0) return;
+    if (clip->avm1HoldCount > 0 && --clip->avm1HoldCount == 0 && clip->removed && clip->scriptHooks)
+        clip->scriptHooks->ReleaseRemovedClip();
     if (--marks->pendingUnloadCount > 0 || !clip->unloaded) return;
     // The unload-finished step: a removal that already started and waited for this clip's
     // handlers completes now. A deferred removal (pendingRemovals, clip still attached and

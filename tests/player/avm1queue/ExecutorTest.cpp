@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "avm1/display/Avm1DisplayObjectWrapper.h"
 #include "tests/player/avm1queue/QueueFixture.h"
 
 namespace Avm1QueueTest {
@@ -98,6 +99,21 @@ TEST_F(Executor, UnloadRecordsCountDownAndTheLastCompletesAStartedRemoval) {
     Run(Record(a, a, K::RunFrameActions, Flags::Unload, 'x'));
     Run(Record(a, a, K::RunActions, Flags::Load, 'y'));
     EXPECT_EQ(runtime->FindClipMarks(a)->pendingUnloadCount, 1);
+}
+
+TEST_F(Executor, QueuedUnloadHandlersHoldTheRemovedClipForItsScriptObject) {
+    MovieClip* parent = Clip("parent");
+    MovieClip* a = Clip("a", parent);
+    SetMethod(a, u"onUnload");
+    auto* object = dynamic_cast<Avm1MovieClipObject*>(Wrapper(a));
+    ASSERT_NE(object, nullptr);
+    a->OnRemoved();
+    EXPECT_EQ(a->avm1HoldCount, 1) << "one unload handler queued";
+    EXPECT_FALSE(object->IsStale()) << "the object answers for the clip while its handler waits";
+    Run(Record(a, a, K::CallClipHandler, Flags::Unload, 0));
+    EXPECT_EQ(log, (std::vector<std::string>{"a.onUnload"}));
+    EXPECT_EQ(a->avm1HoldCount, 0);
+    EXPECT_TRUE(object->IsStale()) << "the last handler ran: the object lets the clip go";
 }
 
 TEST_F(Executor, AThrowingUnloadRecordStillCountsDown) {
