@@ -23,6 +23,7 @@
 #include "player/diagnostics/SwfDiagnostics.h"
 #include "player/diagnostics/SwfLoadTiming.h"
 #include "player/runtime/SwfRuntime.h"
+#include "display/fonts/SwfDeviceFontProvider.h"
 #include "player/services/SwfMovieContext.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfMovie.h"
@@ -98,6 +99,8 @@ void SwfRuntime::Load(const std::vector<uint8_t>& swf, SwfQuality requestedQuali
     Shutdown();
     verifyErrorSeen = false;
     ThrowIfNull(captureHub)->SetSite(CaptureSiteOf(movieUrl));
+    if (deviceFonts) deviceFonts->Shutdown();
+    deviceFonts = std::make_shared<SwfDeviceFontProvider>();
     soundEnabled = withAudio;
     soundActive = withAudio;
 

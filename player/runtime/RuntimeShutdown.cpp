@@ -12,6 +12,7 @@
 #include "media/SwfCaptureHub.h"
 #include "player/diagnostics/SwfDiagnostics.h"
 #include "player/runtime/SwfRuntime.h"
+#include "display/fonts/SwfDeviceFontProvider.h"
 #include "player/services/SwfMovieContext.h"
 #include "swf/SwfMovie.h"
 
@@ -169,6 +170,7 @@ void SwfRuntime::Shutdown() {
     newParentlessObjects.clear();
     surroundingsState.objects.clear();
 
+    if (deviceFonts) deviceFonts->Shutdown();
     deviceFonts.reset();
     soundEnabled = false;
     soundActive = true;
