@@ -61,28 +61,4 @@ float AdvanceToPixels(int32_t units, float size, int32_t unitsPerEm) {
     return static_cast<float>(std::round(static_cast<double>(twips) / 20.0));
 }
 
-float SwfDeviceFontProvider::MeasureGlyphAdvance(const std::u16string& name, bool bold, bool italic, float size,
-                                                 int32_t ch, int32_t next) {
-    const float none = std::numeric_limits<float>::quiet_NaN();
-    if (!(size > 0.0f)) return none;
-    DeviceFontCache& cache = DeviceFontCache::Instance();
-    std::lock_guard<std::recursive_mutex> guard(cache.lock);
-    const std::shared_ptr<SwfOpenTypeFont> font = cache.Lookup(name, bold, italic);
-    if (!font || font->unitsPerEm <= 0) return none;
-    const int32_t glyph = font->GetGlyphIndex(static_cast<uint32_t>(ch));
-    if (glyph == 0 && ch > 32) {
-        const std::shared_ptr<SwfOpenTypeFont> sans = cache.Lookup(u"_sans", bold, italic);
-        if (sans && sans != font && sans->unitsPerEm > 0) {
-            const int32_t sansGlyph = sans->GetGlyphIndex(static_cast<uint32_t>(ch));
-            if (sansGlyph != 0) return AdvanceToPixels(sans->GetAdvanceWidth(sansGlyph), size, sans->unitsPerEm);
-        }
-    }
-    int32_t advance = font->GetAdvanceWidth(glyph);
-    if (next > 0 && next != 13 && next != 10 && glyph != 0 && font->kernPairs.has_value()) {
-        const int32_t nextGlyph = font->GetGlyphIndex(static_cast<uint32_t>(next));
-        if (nextGlyph != 0) advance += font->GetKernTablePair(glyph, nextGlyph);
-    }
-    return AdvanceToPixels(advance, size, font->unitsPerEm);
-}
-
 }  // namespace Rendering

@@ -14,6 +14,7 @@
 
 #include "base/core/Dictionary.h"
 #include "display/fonts/DeviceFontNames.h"
+#include "display/fonts/SwfDeviceFontProvider.h"
 
 namespace Rendering {
 
@@ -38,14 +39,5 @@ public:
 
 // An advance in font units to whole pixels, through whole twips as device text measures.
 float AdvanceToPixels(int32_t units, float size, int32_t unitsPerEm);
-
-class SwfDeviceFontProvider {
-public:
-    // The advance in whole pixels of one character of a device font at a size, with the
-    // kern-table kerning against the next code unit (-1 or 0 for none); NaN when no font
-    // answers. Takes the device-font lock; any thread.
-    static float MeasureGlyphAdvance(const std::u16string& name, bool bold, bool italic, float size, int32_t ch,
-                                     int32_t next);
-};
 
 }  // namespace Rendering

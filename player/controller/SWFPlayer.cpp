@@ -12,6 +12,7 @@
 #include "avm2/Avm2ExecutionOptions.h"
 #include "base/gc/GcHeap.h"
 #include "display/bitmap/BitmapSurfaces.h"
+#include "display/fonts/SystemFontCatalog.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/stage/Stage.h"
 #include "gfx/Camera.h"
@@ -87,6 +88,8 @@ void SWFPlayer::Start() {
     diagnostics = std::make_shared<SwfDiagnostics>();
     diagnostics->verbosity = diagnosticsLevel;
     diagnostics->tag = "Vorbelin:" + name;
+    // The first device text of the movie finds the font catalogue built.
+    Rendering::SystemFontCatalog::WarmUpAsync();
     SetUpCameraAndPresentation();
     shell->ShowDefaultCursor();
     if (showLibrary && moviePath.empty()) shell->ShowLibraryAfterStart();

@@ -17,6 +17,7 @@
 #include "display/movieclip/MovieClip.h"
 #include "display/shape/ShapeObject.h"
 #include "display/text/StaticTextObject.h"
+#include "display/text/TextFieldObject.h"
 #include "display/video/VideoObject.h"
 #include "player/diagnostics/SwfDiagnostics.h"
 #include "player/services/SwfMovieContext.h"
@@ -310,10 +311,8 @@ DisplayObject* SwfRuntime::BuildCharacterObject(SwfMovieContext* holder, const s
                 return runtime ? runtime->FindFontCharacter(movieId, fontId) : nullptr;
             });
     }
-    if (dynamic_cast<const SwfEditTextCharacter*>(raw)) {
-        // No text-field object exists yet to build; the kind is reported as not placeable.
-        return nullptr;
-    }
+    if (auto editText = std::dynamic_pointer_cast<SwfEditTextCharacter>(character))
+        return CreateTextFieldFromCharacter(holder, editText);
     if (auto button = std::dynamic_pointer_cast<SwfButtonCharacter>(character))
         return CreateButton(button, holder, command && !command->hasName);
     if (auto video = std::dynamic_pointer_cast<SwfVideoCharacter>(character)) {

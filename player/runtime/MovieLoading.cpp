@@ -16,6 +16,7 @@
 #include "avm2/Avm2Runtime.h"
 #include "base/text/Utf.h"
 #include "base/uri/Uri.h"
+#include "display/fonts/SwfDeviceFontProvider.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/stage/Stage.h"
 #include "input/SwfInputManager.h"
@@ -98,6 +99,8 @@ void SwfRuntime::Load(const std::vector<uint8_t>& swf, SwfQuality requestedQuali
     Shutdown();
     verifyErrorSeen = false;
     ThrowIfNull(captureHub)->SetSite(CaptureSiteOf(movieUrl));
+    if (deviceFonts) deviceFonts->Shutdown();
+    deviceFonts = std::make_shared<SwfDeviceFontProvider>();
     soundEnabled = withAudio;
     soundActive = withAudio;
 

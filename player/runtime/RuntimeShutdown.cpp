@@ -6,6 +6,7 @@
 #include "avm1/context/Avm1Context.h"
 #include "avm1/interpreter/Avm1Interpreter.h"
 #include "avm2/Avm2Runtime.h"
+#include "display/fonts/SwfDeviceFontProvider.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/stage/Stage.h"
 #include "input/SwfInputManager.h"
@@ -174,6 +175,7 @@ void SwfRuntime::Shutdown() {
     newParentlessObjects.clear();
     surroundingsState.objects.clear();
 
+    if (deviceFonts) deviceFonts->Shutdown();
     deviceFonts.reset();
     soundEnabled = false;
     soundActive = true;

@@ -77,6 +77,8 @@ class SwfCharacter;
 class SwfCaptureHub;
 class SwfContextMenu;
 class SwfDeviceFontProvider;
+class SwfEditTextCharacter;
+class TextFieldObject;
 class SwfDiagnostics;
 class SwfButtonCharacter;
 class SwfFontCharacter;
@@ -843,6 +845,12 @@ public:
     static bool FindSymbolClassId(const std::shared_ptr<SwfMovie>& movie, const std::u16string& name,
                                   uint16_t& characterId);
     std::shared_ptr<SwfFontCharacter> FindFontCharacter(int32_t movieId, uint16_t fontId);
+    // A text field with the settings, initial text and embedded font of a DefineEditText
+    // character (EditTextFields.cpp); a null context means the first movie.
+    TextFieldObject* CreateTextFieldFromCharacter(SwfMovieContext* context,
+                                                  const std::shared_ptr<SwfEditTextCharacter>& character);
+    // The device-font provider of the loaded movie, made when missing.
+    SwfDeviceFontProvider& EnsureDeviceFonts();
     // A button with its state containers filled from the character's records (all four in
     // AVM2 mode, up and hit with a state-change callback in AVM1 mode). Null when the
     // character's states are being filled already (a button that shows itself).

@@ -268,6 +268,12 @@ public:
     void DrawTextFieldContent(Gfx::CommandBuffer* commands, TextFieldObject* field, const Matrix4x4& matrix,
                               const DrawColorTransform& transform, int32_t depth, StencilMode mode,
                               uint8_t blendMode, int32_t selectedFirst, int32_t selectedEnd);
+    // Content of fields with a usable embedded font, and of device-text fields (TextFieldDrawing.cpp).
+    void DrawEmbeddedText(Gfx::CommandBuffer* commands, TextFieldObject* field, const Matrix4x4& matrix,
+                          const DrawColorTransform& transform, int32_t depth, StencilMode mode, uint8_t blendMode,
+                          int32_t selectedFirst, int32_t selectedEnd);
+    void DrawDeviceText(Gfx::CommandBuffer* commands, TextFieldObject* field, const Matrix4x4& matrix,
+                        const DrawColorTransform& transform, int32_t depth, StencilMode mode, uint8_t blendMode);
     bool ComputeRenderedBounds(DisplayObject* object, const Matrix4x4& matrix, RenderRect& out, bool includeFilters,
                                bool ignoreVisibility);
     bool ComputeObjectBounds(DisplayObject* object, const Matrix4x4& matrix, RenderRect& out)

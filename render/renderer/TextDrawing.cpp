@@ -197,7 +197,7 @@ void SwfRendererBase::DrawTextField(Gfx::CommandBuffer* commands, TextFieldObjec
             fieldTransform.alphaMultiplier = 1.0f;
             fieldTransform.alphaOffset = 0.0f;
         }
-        // The device-font provider belongs to the player; the field's own layout stands in.
+        // The field breaks its lines with the device fonts' measures; its provider places the glyphs.
         field->CommitLayout();
     } else {
         field->CommitLayout();
@@ -271,7 +271,7 @@ void SwfRendererBase::DrawTextField(Gfx::CommandBuffer* commands, TextFieldObjec
         for (const auto& r : shown.selectionRects)
             DrawSnappedSolidRect(*commands, matrix, {r[0], r[1], r[2], r[3]}, shown.selectionColor, fieldTransform,
                                  depth, mode, blendMode);
-        DrawTextFieldContent(commands, field, frameMatrix, fieldTransform, depth, mode, blendMode,
+        DrawTextFieldContent(commands, field, matrix, fieldTransform, depth, mode, blendMode,
                              deviceText ? -1 : shown.selectedFirst, deviceText ? -1 : shown.selectedEnd);
         if (deviceText && !shown.selectionRects.empty() && depth < kInvertedSelectionDepthLimit) {
             const DrawColorTransform& t = fieldTransform;
@@ -285,7 +285,7 @@ void SwfRendererBase::DrawTextField(Gfx::CommandBuffer* commands, TextFieldObjec
             inverted.blueOffset = t.blueMultiplier + t.blueOffset;
             inverted.alphaOffset = t.alphaOffset;
             SelectionStencilScope stencil(*this, *commands, matrix, shown.selectionRects, depth);
-            DrawTextFieldContent(commands, field, frameMatrix, inverted, depth + 1, StencilMode::Content, blendMode,
+            DrawTextFieldContent(commands, field, matrix, inverted, depth + 1, StencilMode::Content, blendMode,
                                  -1, -1);
         }
         if (shown.caretVisible) {
@@ -294,7 +294,7 @@ void SwfRendererBase::DrawTextField(Gfx::CommandBuffer* commands, TextFieldObjec
                                  mode, blendMode);
         }
     } else {
-        DrawTextFieldContent(commands, field, frameMatrix, fieldTransform, depth, mode, blendMode, -1, -1);
+        DrawTextFieldContent(commands, field, matrix, fieldTransform, depth, mode, blendMode, -1, -1);
     }
 
     if (mode == StencilMode::Content && field->embeddedFontUnusable == 0 && field->HasUnderlines())
@@ -341,17 +341,6 @@ void SwfRendererBase::DrawTextFieldUnderlines(Gfx::CommandBuffer* commands, Text
     for (size_t i = 0; i < count; ++i)
         DrawSnappedSolidRect(*commands, matrix, {rects[i][0], rects[i][1], rects[i][2], height}, colors[i], transform,
                              depth, StencilMode::Content, blendMode);
-}
-
-void SwfRendererBase::DrawTextFieldContent(Gfx::CommandBuffer* commands, TextFieldObject* field,
-                                           const Matrix4x4& matrix, const DrawColorTransform& transform,
-                                           int32_t depth, StencilMode mode, uint8_t blendMode, int32_t selectedFirst,
-                                           int32_t selectedEnd)
-{
-    // Lines of text need the field's text layout, which the text-field subsystem has not
-    // brought in yet; until then a field shows its frame only.
-    (void)commands, (void)field, (void)matrix, (void)transform, (void)depth, (void)mode, (void)blendMode,
-        (void)selectedFirst, (void)selectedEnd;
 }
 
 }  // namespace Rendering
