@@ -18,7 +18,7 @@ namespace {
 constexpr int32_t MaxInstanceOfSteps = 65535;
 // Elements a literal whose count runs past the stack still gets as undefined values; past
 // this the rest of its length is a hole, so a forged count cannot fill memory.
-constexpr int64_t MaxMissingLiteralElements = Avm1Array::MaxInitialElements;
+constexpr int64_t MaxMissingLiteralElements = 1 << 16;
 
 // A literal's count, or -1 when the literal is undefined.
 int64_t LiteralCount(const Avm1Value& count, Avm1Context* context) {
