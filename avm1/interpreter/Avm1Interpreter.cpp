@@ -134,6 +134,9 @@ void Avm1Interpreter::Trace(GcTracer& tracer) {
     tracer.Mark(constantPool_);
     for (Avm1Frame* frame : frameStack_) tracer.Mark(frame);
     tracer.Mark(currentFrame_);
+    for (Avm1Frame* frame : freeFrames_) tracer.Mark(frame);
+    for (Avm1ActivationObject* activation : freeActivations_) tracer.Mark(activation);
+    tracer.Mark(runningNative_);
     for (const auto& entry : enumerationNames_) entry.second.Trace(tracer);
 }
 
@@ -377,12 +380,6 @@ void Avm1Interpreter::LeaveFrame() {
 }
 
 void Avm1Interpreter::AdvanceIntervals(double) {}
-
-Avm1Value Avm1Interpreter::CallScriptFunction(Avm1Function* function, const Avm1Value& thisValue,
-                                              const std::vector<Avm1Value>& arguments, int32_t) {
-    if (scriptCallHook) return scriptCallHook(function, thisValue, arguments);
-    return Avm1Value::Undefined();
-}
 
 DisplayObject* Avm1Interpreter::ResolveTarget(const Avm1Value& target, DisplayObject* base, bool emptyPathIsBase) {
     if (target.IsObject()) return Avm1DisplayObjectWrapper::DisplayObjectOf(target.AsObject());

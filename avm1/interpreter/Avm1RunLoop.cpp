@@ -129,10 +129,20 @@ void Avm1Interpreter::Dispatch(Avm1Frame* frame, uint8_t code, int32_t payloadOf
         // Sprite actions; exceptions and scopes; calls; object literals and types; function
         // definitions.
         case 0x24: case 0x25: case 0x27: case 0x28: case 0x9F: case 0x2A:
-        case 0x8F: case 0x94: case 0x3D: case 0x3E: case 0x40: case 0x52: case 0x53: case 0x2B: case 0x2C:
-        case 0x42: case 0x43: case 0x44: case 0x45: case 0x54: case 0x69: case 0x8E: case 0x9B:
+        case 0x8F: case 0x94: case 0x2B: case 0x2C:
+        case 0x42: case 0x43: case 0x44: case 0x45: case 0x54:
             NotYetHandledAction(code, payloadOffset);
             return;
+        // Calls, construction, return and Extends.
+        case 0x3D: case 0x3E: case 0x40: case 0x52: case 0x53: case 0x69:
+            CallAction(frame, code);
+            return;
+        // Function definitions.
+        case 0x8E: case 0x9B: {
+            const SwfByteBlock hold = frame->code;
+            DefineFunctionAction(frame, hold, payloadOffset, payloadLength, code == 0x8E ? 1 : 0);
+            return;
+        }
         default:
             UndefinedAction(code, payloadOffset);
             return;
