@@ -347,6 +347,8 @@ void Avm1Interpreter::HaltWithMessage(const std::string& message) {
 
 void Avm1Interpreter::HaltOnPrototypeLoop() { HaltWithMessage(Avm1Object::PrototypeLoopMessage); }
 
+void Avm1Interpreter::HaltOnXmlCycle() { HaltWithMessage("XML.toString wrote a node that contains itself."); }
+
 // ---- the frame being run ----
 
 void Avm1Interpreter::SetCurrentFrame(Avm1Frame* frame) {

@@ -120,6 +120,8 @@ public:
     void HaltWithMessage(const std::string& message);
     // A member lookup went round a "__proto__" cycle.
     void HaltOnPrototypeLoop();
+    // XML serialisation met a node that contains itself.
+    void HaltOnXmlCycle();
     bool IsHalted() const noexcept { return halted_ != 0; }
     // Nanoseconds of host work that blocked the main thread; not script time.
     static std::atomic<int64_t> excludedTimeNanoseconds;

@@ -302,6 +302,24 @@ TEST(Avm1ScriptCalls, Function2RegistersAndPreloads) {
             CallFunction
             Pop)",
          {"true", "undefined"}},
+        // Register numbers past the frame's count read undefined and store nothing.
+        {7, R"(
+            DefineFunction2 "bad" 2 () badEnd
+              Push 7
+              StoreRegister 200
+              Pop
+              Push r200
+              Trace
+              Push r3
+              Trace
+            badEnd:
+            Push 3
+            StoreRegister 3
+            Pop
+            Push 0, "bad"
+            CallFunction
+            Pop)",
+         {"undefined", "3"}},
         // Registers of a function frame are its own: the timeline's register 1 is untouched.
         {7, R"(
             Push "outer"
@@ -376,6 +394,16 @@ TEST(Avm1ScriptCalls, RecursionLimitHaltsTheMovie) {
     limited.context->maxRecursionDepth = 1;
     EXPECT_EQ(limited.Run(text), Lines{});
     EXPECT_TRUE(limited.Reported("1 levels of function recursion were exceeded in 'f'"));
+}
+
+TEST(Avm1ScriptCalls, OnlyTheFirstHaltIsReported) {
+    ActionMachine machine(7);
+    machine.interpreter->HaltOnXmlCycle();
+    machine.interpreter->HaltWithMessage("Second.");
+    EXPECT_TRUE(machine.Reported("XML.toString wrote a node that contains itself. AVM1 was halted."));
+    EXPECT_FALSE(machine.Reported("Second."));
+    // A halted movie runs no more script, function calls included.
+    EXPECT_EQ(machine.Run("Push \"x\"\nTrace"), Lines{});
 }
 
 TEST(Avm1ScriptCalls, DeepRecursionBelowTheLimitReturns) {
