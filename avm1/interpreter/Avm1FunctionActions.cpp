@@ -148,7 +148,10 @@ void Avm1Interpreter::DefineFunctionAction(Avm1Frame* frame, const SwfByteBlock&
 
 Avm1Value Avm1Interpreter::CallScriptFunction(Avm1Function* function, const Avm1Value& thisValue,
                                               const std::vector<Avm1Value>& arguments, int32_t superDepth) {
-    if (scriptCallHook) return scriptCallHook(function, thisValue, arguments);
+    if (scriptCallHook) {
+        nextCallConstructs = oldCaller = 0;
+        return scriptCallHook(function, thisValue, arguments);
+    }
     if (callDepth_ != 0 || nestingDepth_ != 0) return CallFunction(function, thisValue, arguments, superDepth);
     PerfZone zone(PerfZoneKind::Avm1Script);
     return CallFunction(function, thisValue, arguments, superDepth);
