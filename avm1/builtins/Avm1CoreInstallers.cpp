@@ -114,7 +114,7 @@ void InstallObject(Avm1Context* context, Avm1Object* global) {
         const std::u16string name = Avm1Value::ToString(arguments[0], ctx);
         auto* getter = dynamic_cast<Avm1Function*>(arguments[1].AsObject());
         if (name.empty() || !getter) return Avm1Value::FromBoolean(false);
-        object->DefineAccessor(name, getter, dynamic_cast<Avm1Function*>(arguments[2].AsObject()), ctx);
+        object->DefineScriptAccessor(name, getter, dynamic_cast<Avm1Function*>(arguments[2].AsObject()), ctx);
         return Avm1Value::FromBoolean(true);
     });
     DefineMethod(context, objectPrototype, u"valueOf", [](Avm1Context*, const Avm1Value& self, const Arguments&) {

@@ -34,6 +34,8 @@ struct Avm1ScriptFrame {
     Avm1Object* activation = nullptr;
     // How many innermost entries With pushed.
     int32_t withDepth = 0;
+    // The running function declares a parameter "this" held in the activation object.
+    bool thisIsParameter = false;
 };
 
 namespace Avm1TargetPaths {

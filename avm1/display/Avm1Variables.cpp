@@ -83,6 +83,9 @@ LookupResult LookupVariable(Avm1Context* context, Avm1ScriptFrame& frame, const 
     }
     if (IsThisName(frame, name)) {
         result.value = frame.thisValue;
+        Avm1Value parameter;
+        if (frame.thisIsParameter && frame.activation && frame.activation->TryGetOwnVisibleValue(name, parameter, context))
+            result.value = parameter;
         result.resolved = true;
         return result;
     }

@@ -5,6 +5,7 @@
 #include "base/gc/GcHeap.h"
 #include "base/gc/GcString.h"
 #include "base/gc/GcTracer.h"
+#include "avm1/context/Avm1Context.h"
 #include "display/object/DisplayObject.h"
 
 Avm1ConstantPool* Avm1ConstantPool::Create(std::vector<GcString*> entries) {
@@ -29,7 +30,46 @@ void Avm1Frame::Trace(GcTracer& tracer) {
     tracer.Mark(function);
     tracer.Mark(sourceClip);
     tracer.Mark(targetClip);
+    tracer.Mark(activation);
     returnValue.Trace(tracer);
+}
+
+void Avm1Frame::Clear() {
+    code.reset();
+    entryOffset = end = pc = 0;
+    windowStart = WholeBlock;
+    swfVersion = 0;
+    name.clear();
+    stackBase = 0;
+    scopeChain.clear();
+    withDepth = 0;
+    registers.clear();
+    constantPool = nullptr;
+    thisValue = Avm1Value::Undefined();
+    function = nullptr;
+    callTag = NoCallTag;
+    sourceClip = targetClip = nullptr;
+    eventCode = haltOnTargetRemoval = halted = exitRequested = 0;
+    activation = nullptr;
+    activationCaptured = 0;
+    superDepth = -1;
+    constructing = 0;
+    returnValue = Avm1Value::Undefined();
+}
+
+Avm1ActivationObject* Avm1ActivationObject::Create() { return GcNew<Avm1ActivationObject>(); }
+
+bool Avm1ActivationObject::TryGetCachePath(const std::u16string& name, Avm1Context* context, Avm1Value& value) {
+    value = Avm1Value::Undefined();
+    if (!_slotTable || _accessors || (context && context->GetSwfVersion() < 7) || name == u"__proto__") return false;
+    const int32_t slot = _slotTable->FindSlot(name);
+    if (slot < 0 || (_versionFlags && !IsVisibleToVersion(name, context))) return false;
+    value = _slotTable->ValueAt(slot);
+    return true;
+}
+
+bool Avm1ActivationObject::TrySetFast(const std::u16string& name, const Avm1Value& value, Avm1Context* context) {
+    return TryWriteFast(name, value, context);
 }
 
 int32_t Avm1Frame::SkipActions(int32_t count) {

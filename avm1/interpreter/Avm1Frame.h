@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "avm1/objects/Avm1Object.h"
 #include "avm1/values/Avm1Value.h"
 #include "base/gc/GcObject.h"
 #include "swf/SwfByteBlock.h"
 
 class Avm1Function;
-class Avm1Object;
 class DisplayObject;
 class GcString;
 
@@ -29,6 +29,18 @@ public:
 
 private:
     std::vector<GcString*> entries_;
+};
+
+// The locals of one script call: parameters without a register, "arguments", "super" and
+// the variables the body defines. It is the innermost scope entry of the call. Recycled
+// after the call unless a function defined inside captured it.
+class Avm1ActivationObject : public Avm1Object {
+public:
+    static Avm1ActivationObject* Create();
+    // Member caches and fast writes apply to activations as to plain objects.
+    bool TryGetCachePath(const std::u16string& name, Avm1Context* context, Avm1Value& value) override;
+    bool TrySetFast(const std::u16string& name, const Avm1Value& value, Avm1Context* context) override;
+    bool IsCacheable() const noexcept override { return true; }
 };
 
 class Avm1Frame : public GcObject {
@@ -64,7 +76,12 @@ public:
     uint8_t haltOnTargetRemoval = 0;
     uint8_t halted = 0;
     uint8_t exitRequested = 0;
+    Avm1ActivationObject* activation = nullptr;
+    // A function defined here (or a load) keeps the activation alive past the call.
+    uint8_t activationCaptured = 0;
     int32_t superDepth = -1;
     uint8_t constructing = 0;
     Avm1Value returnValue{};
+    // Clears every per-call field for the free-frame list.
+    void Clear();
 };

@@ -129,6 +129,9 @@ void Avm1Interpreter::Trace(GcTracer& tracer) {
     tracer.Mark(constantPool_);
     for (Avm1Frame* frame : frameStack_) tracer.Mark(frame);
     tracer.Mark(currentFrame_);
+    for (Avm1Frame* frame : freeFrames_) tracer.Mark(frame);
+    for (Avm1ActivationObject* activation : freeActivations_) tracer.Mark(activation);
+    tracer.Mark(runningNative_);
     for (const auto& entry : enumerationNames_) entry.second.Trace(tracer);
     for (const Avm1Value& name : typeNames_) name.Trace(tracer);
 }
@@ -345,6 +348,8 @@ void Avm1Interpreter::HaltWithMessage(const std::string& message) {
 
 void Avm1Interpreter::HaltOnPrototypeLoop() { HaltWithMessage(Avm1Object::PrototypeLoopMessage); }
 
+void Avm1Interpreter::HaltOnXmlCycle() { HaltWithMessage("XML.toString wrote a node that contains itself."); }
+
 // ---- the frame being run ----
 
 void Avm1Interpreter::SetCurrentFrame(Avm1Frame* frame) {
@@ -381,8 +386,4 @@ void Avm1Interpreter::AdvanceIntervals(double milliseconds, std::function<void()
     Avm1IntervalBuiltins::Advance(context_, milliseconds, afterPass);
 }
 
-Avm1Value Avm1Interpreter::CallScriptFunction(Avm1Function* function, const Avm1Value& thisValue,
-                                              const std::vector<Avm1Value>& arguments, int32_t) {
-    if (scriptCallHook) return scriptCallHook(function, thisValue, arguments);
-    return Avm1Value::Undefined();
 }

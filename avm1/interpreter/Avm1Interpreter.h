@@ -15,6 +15,10 @@
 //                             actions (duplicate, remove, drag) and the target resolvers
 //   Avm1VariableActions.cpp   variables, members, display properties by index, deletion,
 //                             enumeration and the conversions of values to objects
+//   Avm1FunctionActions.cpp   DefineFunction and DefineFunction2; script calls: frames,
+//                             activation, arguments, registers, recursion limit, pools
+//   Avm1CallActions.cpp       CallFunction, CallMethod, NewObject, NewMethod, Return,
+//                             Extends and the call routines they share
 //
 // Bad byte code is ordinary input: every read is bounded, problems are reported through
 // `diagnostics` (category Avm1) and the block goes on or ends; the script time limit halts
@@ -35,6 +39,7 @@
 #include "base/gc/GcObject.h"
 #include "swf/SwfByteBlock.h"
 
+class Avm1Array;
 class Avm1Context;
 class Avm1Function;
 class DisplayObject;
@@ -117,6 +122,8 @@ public:
     void HaltWithMessage(const std::string& message);
     // A member lookup went round a "__proto__" cycle.
     void HaltOnPrototypeLoop();
+    // XML serialisation met a node that contains itself.
+    void HaltOnXmlCycle();
     bool IsHalted() const noexcept { return halted_ != 0; }
     // Nanoseconds of host work that blocked the main thread; not script time.
     static std::atomic<int64_t> excludedTimeNanoseconds;
@@ -154,13 +161,76 @@ public:
     // CloneSprite, RemoveSprite, StartDrag and EndDrag.
     void SpriteAction(Avm1Frame* frame, uint8_t code);
 
-    // Runs a script function's body: `scriptCallHook` when installed (tests record with
-    // it), else undefined until function calls exist.
+    // ---- script function calls (Avm1FunctionActions.cpp) ----
+    // Runs a script function's body in a frame of its own and answers its return value.
+    // `scriptCallHook`, when installed, answers instead (tests that only record calls).
     Avm1Value CallScriptFunction(Avm1Function* function, const Avm1Value& thisValue,
                                  const std::vector<Avm1Value>& arguments, int32_t superDepth);
     using ScriptCallHook =
         std::function<Avm1Value(Avm1Function* function, const Avm1Value& thisValue, const std::vector<Avm1Value>& arguments)>;
     ScriptCallHook scriptCallHook;
+    // The recursion limit and the native stack are checked here; both halt the movie.
+    Avm1Value CallFunction(Avm1Function* function, const Avm1Value& thisValue, const std::vector<Avm1Value>& arguments,
+                           int32_t superDepth);
+    Avm1Value InvokeFunctionOnLargeStack(Avm1Function* function, const Avm1Value& thisValue,
+                                         const std::vector<Avm1Value>& arguments, int32_t superDepth,
+                                         uint8_t constructs, uint8_t caller);
+    // The fast path of the call actions: a script function called from running SWF 6+ code
+    // well inside the limits.
+    bool CanCallInline(Avm1Frame* caller, Avm1Function* function) const;
+    Avm1Value CallInline(Avm1Function* function, const Avm1Value& thisValue, const std::vector<Avm1Value>& arguments,
+                         int32_t superDepth);
+    void InitFrame(Avm1Frame* frame, Avm1ActivationObject* activation, Avm1Function* function,
+                   const Avm1Value& thisValue, int32_t superDepth, uint8_t constructing, uint8_t caller);
+    void BindArguments(Avm1Frame* frame, Avm1Function* function, const Avm1Value& thisValue,
+                       const std::vector<Avm1Value>& arguments);
+    Avm1Array* CreateArgumentsObject(const std::vector<Avm1Value>& arguments, Avm1Function* callee);
+    Avm1ActivationObject* AcquireActivation();
+    void ReleaseFrame(Avm1Frame* frame, Avm1ActivationObject* activation, bool restore, Avm1ExecutionState* previous);
+    // The prototype level (0 = the object) of the first object owning the name; 0 for none.
+    static int32_t FindMemberHolderDepth(Avm1Object* object, const std::u16string& name, Avm1Context* context);
+    // Calls a getter or setter unless the accessor `id` is already running too deeply
+    // (once before SWF 7, 65 times from SWF 7); false when it was not called.
+    bool InvokeAccessor(Avm1Function* function, int32_t id, const Avm1Value& thisValue,
+                        const std::vector<Avm1Value>& arguments, Avm1Value& result);
+    // Calls the object's method of that name with no arguments; a script throw is reported.
+    void CallMethodByName(Avm1Object* object, const std::u16string& name);
+    // Runs a native that counts as the caller of the script functions it calls.
+    void CallNativeAsCaller(Avm1Value& result, Avm1Function* function, const std::function<Avm1Value(
+                            Avm1Context*, const Avm1Value&, const std::vector<Avm1Value>&)>& native,
+                            const Avm1Value& thisValue, const std::vector<Avm1Value>& arguments);
+    std::vector<Avm1Value> TakeArgumentVector(int32_t count);
+    void ReturnArgumentVector(std::vector<Avm1Value>& arguments, bool reusable);
+    std::vector<Avm1Value> CopyArguments(const Avm1Value* values, int32_t count);
+    int32_t CallDepth() const noexcept { return callDepth_; }
+
+    // ---- function definitions (Avm1FunctionActions.cpp) ----
+    // `function2` is 0 for DefineFunction, 1 for DefineFunction2.
+    void DefineFunctionAction(Avm1Frame* frame, const SwfByteBlock& code, int32_t payloadOffset, int32_t payloadLength,
+                              int32_t function2);
+    void ReportMalformedFunction(const std::string& detail);
+
+    // ---- call routines and call actions (Avm1CallActions.cpp) ----
+    Avm1Value CallValue(Avm1Frame* frame, const Avm1Value& function, const Avm1Value& thisValue,
+                        const std::vector<Avm1Value>& arguments, int32_t superDepth);
+    // A script class's super() of a builtin class; false when the builtin does not take it.
+    bool CallBuiltinSuperConstructor(Avm1Object* object, Avm1Function* constructor,
+                                     const std::vector<Avm1Value>& arguments, Avm1Value& result);
+    void HaltIfTargetRemoved(Avm1Frame* frame);
+    static bool CanReuseArguments(const Avm1Value& callee);
+    // Pops a count and that many values (at most the stack's height), first popped first.
+    std::vector<Avm1Value> PopArguments();
+    void CallFunctionAction(Avm1Frame* frame, const Avm1Value& name);
+    void CallMethodAction(Avm1Frame* frame, const Avm1Value& object, const Avm1Value& name);
+    void NewObjectAction(Avm1Frame* frame, const Avm1Value& name);
+    void NewMethodAction(Avm1Frame* frame, const Avm1Value& object, const Avm1Value& name);
+
+    // Raised by Avm1Function::Construct: the next script frame runs as a constructor.
+    uint8_t nextCallConstructs = 0;
+    // Raised when SWF 5 code calls a script function: its frame then targets as SWF 5 did.
+    uint8_t oldCaller = 0;
+    // The version of code run outside any frame (event broadcasts of a level-0 load).
+    int32_t callbackSwfVersion = 0;
 
     // Advances the setInterval and setTimeout timers by one frame's milliseconds;
     // afterPass runs after each pass of timer calls.
@@ -302,9 +372,9 @@ private:
     void TypeAction(Avm1Frame* frame, uint8_t code);
     void ExceptionAction(Avm1Frame* frame, uint8_t code, int32_t payloadOffset, int32_t payloadLength);
     void ImplementsAction();
+    void CallAction(Avm1Frame* frame, uint8_t code);
     // The one place for codes whose actions come with the variable, object, function and
     // clip parts of the machine.
-    void NotYetHandledAction(uint8_t code, int32_t payloadOffset);
     void GetUrlAction(Avm1Frame* frame, int32_t payloadOffset, int32_t payloadLength);
     void GetUrl2Action(Avm1Frame* frame, int32_t payloadOffset, int32_t payloadLength);
     void TraceValue(Avm1Frame* frame, const Avm1Value& value);
@@ -336,6 +406,14 @@ private:
     uint8_t halted_ = 0;
     int32_t nestingDepth_ = 0;
     int32_t frameCallDepth_ = 0;
+    int32_t callDepth_ = 0;
+    std::vector<Avm1Frame*> freeFrames_;
+    std::vector<Avm1ActivationObject*> freeActivations_;
+    // Pool k keeps argument vectors of exactly k values.
+    std::vector<std::vector<Avm1Value>> argumentPools_[9];
+    std::unordered_map<int32_t, int32_t> accessorReentry_;
+    Avm1Function* runningNative_ = nullptr;
+    int32_t runningNativeDepth_ = 0;
     // The last GetVariable that read null: its name, code and payload offset.
     std::u16string lastNullName_;
     SwfByteBlock lastNullCode_;

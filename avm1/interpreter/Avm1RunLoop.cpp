@@ -126,7 +126,7 @@ void Avm1Interpreter::Dispatch(Avm1Frame* frame, uint8_t code, int32_t payloadOf
         case 0x55: case 0x4E: case 0x4F:
             VariableAction(frame, code, payloadOffset);
             return;
-        // Object literals and type actions.
+        // Object literals, type actions and Extends.
         case 0x2B: case 0x2C: case 0x42: case 0x43: case 0x44: case 0x45: case 0x54: case 0x69:
             TypeAction(frame, code);
             return;
@@ -137,11 +137,16 @@ void Avm1Interpreter::Dispatch(Avm1Frame* frame, uint8_t code, int32_t payloadOf
         // Sprite actions (Avm1ClipActions.cpp).
         case 0x24: case 0x25: case 0x27: case 0x28: SpriteAction(frame, code); return;
         case 0x9F: GotoFrame2(frame, payloadOffset, payloadLength); return;
-        // Calls; function definitions.
+        // Calls, construction and return.
         case 0x3D: case 0x3E: case 0x40: case 0x52: case 0x53:
-        case 0x8E: case 0x9B:
-            NotYetHandledAction(code, payloadOffset);
+            CallAction(frame, code);
             return;
+        // Function definitions.
+        case 0x8E: case 0x9B: {
+            const SwfByteBlock hold = frame->code;
+            DefineFunctionAction(frame, hold, payloadOffset, payloadLength, code == 0x8E ? 1 : 0);
+            return;
+        }
         default:
             UndefinedAction(code, payloadOffset);
             return;
@@ -154,12 +159,6 @@ void Avm1Interpreter::UndefinedAction(uint8_t code, int32_t payloadOffset) {
         diagnostics->ReportInfo(SwfDiagnostics::Category::Avm1,
                                 "Undefined AVM1 action 0x" + Hex2(code) + " at offset " + std::to_string(offset) +
                                     " was skipped, as Zarad Uzevad skips it.");
-}
-
-void Avm1Interpreter::NotYetHandledAction(uint8_t code, int32_t payloadOffset) {
-    const int32_t offset = payloadOffset - (code < 0x80 ? 1 : 3);
-    Warn("AVM1 action " + Avm1ActionName(code) + " (0x" + Hex2(code) + ") at offset " + std::to_string(offset) +
-         " is not handled yet and was skipped.");
 }
 
 // ---- payload readers ----

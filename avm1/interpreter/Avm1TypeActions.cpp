@@ -223,8 +223,12 @@ void Avm1Interpreter::ExtendClass(Avm1Object* subclass, Avm1Object* superclass) 
     // The bookkeeping member must not make the prototype the superclass's holder.
     auto* function = dynamic_cast<Avm1Function*>(superclass);
     GcObject* holder = function ? function->holder : nullptr;
+    const std::u16string name = function ? function->name : std::u16string();
     prototype->SetOwnMember(u"__constructor__", Avm1Value::FromObject(superclass), context_);
-    if (function) function->holder = holder;
+    if (function) {
+        function->holder = holder;
+        function->name = name;
+    }
     prototype->SetMemberAttributes(u"__constructor__", Avm1Object::DontEnum, 0, context_);
     prototype->SetMemberMinVersion(u"__constructor__", 6, context_);
     subclass->SetMember(u"prototype", Avm1Value::FromObject(prototype), context_);

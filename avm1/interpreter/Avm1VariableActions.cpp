@@ -63,6 +63,8 @@ Avm1ScriptFrame Avm1Interpreter::ScriptFrameOf(Avm1Frame* frame) const {
     view.thisValue = frame->thisValue;
     view.scopeChain = frame->scopeChain;
     view.withDepth = frame->withDepth;
+    view.activation = frame->activation;
+    view.thisIsParameter = frame->function && frame->function->DeclaresThisParameter();
     return view;
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 // AVM1 function objects: native functions around a callable, and script functions whose
-// body is action bytes (run by the interpreter). The call entry is InvokeAsScriptFrame;
-// Construct is the `new` operator. This is the least form the context, the AMF0 codec and
-// the runtime need: a script body runs only once the interpreter's call entry exists.
+// body is action bytes that a DefineFunction or DefineFunction2 record points at. Every
+// caller runs a function through InvokeAsScriptFrame, which hands script bodies to the
+// interpreter's CallScriptFunction; Construct is the `new` operator and ConstructExisting
+// runs a class constructor on an object that already exists.
+//
+// VORBELIN_AVM1_PROFILE=1 counts calls per function and logs the busiest ones at 2000 calls
+// and then every 20000.
 
 #include <cstdint>
 #include <functional>
@@ -33,7 +37,33 @@ public:
     void OnMemberAssigned(const std::u16string& name, Avm1Context* context) override;
     std::u16string GetDefaultString() override;
 
+    // DefineFunction2 flag bits.
+    static constexpr uint32_t PreloadThis = 0x001;
+    static constexpr uint32_t SuppressThis = 0x002;
+    static constexpr uint32_t PreloadArguments = 0x004;
+    static constexpr uint32_t SuppressArguments = 0x008;
+    static constexpr uint32_t PreloadSuper = 0x010;
+    static constexpr uint32_t SuppressSuper = 0x020;
+    static constexpr uint32_t PreloadRoot = 0x040;
+    static constexpr uint32_t PreloadParent = 0x080;
+    static constexpr uint32_t PreloadGlobal = 0x100;
+
+    struct Parameter {
+        std::u16string name;
+        // 0: the parameter is a variable of the activation object.
+        int32_t registerNumber = 0;
+    };
+
     bool IsNative() const noexcept { return static_cast<bool>(nativeBody); }
+    // A parameter held in the activation object is named exactly "this"; the variable
+    // `this` then reads it. Cached after the first answer.
+    bool DeclaresThisParameter();
+    // Whether a call through a super object must give this function a `super` of its own.
+    bool NeedsSuperObject() const noexcept;
+    // The profile key: "native <name>", or "<name>@<body start>"; kept once computed.
+    const std::u16string& GetDisplayName();
+    // The call-count profiler's count of one call; nothing while it is off.
+    void CountCall();
     // Calls the function; `superDepth` below 0 gives the frame no super object. Exceptions
     // of the body pass out unchanged.
     Avm1Value InvokeAsScriptFrame(Avm1Context* context, const Avm1Value& thisValue,
@@ -42,8 +72,8 @@ public:
     Avm1Value Construct(Avm1Context* context, const std::vector<Avm1Value>& arguments);
     // Runs the function as the constructor of an object that already exists.
     void ConstructExisting(Avm1Context* context, Avm1Object* object, const std::vector<Avm1Value>& arguments);
-    // Records this function as the instance's constructor ("__constructor__", hidden, and
-    // "constructor" before SWF 6 style movies ask for it).
+    // Records this function as the instance's constructor: "__constructor__" (hidden from
+    // SWF 5 code) and, before SWF 7, "constructor".
     void InitializeInstance(Avm1Object* object, Avm1Context* context);
     // The "prototype" member when it is an object, else null.
     Avm1Object* GetPrototypeObject(Avm1Context* context = nullptr) const;
@@ -55,13 +85,28 @@ public:
     NativeBody nativeConstructorBody;
     // Objects the native bodies use: their captures are invisible to the collector.
     std::vector<GcObject*> retained;
+    std::vector<Parameter> parameters;
+    uint32_t registerCount = 0;
+    uint32_t flags = 0;
+    // The constant pool in force where the function was defined.
+    GcObject* constantPool = nullptr;
+    // SWF version of the defining code; 0 or less lets the context decide.
+    int32_t swfVersion = 0;
+    // The scope chain captured at definition, outermost first.
+    std::vector<GcObject*> scopeChain;
+    GcObject* definingClip = nullptr;
+    // The context's root generation at definition: a later root movie changes the version.
+    int32_t rootGeneration = 0;
+    // The object that last received the function as a plain member.
     GcObject* holder = nullptr;
+    bool isFunction2 = false;
     bool actsAsCaller = false;
     NativeBody nativeBody;
     bool argumentSafe = false;
     Code code;
     uint32_t bodyStart = 0;
     uint32_t bodyLength = 0;
-    // SWF version of the defining code; 0 or less lets the context decide.
-    int32_t swfVersion = 0;
+    // 0 not yet known, 1 yes, 2 no.
+    uint8_t thisParameterState = 0;
+    std::u16string displayName;
 };

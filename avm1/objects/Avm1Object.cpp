@@ -1,12 +1,14 @@
 #include "avm1/objects/Avm1Object.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string>
 #include <typeinfo>
 
 #include "avm1/builtins/Avm1DateBuiltins.h"
 #include "avm1/context/Avm1Context.h"
+#include "avm1/interpreter/Avm1Interpreter.h"
 #include "avm1/interpreter/Avm1ThrownException.h"
 #include "avm1/objects/Avm1Function.h"
 #include "base/gc/GcHeap.h"
@@ -596,10 +598,51 @@ bool Avm1Object::TryGetSpecialMember(const std::u16string&, Avm1Context*, Avm1Va
     return false;
 }
 
+namespace {
+
+std::atomic<int32_t> guardCounter{0};
+
+// A getter, setter or watcher call through the interpreter's re-entry guard; false when
+// the guard refused it.
+bool GuardedCall(Avm1Function* function, int32_t guardId, Avm1Object* self, const std::vector<Avm1Value>& arguments,
+                 Avm1Context* context, Avm1Value& result) {
+    const Avm1Value thisValue = self ? Avm1Value::FromObject(self) : Avm1Value::Null();
+    if (context && context->interpreter)
+        return context->interpreter->InvokeAccessor(function, guardId, thisValue, arguments, result);
+    result = function->InvokeAsScriptFrame(context, thisValue, arguments);
+    return true;
+}
+
+}  // namespace
+
+int32_t Avm1Object::NewGuardId() { return ++guardCounter; }
+
 Avm1Value Avm1Object::CallGetter(const Avm1Accessor& accessor, Avm1Object* origin, Avm1Context* context) {
     auto* getter = dynamic_cast<Avm1Function*>(accessor.getter);
     if (!getter) return Avm1Value::Undefined();
-    return getter->InvokeAsScriptFrame(context, Avm1Value::FromObject(origin), {});
+    // Copied: the getter may redefine the accessor while it runs.
+    const Avm1Value stored = accessor.value;
+    Avm1Value result;
+    if (!GuardedCall(getter, accessor.guardId, origin, {}, context, result)) return stored;
+    return result;
+}
+
+void Avm1Object::CallSetter(const Avm1Accessor& accessor, const Avm1Value& value, Avm1Context* context) {
+    auto* setter = dynamic_cast<Avm1Function*>(accessor.setter);
+    if (!setter) return;
+    Avm1Value ignored;
+    GuardedCall(setter, accessor.guardId, this, {value}, context, ignored);
+}
+
+int32_t Avm1Object::GetGuardId(const std::u16string& name, Avm1Context* context) {
+    if (const Avm1Accessor* accessor = FindOwnAccessor(name, context)) return accessor->guardId;
+    const std::u16string* plain = FindPlainKey(name, context);
+    if (!plain) return 0;
+    if (!_memberIds) _memberIds = std::make_unique<Dictionary<std::u16string, int32_t>>();
+    if (const int32_t* id = _memberIds->FindValue(*plain)) return *id;
+    const int32_t id = NewGuardId();
+    _memberIds->Set(*plain, id);
+    return id;
 }
 
 Avm1Value Avm1Object::GetMember(const std::u16string& name, Avm1Context* context) {
@@ -814,8 +857,26 @@ Avm1Value Avm1Object::CallWatcher(const std::u16string& name, const Avm1Value& n
     auto* callback = dynamic_cast<Avm1Function*>(copy.callback);
     if (!callback) return newValue;
     const Avm1Value oldValue = useGivenOld ? givenOld : PeekMember(name, context);
-    return callback->InvokeAsScriptFrame(context, Avm1Value::FromObject(this),
-                                         {Avm1Value::FromString(keyCopy), oldValue, newValue, copy.userData});
+    int32_t guardId = GetGuardId(name, context);
+    if (guardId == 0) {
+        Watcher* own = _watchers ? _watchers->FindValue(keyCopy) : nullptr;
+        if (own && own->guardId == 0) own->guardId = NewGuardId();
+        guardId = own ? own->guardId : copy.guardId;
+    }
+    Avm1Value result;
+    if (!GuardedCall(callback, guardId, this, {Avm1Value::FromString(keyCopy), oldValue, newValue, copy.userData},
+                     context, result))
+        return newValue;
+    return result;
+}
+
+void Avm1Object::DefineScriptAccessor(const std::u16string& name, Avm1Object* getter, Avm1Object* setter,
+                                      Avm1Context* context) {
+    const bool existed = HasOwnMember(name, context);
+    DefineAccessor(name, getter, setter, context);
+    if (name.empty() || existed || !HasWatcher(name, context)) return;
+    const Avm1Value stored = CallWatcher(name, Avm1Value::Undefined(), context, true, Avm1Value::Undefined());
+    if (Avm1Accessor* accessor = FindOwnAccessorMutable(name, context)) accessor->value = stored;
 }
 
 void Avm1Object::DefineAccessor(const std::u16string& name, Avm1Object* getter, Avm1Object* setter,
@@ -828,17 +889,19 @@ void Avm1Object::DefineAccessor(const std::u16string& name, Avm1Object* getter, 
         accessor->getter = getter;
         accessor->setter = setter;
     } else {
-        Avm1Accessor created{getter, setter, Avm1Value::Undefined()};
+        Avm1Accessor created{getter, setter, Avm1Value::Undefined(), 0};
         std::u16string key = name;
         if (!_accessorNames) _accessorNames = std::make_unique<std::vector<std::u16string>>();
         _accessorNames->push_back(key);
-        // The plain member stays beneath; the accessor starts from its value.
+        // The plain member stays beneath; the accessor starts from its value and guard.
         if (const std::u16string* plain = FindPlainKey(name, context)) {
             created.value = _slotTable->GetValue(*plain);
+            if (const int32_t* id = _memberIds ? _memberIds->FindValue(*plain) : nullptr) created.guardId = *id;
         } else {
             if (!_memberOrder) _memberOrder = std::make_unique<std::vector<std::u16string>>();
             _memberOrder->push_back(key);
         }
+        if (created.guardId == 0) created.guardId = NewGuardId();
         _accessors->Set(key, created);
     }
     ++_memberVersion;
@@ -932,9 +995,8 @@ void Avm1Object::AssignMember(const std::u16string& name, const Avm1Value& value
         return;
     }
     if (Avm1Accessor* accessor = FindOwnAccessorMutable(name, context)) {
-        Avm1Object* setter = accessor->setter;
-        if (auto* function = dynamic_cast<Avm1Function*>(setter))
-            function->InvokeAsScriptFrame(context, Avm1Value::FromObject(this), {value});
+        const Avm1Accessor copy = *accessor;
+        CallSetter(copy, value, context);
         if (Avm1Accessor* after = FindOwnAccessorMutable(name, context)) after->value = value;
         SetMemberMinVersion(name, 0, context);
         return;
@@ -973,8 +1035,8 @@ void Avm1Object::AssignMember(const std::u16string& name, const Avm1Value& value
         } else if (!holder->IsVisibleToVersion(*key, context)) {
             continue;
         }
-        if (auto* function = dynamic_cast<Avm1Function*>(accessor->setter))
-            function->InvokeAsScriptFrame(context, Avm1Value::FromObject(this), {value});
+        const Avm1Accessor copy = *accessor;
+        CallSetter(copy, value, context);
         return;
     }
     SetOwnMember(name, value, context);

@@ -36,6 +36,8 @@ struct Avm1Accessor {
     // The member's value before addProperty, then the last value written; what reads that
     // do not call the getter see.
     Avm1Value value{};
+    // The re-entry key shared by the getter, the setter and the member's watcher.
+    int32_t guardId = 0;
 };
 
 class Avm1Object : public GcObject {
@@ -52,7 +54,12 @@ public:
     struct Watcher {
         Avm1Object* callback = nullptr;
         Avm1Value userData{};
+        // Used only while the watched name is no member; 0 until first needed.
+        int32_t guardId = 0;
     };
+
+    // A new re-entry key for accessors and watchers, unique in the process (the first is 1).
+    static int32_t NewGuardId();
 
     // Called when a lookup finds a "__proto__" chain that leads back to itself; the
     // interpreter installs the handler that stops the running script.
@@ -170,6 +177,13 @@ public:
     bool Watch(const std::u16string& name, Avm1Object* callback, const Avm1Value& userData,
                Avm1Context* context = nullptr);
     bool Unwatch(const std::u16string& name, Avm1Context* context = nullptr);
+    // Object.addProperty with script functions: when the name was no member yet, a watcher
+    // of it runs once (old and new value undefined) and its result is the stored value.
+    void DefineScriptAccessor(const std::u16string& name, Avm1Object* getter, Avm1Object* setter,
+                              Avm1Context* context);
+    // The re-entry key of a member: its accessor's, else a plain member's (made on first
+    // use), else 0.
+    int32_t GetGuardId(const std::u16string& name, Avm1Context* context);
     // The value to store after the watcher of the name ran (the new value without one).
     Avm1Value CallWatcher(const std::u16string& name, const Avm1Value& newValue, Avm1Context* context,
                           bool useGivenOld = false, const Avm1Value& givenOld = Avm1Value::Undefined());
@@ -326,5 +340,6 @@ private:
     const Watcher* FindWatcher(const std::u16string& name, Avm1Context* context, const std::u16string** key = nullptr) const;
     bool TryResolve(const std::u16string& name, Avm1Context* context, Avm1Value& value);
     Avm1Value CallGetter(const Avm1Accessor& accessor, Avm1Object* origin, Avm1Context* context);
+    void CallSetter(const Avm1Accessor& accessor, const Avm1Value& value, Avm1Context* context);
     void RemoveName(std::vector<std::u16string>* list, const std::u16string& name);
 };

@@ -102,12 +102,6 @@ TEST(Avm1RunLoop, BadByteCodeEndsOrSkipsAsReported) {
     }
 }
 
-TEST(Avm1RunLoop, ActionsOfOtherPartsAreReportedInOnePlace) {
-    ActionMachine machine(6);
-    EXPECT_EQ(machine.Run("Push \"x\"\nCallFunction\nPush \"after\"\nTrace"), (std::vector<std::string>{"after"}));
-    EXPECT_TRUE(machine.Reported("AVM1 action CallFunction (0x3D) at offset 6 is not handled yet and was skipped."));
-}
-
 TEST(Avm1RunLoop, AnEndlessLoopHaltsAtTheScriptTimeLimit) {
     ActionMachine machine(6);
     machine.context->scriptTimeoutSeconds = 0;
