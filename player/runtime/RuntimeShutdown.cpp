@@ -76,6 +76,8 @@ void SwfRuntime::Shutdown() {
 
     SoundStreamBlock.Remove(soundStreamSubscription);
     soundStreamSubscription = 0;
+    TimelineSoundStarted.Remove(timelineSoundSubscription);
+    timelineSoundSubscription = 0;
     if (input) {
         // Slot 0 is the state-changed event; the other slots stay 0 until their
         // dispatchers exist.
