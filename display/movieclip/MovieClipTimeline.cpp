@@ -149,7 +149,6 @@ void MovieClip::EnterFrameUnordered(const SwfFrame& frame, int32_t frameIndex, b
 void MovieClip::ApplyFrameRecords(const SwfFrame& frame, int32_t frameIndex, bool actions, bool sounds, bool places,
                                   const HashSet<int32_t>* keepSet, bool rewinding, bool skipPlaces,
                                   bool skipRemoves) {
-    (void)frameIndex;
     // Every entry's index is checked against its list: the record list comes from the file.
     for (size_t e = 0; e < frame.order.size(); ++e) {
         const SwfFrameItem item = frame.order[e];
@@ -184,7 +183,7 @@ void MovieClip::ApplyFrameRecords(const SwfFrame& frame, int32_t frameIndex, boo
             break;
         case SwfFrameItem::SoundStream:
             if (sounds && owner && frame.soundStreamBlock)
-                owner->OnSoundStreamBlock(this, frame.soundStreamBlock, item.index);
+                owner->OnSoundStreamBlock(this, frame.soundStreamBlock, frameIndex);
             break;
         case SwfFrameItem::InitAction:
             if (!actions || index >= frame.initActions.size()) break;

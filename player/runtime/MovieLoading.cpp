@@ -261,6 +261,10 @@ void SwfRuntime::BuildLoadedMovie(const std::shared_ptr<SwfMovie>& movie, SwfQua
         audio = context->audio;
         soundStreamSubscription = SoundStreamBlock.Add(
             [this](MovieClip* clip, Bytes block, int32_t frame) { OnStreamSoundBlock(clip, block, frame); });
+        // Timeline sounds play on the root movie's sound manager.
+        timelineSoundSubscription = TimelineSoundStarted.Add([this](const std::shared_ptr<SwfStartSoundCommand>& command) {
+            if (audio && command && command->soundId != 0) audio->StartTimelineSound(command->soundId, command->soundInfo);
+        });
     }
 
     // Input.
@@ -358,6 +362,13 @@ void SwfRuntime::OnStreamSoundBlock(MovieClip* clip, const Bytes&, int32_t frame
         if (!voice) return;
         streamSoundChannels.Set(clip, voice);
     }
+    voice->StartStreamVoice(clip, clip->GetTimeline());
+    // A block on the frame that follows the last one continues the voice unless it lags
+    // behind the timeline.
+    int32_t expected = -1;
+    const bool next = streamExpectedFrame.TryGetValue(clip, expected) && expected == frame;
+    const double lag = voice->GetStreamLag(clip, frame);
+    if (!next || std::isnan(lag) || lag <= -0.2) voice->PlayStreamAtFrame(clip, frame);
     streamExpectedFrame.Set(clip, frame + 1);
     streamLastBlockTick.Set(clip, frameCounter);
 }

@@ -77,6 +77,8 @@ void SwfRuntime::Shutdown() {
 
     SoundStreamBlock.Remove(soundStreamSubscription);
     soundStreamSubscription = 0;
+    TimelineSoundStarted.Remove(timelineSoundSubscription);
+    timelineSoundSubscription = 0;
     if (input) {
         // Slot 0 is the state-changed event, 1 to 3 the dispatch (InputDispatch.cpp);
         // the other slots stay 0 until their dispatchers exist.

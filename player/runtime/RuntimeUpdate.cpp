@@ -219,7 +219,10 @@ int32_t SwfRuntime::UpdateCore(float elapsedSeconds) {
     // come here with the AS3 input dispatch and sound.
 
     for (SwfMovieContext* context : movies)
-        if (context && context->audio) context->audio->updateMode = audioUpdateMode;
+        if (context && context->audio) {
+            context->audio->useVirtualTime = audioUpdateMode;
+            context->audio->Update(elapsedSeconds);
+        }
 
     RunQueuedActionsOfFrame();
     PruneTextFieldBindings();

@@ -217,7 +217,7 @@ void SwfRuntime::OnSoundStreamBlock(MovieClip* clip, const SwfByteBlock& block, 
 
 void SwfRuntime::StopStreamSound(MovieClip* clip) {
     SwfAudioManager* manager = nullptr;
-    if (streamSoundChannels.TryGetValue(clip, manager) && manager) manager->StopSoundsOf(clip);
+    if (streamSoundChannels.TryGetValue(clip, manager) && manager) manager->StopStreamVoice(clip);
     streamSoundChannels.Remove(clip);
 }
 

@@ -816,6 +816,7 @@ public:
     Dictionary<MovieClip*, int64_t> streamLastBlockTick;
     // Subscriptions made at load and removed by Shutdown (0 = none).
     uint32_t soundStreamSubscription = 0;
+    uint32_t timelineSoundSubscription = 0;
     static constexpr size_t InputSubscriptionCount = 12;
     std::array<uint32_t, InputSubscriptionCount> inputSubscriptions{};
     // ---- end movie loading, update and shutdown ----

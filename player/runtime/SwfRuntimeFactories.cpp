@@ -71,15 +71,15 @@ SwfWorkerHost* SwfRuntime::NewWorkerHost() { return GcNew<SwfWorkerHost>(this); 
 Avm2SoundChannelHandle* SwfRuntime::CreateAvm2SoundChannelHandle(SwfSoundChannel* channel) {
     // The callbacks hold the channel raw; the handle traces it, so it lives as long as they do.
     return GcNew<Avm2SoundChannelHandle>(
-        channel, [channel]() -> double { return channel ? channel->positionMs : 0.0; },
+        channel, [channel]() -> double { return channel ? channel->GetPositionMs() : 0.0; },
         [channel]() -> bool { return SwfSoundChannel::IsPlaying(channel); },
         [channel]() {
-            if (channel) channel->playing = false;
+            if (channel) channel->Stop();
         },
         [channel](float volume, float pan) {
             if (!channel) return;
-            channel->volume = volume;
-            channel->pan = pan;
+            channel->SetVolume(volume);
+            channel->SetPan(pan);
         });
 }
 

@@ -101,7 +101,7 @@ int32_t SwfMovieContext::ImportGeneration() noexcept { return importGeneration.l
 
 void SwfMovieContext::EnsureAudio(float volume, bool soundEnabled, float masterVolume, float pan) {
     if (audio) return;
-    audio = GcNew<SwfAudioManager>();
+    audio = GcNew<SwfAudioManager>(movie, diagnostics);
     audio->SetVolume(volume);
     audio->SetMasterVolume(masterVolume);
     audio->SetMasterPan(pan);

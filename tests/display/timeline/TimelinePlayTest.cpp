@@ -264,3 +264,23 @@ TEST(TimelinePlay, RunOwnTimelineStepsOnlyThisClip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TimelinePlay, StreamBlocksReportTheFrameTheyBelongTo) {
+    TestSwf::SwfBuilder builder;
+    builder.Version(8);
+    for (int frame = 0; frame < 3; ++frame) builder.Tags().Add(TestSwf::TagCode::SoundStreamBlock, std::vector<uint8_t>{1, 2}).ShowFrame();
+    builder.Tags().End();
+    auto movie = ParseMovie(builder);
+    ASSERT_TRUE(movie);
+    auto* host = GcNew<TimelineHost>(movie);
+    MovieClip* root = NamedClip(host, "root", movie->mainTimeline);
+    for (int i = 0; i < 3; ++i) root->AdvanceFrame();
+    std::vector<std::string> blocks;
+    for (const std::string& entry : host->log)
+        if (entry.rfind("StreamBlock", 0) == 0) blocks.push_back(entry);
+    EXPECT_EQ(blocks, (std::vector<std::string>{"StreamBlock 0", "StreamBlock 1", "StreamBlock 2"}));
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "swf/SwfMovie.h"
 #include "swf/SwfParser.h"
 #include "tests/player/loading/LoadingFixtures.h"
+#include "tests/support/swfwriter/MediaWriter.h"
 
 namespace {
 
@@ -274,6 +275,41 @@ TEST(MovieLoading, TheAutomaticQualityFollowsTheMoviesShapeEdges) {
     runtime->Load(MovieBytes(), SwfQuality::High8x8, false, false);
     EXPECT_EQ(runtime->quality, SwfQuality::High) << "one small shape";
     EXPECT_EQ(runtime->ResolveQuality(SwfQuality::Best), SwfQuality::Best);
+}
+
+TEST(MovieLoading, TimelineSoundsAndStreamBlocksReachTheSoundManager) {
+    // Frame 0 starts sound 1 (one second of 16-bit PCM) and carries a stream block; frame 1
+    // starts it again.
+    TestSwf::SwfBuilder builder;
+    builder.FrameRate(12);
+    TestSwf::Sound sound;
+    sound.format = 3;
+    sound.rateBits = 3;
+    sound.is16Bit = true;
+    sound.sampleCount = 44100;
+    sound.data.assign(2 * 44100, 0x10);
+    TestSwf::StreamHead head;
+    head.format = 3;
+    head.rateBits = 3;
+    head.is16Bit = true;
+    head.sampleCount = 3675;
+    builder.Tags().Add(TestSwf::TagCode::DefineSound, TestSwf::DefineSoundBody(sound));
+    builder.Tags().Add(TestSwf::TagCode::SoundStreamHead, TestSwf::SoundStreamHeadBody(head));
+    builder.Tags().Add(TestSwf::TagCode::StartSound, TestSwf::StartSoundBody(1, {}));
+    builder.Tags().Add(TestSwf::TagCode::SoundStreamBlock, std::vector<uint8_t>(2 * 3675, 0x10)).ShowFrame();
+    builder.Tags().Add(TestSwf::TagCode::StartSound, TestSwf::StartSoundBody(1, {}));
+    builder.Tags().Add(TestSwf::TagCode::SoundStreamBlock, std::vector<uint8_t>(2 * 3675, 0x10)).ShowFrame();
+    builder.Tags().End();
+    GcRoot<SwfRuntime> runtime = NewRuntime();
+    LoadBytes(*runtime, builder.Build(), true, false);
+    ASSERT_NE(runtime->audio, nullptr);
+    for (int update = 0; update < 3 && runtime->frameCounter < 2; ++update) runtime->Update(1.0f / 12.0f);
+    ASSERT_GE(runtime->frameCounter, 2);
+    const auto* voices = runtime->audio->voicesBySoundId.FindValue(1);
+    ASSERT_NE(voices, nullptr);
+    EXPECT_EQ(voices->size(), 2u) << "both StartSound records played";
+    EXPECT_TRUE(runtime->audio->HasStreamVoice(runtime->rootClip));
+    runtime->Shutdown();
 }
 
 }  // namespace

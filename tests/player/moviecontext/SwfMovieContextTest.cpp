@@ -350,20 +350,22 @@ TEST(SwfMovieContext, EnsureAudioMakesOneSoundServiceAndDisposeStopsAndDropsIt) 
     SwfAudioManager* audio = context->audio;
     ASSERT_NE(audio, nullptr);
     EXPECT_TRUE(audio->IsRegistered());
-    EXPECT_EQ(audio->volume, 1.0f);
+    EXPECT_EQ(audio->volumeFactor, 1.0f);
     EXPECT_FALSE(audio->soundEnabled);
     EXPECT_EQ(audio->masterVolume, 0.25f);
     EXPECT_EQ(audio->masterPan, -0.5f);
 
     context->EnsureAudio(0.5f, true, 1.0f, 0.0f);
     EXPECT_EQ(context->audio, audio) << "a context with audio keeps it";
-    EXPECT_EQ(audio->volume, 1.0f);
+    EXPECT_EQ(audio->volumeFactor, 1.0f);
 
-    auto* channel = GcNew<SwfSoundChannel>();
-    channel->playing = true;
-    audio->channels.push_back(channel);
+    audio->SetSoundEnabled(true);
+    std::shared_ptr<AudioClip> clip = audio->CreatePcmClip(std::vector<float>(4800, 0.25f), 1, 48000);
+    SwfSoundChannel* channel = audio->StartSound(clip, 0, 1, 1, 0, nullptr, {});
+    ASSERT_TRUE(channel->IsPlaying());
     context->Dispose();
-    EXPECT_FALSE(channel->playing);
+    EXPECT_FALSE(channel->IsPlaying());
+    EXPECT_FALSE(channel->active);
     EXPECT_TRUE(audio->disposed);
     EXPECT_EQ(context->audio, nullptr);
     EXPECT_TRUE(context->disposed);

@@ -112,8 +112,7 @@ TEST(SwfRuntimeFactories, CaptureHubAndWorkerHostStartUndecidedAndUnused) {
 TEST(SwfRuntimeFactories, SoundChannelHandleDrivesItsChannelAndKeepsItAlive) {
     GcWeak<SwfSoundChannel> weakChannel(GcNew<SwfSoundChannel>());
     SwfSoundChannel* channel = weakChannel.Get();
-    channel->playing = true;
-    channel->positionMs = 1500;
+    channel->finalPositionMs = 1500;  // active and waiting: it plays and reports this
     GcRoot<Avm2SoundChannelHandle> handle(SwfRuntime::CreateAvm2SoundChannelHandle(channel));
 
     CollectAll();
