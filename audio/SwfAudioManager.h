@@ -19,7 +19,7 @@
 #include "audio/mixer/AudioClip.h"
 #include "audio/mixer/AudioSource.h"
 #include "audio/movie/SwfMp3Loader.h"
-#include "audio/movie/SwfSoundDecoding.h"
+#include "audio/codecs/SwfStreamingSound.h"
 #include "base/core/Dictionary.h"
 #include "base/core/HashSet.h"
 #include "base/core/MulticastEvent.h"

@@ -71,7 +71,7 @@ std::shared_ptr<AudioClip> SwfAudioManager::GetSoundClip(uint16_t soundId, bool 
     std::string reason;
     std::shared_ptr<DecodedSound> decoded;
     try {
-        decoded = SwfSoundDecoding::DecodeSound(*sound, reason);
+        decoded = SwfSoundDecoding::DecodeSound(sound.get(), reason);
     } catch (const std::exception& error) {
         failedSoundIds.Add(soundId);
         Warn("Sound " + Id(soundId) + " failed to decode: " + DescribeException(error) + ": " + error.what());
@@ -88,7 +88,7 @@ std::shared_ptr<AudioClip> SwfAudioManager::GetSoundClip(uint16_t soundId, bool 
     }
     const auto sampleCount = static_cast<int32_t>(std::min<size_t>(decoded->samples.size(), INT32_MAX));
     const int32_t frames = decoded->channels >= 1 ? sampleCount / decoded->channels : 0;
-    if (decoded->channels < 1 || frames < 1 || decoded->frequency < 1 ||
+    if (decoded->channels < 1 || frames < 1 || decoded->sampleRate < 1 ||
         static_cast<int64_t>(decoded->channels) * frames > sampleCount) {
         failedSoundIds.Add(soundId);
         Warn("Sound " + Id(soundId) + " decoded to no usable PCM samples.");
@@ -99,7 +99,7 @@ std::shared_ptr<AudioClip> SwfAudioManager::GetSoundClip(uint16_t soundId, bool 
     std::shared_ptr<AudioClip> clip;
     try {
         clip = AudioClip::CreateFromFloat("SwfSound" + Id(soundId), std::move(samples), decoded->channels,
-                                          decoded->frequency);
+                                          decoded->sampleRate);
         if (!IsUsableClip(clip)) throw InvalidOperationException("the decoded PCM samples were rejected.");
     } catch (const std::exception& error) {
         DestroyClip(clip);
@@ -197,11 +197,11 @@ std::shared_ptr<AudioClip> SwfAudioManager::CreatePcmClip(std::vector<float> sam
 void SwfAudioManager::DecodeStreamAsset(const std::shared_ptr<StreamAsset>& asset) {
     if (!asset || !asset->source) return;
     const SwfStreamingSound& source = *asset->source;
-    const int32_t format = source.header ? source.header->format : SwfSoundFormat::UncompressedNativeEndian;
+    const int32_t format = source.streamHeader ? source.streamHeader->format : SwfSoundFormat::UncompressedNativeEndian;
     if (format == SwfSoundFormat::Mp3) {
         const std::string name = "t" + std::to_string(streamAssets.Count());
         std::weak_ptr<StreamAsset> weak = asset;
-        mp3Loader->DecodeRaw(name, source.blockBytes, [this, weak](std::shared_ptr<AudioClip> clip) {
+        mp3Loader->DecodeRaw(name, *source.streamBytes, [this, weak](std::shared_ptr<AudioClip> clip) {
             std::shared_ptr<StreamAsset> target = weak.lock();
             if (target && rootObject && rootObject->IsAlive() && IsUsableClip(clip)) {
                 target->clip = clip;
@@ -213,21 +213,21 @@ void SwfAudioManager::DecodeStreamAsset(const std::shared_ptr<StreamAsset>& asse
         return;
     }
     std::string reason;
-    std::shared_ptr<DecodedSound> decoded = source.decoded;
+    std::shared_ptr<DecodedSound> decoded = source.decodedSound;
     if (!decoded) {
         SwfSoundCharacter sound(0);
-        if (source.header) {
-            sound.format = source.header->format;
-            sound.sampleRate = source.header->sampleRate;
-            sound.is16Bit = source.header->is16Bit;
-            sound.isStereo = source.header->isStereo;
+        if (source.streamHeader) {
+            sound.format = source.streamHeader->format;
+            sound.sampleRate = source.streamHeader->sampleRate;
+            sound.is16Bit = source.streamHeader->is16Bit;
+            sound.isStereo = source.streamHeader->isStereo;
         }
-        sound.sampleCount = static_cast<uint32_t>(std::max(source.sampleCount, 0));
-        sound.data = std::make_shared<const std::vector<uint8_t>>(source.blockBytes);
-        decoded = SwfSoundDecoding::DecodeSound(sound, reason);
+        sound.sampleCount = static_cast<uint32_t>(std::max(source.totalSamples, 0));
+        sound.data = source.streamBytes;
+        decoded = SwfSoundDecoding::DecodeSound(&sound, reason);
     }
     if (!decoded || decoded->channels < 1 || decoded->samples.size() < static_cast<size_t>(decoded->channels) ||
-        decoded->frequency < 1) {
+        decoded->sampleRate < 1) {
         Warn("A streaming soundtrack could not be decoded: " + reason + ".");
         return;
     }
@@ -235,7 +235,7 @@ void SwfAudioManager::DecodeStreamAsset(const std::shared_ptr<StreamAsset>& asse
     std::shared_ptr<AudioClip> clip;
     try {
         if (frames > INT32_MAX) throw InvalidOperationException("the decoded stream samples were rejected.");
-        clip = AudioClip::Create("SwfStream", static_cast<int32_t>(frames), decoded->channels, decoded->frequency, false);
+        clip = AudioClip::Create("SwfStream", static_cast<int32_t>(frames), decoded->channels, decoded->sampleRate, false);
         const std::span<const float> samples(decoded->samples.data(), frames * decoded->channels);
         if (!IsUsableClip(clip) || !clip->SetData(samples, 0))
             throw InvalidOperationException("the decoded stream samples were rejected.");
@@ -680,7 +680,7 @@ void SwfAudioManager::StartStreamVoice(GcObject* clip, const std::shared_ptr<con
     std::shared_ptr<StreamAsset> asset;
     if (!streamAssets.TryGetValue(timeline.get(), asset) || !asset) {
         asset = std::make_shared<StreamAsset>();
-        asset->source = SwfStreamingSound::FromTimeline(*timeline);
+        asset->source = SwfStreamingSound::Decode(timeline.get(), timeline->soundStreamHead);
         streamAssets.Set(timeline.get(), asset);
         DecodeStreamAsset(asset);
     }
@@ -694,7 +694,7 @@ void SwfAudioManager::PlayStreamAtFrame(GcObject* clip, int32_t frame) {
     if (!soundEnabled || !clip || !streamVoices.TryGetValue(clip, stream) || !stream || !stream->asset) return;
     const std::shared_ptr<AudioClip> audio = stream->asset->clip;
     float time = 0;
-    if (!IsUsableClip(audio) || !stream->asset->source || !stream->asset->source->GetFrameTime(frame, time)) return;
+    if (!IsUsableClip(audio) || !stream->asset->source || !stream->asset->source->TryGetBlockTime(frame, time)) return;
     const float length = audio->GetLength();
     if (time >= length - 0.02f) return;
     if (!stream->voice) stream->voice = CreateVoice();
@@ -726,7 +726,7 @@ double SwfAudioManager::GetStreamLag(GcObject* clip, int32_t frame) const {
     if (!clip || !streamVoices.TryGetValue(clip, stream) || !stream || !Alive(stream->voice)) return none;
     float time = 0;
     if (!stream->voice->IsPlaying() || !stream->asset || !stream->asset->source ||
-        !stream->asset->source->GetFrameTime(frame, time))
+        !stream->asset->source->TryGetBlockTime(frame, time))
         return none;
     return static_cast<double>(stream->voice->GetTime()) - time;
 }

@@ -6,7 +6,7 @@
 
 #include "audio/codecs/Mp3FrameScan.h"
 #include "audio/mixer/AudioClipRequest.h"
-#include "audio/movie/SwfSoundDecoding.h"
+#include "audio/codecs/SwfSoundDecoding.h"
 #include "base/core/DescribeException.h"
 #include "base/core/Exception.h"
 #include "player/diagnostics/SwfDiagnostics.h"
@@ -270,14 +270,15 @@ std::shared_ptr<AudioClip> SwfMp3Loader::CutClip(const DecodeJob& job, std::shar
 
 std::shared_ptr<AudioClip> SwfMp3Loader::DecodeFallback(const std::vector<uint8_t>& frames, const std::string& name) {
     std::string reason;
-    std::shared_ptr<DecodedSound> sound = SwfSoundDecoding::DecodeMp3(frames, reason);
+    std::shared_ptr<DecodedSound> sound =
+        SwfSoundDecoding::DecodeMp3Frames(frames.data(), static_cast<int32_t>(frames.size()), reason);
     if (!sound || sound->channels < 1) return nullptr;
     const auto count = static_cast<int64_t>(sound->samples.size());
     const int64_t length = count / sound->channels;
     if (length < 1 || length > INT32_MAX) return nullptr;
     std::shared_ptr<AudioClip> clip;
     try {
-        clip = AudioClip::Create(name, static_cast<int32_t>(length), sound->channels, sound->frequency, false);
+        clip = AudioClip::Create(name, static_cast<int32_t>(length), sound->channels, sound->sampleRate, false);
     } catch (const std::exception&) {
         return nullptr;
     }

@@ -385,5 +385,3 @@ void Avm1Interpreter::LeaveFrame() {
 void Avm1Interpreter::AdvanceIntervals(double milliseconds, std::function<void()> afterPass) {
     Avm1IntervalBuiltins::Advance(context_, milliseconds, afterPass);
 }
-
-}

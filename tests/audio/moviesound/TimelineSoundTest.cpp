@@ -139,13 +139,13 @@ TEST_F(TimelineSound, TheThirtyThirdSoundRecyclesTheVoiceNearestItsEnd) {
     EXPECT_EQ(Warnings("All 32 audio voices were in use; the playback nearest completion was recycled for the new sound."), 1);
 }
 
-TEST_F(TimelineSound, FormatsThatAreNotDecodedAreReportedOnce) {
-    Sound adpcm = ConstantSound(7, 100, 0.5f);
-    adpcm.format = 1;
-    BuildMovie(adpcm, {{0, SoundInfo{}}, {1, SoundInfo{}}}, 2);
+TEST_F(TimelineSound, SoundsThatDoNotDecodeAreReportedOnce) {
+    Sound speex = ConstantSound(7, 100, 0.5f);
+    speex.format = 11;
+    BuildMovie(speex, {{0, SoundInfo{}}, {1, SoundInfo{}}}, 2);
     RunFrames(0, 2);
     EXPECT_EQ(manager_->CountPlayingVoices(), 0);
-    EXPECT_EQ(Warnings("Sound 7 was not played because its ADPCM sound format is not decoded."), 1);
+    EXPECT_EQ(Warnings("Sound 7 was not played because the Speex data holds no decodable frame."), 1);
     EXPECT_TRUE(manager_->failedSoundIds.Contains(7));
 }
 

@@ -309,7 +309,7 @@ TEST(Avm1EnumerateAction, ClipsListVariablesThenChildren) {
     PlaceClip(machine.root, u"one", 1);
     PlaceClip(machine.root, u"two", 2);
     EXPECT_EQ(machine.Run(std::string("Push \"v\", 1\nSetVariable\nPush \"_root\"\nEnumerate\n") + TraceForInNames),
-              (Lines{"v", "two", "one"}));
+              (Lines{"v", "$version", "two", "one"}));
 }
 
 }  // namespace Avm1TypeActionsTest

@@ -72,7 +72,8 @@ TEST_P(FlashVarsTest, TheRootGetsTheAddressQueryAndFlashVarsInOrder) {
     ASSERT_NE(root, nullptr);
     std::vector<std::pair<std::u16string, std::u16string>> actual;
     for (const std::u16string& name : root->GetOwnMemberNames(nullptr)) {
-        if (name == u"__proto__") continue;  // the linked prototype, an own member too
+        // The linked prototype is an own member too, and $version comes with the builtins.
+        if (name == u"__proto__" || name == u"$version") continue;
         const std::optional<std::u16string> value = StringMember(root, name);
         ASSERT_TRUE(value) << Narrow(name) << " is not a string";
         actual.emplace_back(name, *value);
