@@ -95,7 +95,10 @@ bool SwfIncrementalMp3Decoder::DecodeSome(int64_t deadline, int32_t minimumFrame
             skip_ = RoundHalfEven(seekSamples_ * Ratio());
             if (sampleCount_ != 0 && !outputBuffer_) {
                 const int64_t wanted = RoundHalfEven(static_cast<double>(sampleCount_) * Ratio()) * channels;
-                samples.reserve(static_cast<size_t>(std::clamp<int64_t>(wanted, 0, int64_t{1} << 28)));
+                // The count comes from the file: no MP3 frame yields more than 64 samples
+                // per byte, so the bytes bound what is worth reserving.
+                const int64_t most = static_cast<int64_t>(mp3Bytes_.size()) * 64;
+                samples.reserve(static_cast<size_t>(std::clamp<int64_t>(wanted, 0, most)));
             }
         }
         if (info.channels != channels) continue;

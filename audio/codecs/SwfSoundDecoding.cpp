@@ -97,8 +97,12 @@ std::shared_ptr<DecodedSound> DecodeAdpcm(const SwfSoundCharacter& character, co
     sound->channels = channels;
     sound->sampleRate = character.sampleRate;
     if (!bytes || count <= 0) return sound;
-    sound->samples.reserve(character.sampleCount > 0 ? static_cast<size_t>(character.sampleCount) * channels
-                                                     : static_cast<size_t>(kAdpcmPacketSamples));
+    // The declared count comes from the file: never reserve more than the data can hold
+    // (two bits per sample at the least).
+    const size_t most = static_cast<size_t>(count) * 4 + static_cast<size_t>(channels);
+    sound->samples.reserve(character.sampleCount > 0
+                               ? std::min(static_cast<size_t>(character.sampleCount) * channels, most)
+                               : std::min(static_cast<size_t>(kAdpcmPacketSamples), most));
     SwfBitReader reader(bytes, count);
     try {
         const int32_t bits = static_cast<int32_t>(reader.ReadUB(2)) + 2;

@@ -354,3 +354,16 @@ TEST(SwfStreamingSound, AdpcmBlocksDecodeOneByOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A forged sample count must not make the decoder reserve memory the data cannot fill.
+TEST(SwfSoundDecoding, ForgedSampleCountsReserveOnlyWhatTheDataHolds) {
+    std::string error;
+    auto sound = SwfSoundDecoding::DecodeSound(
+        Sound(SwfSoundFormat::Adpcm, 44100, true, true, {0x00, 0x10, 0x20, 0x30}, 0xFFFFFFFFu).get(), error);
+    ASSERT_TRUE(sound) << error;
+    EXPECT_LE(sound->samples.capacity(), 64u);
+}
+
+}  // namespace
