@@ -74,15 +74,14 @@ std::string KindOfReportedCharacter(Core::SwfRuntime& runtime, const std::string
 }
 
 // What a placement failure says about the player: nothing when the movie itself places a
-// kind that has no display object (a font, a sound, binary data), a known gap for edit
-// text (no text-field object exists yet to build), a fault otherwise.
-enum class Verdict { ContentsOwn, KnownGap, Fault };
+// kind that has no display object (a font, a sound, binary data), a fault otherwise (edit
+// text included, now that it becomes a text field).
+enum class Verdict { ContentsOwn, Fault };
 
 Verdict Judge(Core::SwfRuntime& runtime, const std::string& line) {
     const std::string kind = KindOfReportedCharacter(runtime, line);
     if (kind == "SwfFontCharacter" || kind == "SwfSoundCharacter" || kind == "SwfBinaryDataCharacter")
         return Verdict::ContentsOwn;
-    if (kind == "SwfEditTextCharacter") return Verdict::KnownGap;
     return Verdict::Fault;
 }
 
@@ -120,7 +119,6 @@ TEST(CorpusPlayback, EveryMoviePlaysThreeHundredFramesWithoutPlacementFailures) 
             if (!IsPlacementFailure(line)) continue;
             switch (Judge(*runtime, line)) {
                 case Verdict::Fault: faults += "\n  " + line; break;
-                case Verdict::KnownGap: notes += "\n  known gap: " + line; break;
                 case Verdict::ContentsOwn: notes += "\n  placed by the movie: " + line; break;
             }
         }
