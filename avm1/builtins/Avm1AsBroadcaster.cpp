@@ -75,8 +75,7 @@ Avm1Value BroadcastMessageBody(Avm1Context* context, const Avm1Value& self, cons
     if (arguments.empty()) return Avm1Value::Undefined();
     Avm1Object* object = self.AsObject();
     if (!object) return Avm1Value::FromBoolean(false);
-    const std::u16string name =
-        arguments[0].IsString() ? Avm1Value::AsString(arguments[0]) : Avm1Value::ConvertToString(arguments[0], context);
+    const std::u16string name = Avm1Value::ConvertToString(arguments[0], context);
     const Arguments rest(arguments.begin() + 1, arguments.end());
     return BroadcastToListeners(object, name, context, nullptr, rest) ? Avm1Value::FromBoolean(true) : Avm1Value::Undefined();
 }

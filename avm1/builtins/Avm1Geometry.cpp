@@ -213,9 +213,7 @@ bool CallScriptOverride(Avm1Context* context, Avm1Object* receiver, const std::u
 
 std::u16string FormatFields(Avm1Object* receiver, const FieldList& fields, Avm1Context* context,
                             const FieldList* labels) {
-    const auto text = [context](const Avm1Value& value) {
-        return value.IsString() ? Avm1Value::AsString(value) : Avm1Value::ConvertToString(value, context);
-    };
+    const auto text = [context](const Avm1Value& value) { return Avm1Value::ConvertToString(value, context); };
     Avm1Value accumulated = Avm1Value::FromString(u"(");
     for (size_t i = 0; i < fields.size(); ++i) {
         std::u16string label = i == 0 ? u"" : u", ";

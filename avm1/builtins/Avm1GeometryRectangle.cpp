@@ -15,6 +15,11 @@ namespace Avm1DisplayBuiltins {
 
 namespace {
 
+// The truth of a value under the running code's SWF version.
+bool ScriptTruth(Avm1Context* context, const Avm1Value& value) {
+    return Avm1Value::ToBoolean(value, context ? context->GetSwfVersion() : 7);
+}
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 Avm1Value Argument(const Arguments& arguments, size_t index) {
@@ -37,14 +42,7 @@ Avm1Value ScriptLess(Avm1Context* context, const Avm1Value& a, const Avm1Value& 
     return Avm1Value::FromBoolean(x < y);
 }
 
-bool Truth(Avm1Context* context, const Avm1Value& value) {
-    if (value.IsBoolean() || value.IsNumber()) return value.GetNumber() != 0 && !std::isnan(value.GetNumber());
-    if (value.IsUndefinedOrNull()) return false;
-    if (value.IsString()) return Avm1Value::StringToBoolean(value, context ? context->GetSwfVersion() : 7);
-    return true;
-}
-
-bool ScriptNot(Avm1Context* context, const Avm1Value& value) { return !Truth(context, value); }
+bool ScriptNot(Avm1Context* context, const Avm1Value& value) { return !ScriptTruth(context, value); }
 
 double NanMax(double a, double b) { return std::isnan(a) || std::isnan(b) ? kNaN : std::max(a, b); }
 double NanMin(double a, double b) { return std::isnan(a) || std::isnan(b) ? kNaN : std::min(a, b); }

@@ -30,7 +30,7 @@ Avm1Value Argument(const Arguments& arguments, size_t index) {
 }
 
 std::u16string TextOf(const Avm1Value& value, Avm1Context* context) {
-    return value.IsString() ? Avm1Value::AsString(value) : Avm1Value::ConvertToString(value, context);
+    return Avm1Value::ConvertToString(value, context);
 }
 
 bool IsWhite(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }

@@ -69,7 +69,7 @@ Avm1Value CreateInterval(Avm1Context* context, Registry* registry, const std::ve
     } else {
         interval->target = first;
         const Avm1Value name = Argument(arguments, 1);
-        interval->methodName = name.IsString() ? Avm1Value::AsString(name) : Avm1Value::ConvertToString(name, context);
+        interval->methodName = Avm1Value::ConvertToString(name, context);
     }
     interval->period = std::max(Avm1Value::ToInt32(delay, context), 10);
     interval->remaining = interval->period;

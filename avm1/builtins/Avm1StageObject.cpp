@@ -18,6 +18,11 @@ namespace Avm1DisplayBuiltins {
 
 namespace {
 
+// The truth of a value under the running code's SWF version.
+bool ScriptTruth(Avm1Context* context, const Avm1Value& value) {
+    return Avm1Value::ToBoolean(value, context ? context->GetSwfVersion() : 7);
+}
+
 Avm1Value Text(const char16_t* text) { return Avm1Value::FromString(text); }
 
 bool HostFullScreen() {
@@ -35,13 +40,6 @@ std::u16string CurrentDisplayState(Stage* stage) {
         stage->pendingFullScreen = 0;
     }
     return pending;
-}
-
-bool Truth(Avm1Context* context, const Avm1Value& value) {
-    if (value.IsBoolean() || value.IsNumber()) return value.GetNumber() != 0 && !std::isnan(value.GetNumber());
-    if (value.IsUndefinedOrNull()) return false;
-    if (value.IsString()) return Avm1Value::StringToBoolean(value, context ? context->GetSwfVersion() : 7);
-    return true;
 }
 
 }  // namespace
@@ -79,7 +77,7 @@ void InstallStage(Avm1Context* context) {
             return Avm1Value::FromBoolean(ctx->stage ? ctx->stage->showMenu != 0 : *showMenu);
         },
         [showMenu, argument](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
-            *showMenu = Truth(ctx, argument(arguments));
+            *showMenu = ScriptTruth(ctx, argument(arguments));
             if (ctx->stage) ctx->stage->showMenu = *showMenu ? 1 : 0;
             return Avm1Value::Undefined();
         });

@@ -24,6 +24,11 @@ namespace Avm1Builtins {
 
 namespace {
 
+// The truth of a value under the running code's SWF version.
+bool ScriptTruth(Avm1Context* context, const Avm1Value& value) {
+    return Avm1Value::ToBoolean(value, context ? context->GetSwfVersion() : 7);
+}
+
 using Arguments = std::vector<Avm1Value>;
 using Native = std::function<Avm1Value(Avm1Context*, const Avm1Value&, const Arguments&)>;
 
@@ -34,18 +39,11 @@ Avm1Value Argument(const Arguments& arguments, size_t index) {
 }
 
 std::u16string TextOf(const Avm1Value& value, Avm1Context* context) {
-    return value.IsString() ? Avm1Value::AsString(value) : Avm1Value::ConvertToString(value, context);
+    return Avm1Value::ConvertToString(value, context);
 }
 
 Avm1Value Text(std::u16string text) { return Avm1Value::FromString(std::move(text)); }
 Avm1Value Utf8(const std::string& text) { return Avm1Value::FromString(Utf8ToUtf16FromString(text)); }
-
-bool Truth(Avm1Context* context, const Avm1Value& value) {
-    if (value.IsBoolean() || value.IsNumber()) return value.GetNumber() != 0 && !std::isnan(value.GetNumber());
-    if (value.IsUndefinedOrNull()) return false;
-    if (value.IsString()) return Avm1Value::StringToBoolean(value, context ? context->GetSwfVersion() : 7);
-    return true;
-}
 
 Avm1Object* PlainObject(Avm1Context* context) {
     Avm1Object* object = Avm1Object::Create();
@@ -278,7 +276,7 @@ void InstallSystem(Avm1Context* context) {
         system, u"exactSettings", context,
         [](Avm1Context* ctx, const Avm1Value&, const Arguments&) { return Avm1Value::FromBoolean(ctx->exactSettings); },
         [](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
-            ctx->exactSettings = Truth(ctx, Argument(arguments, 0));
+            ctx->exactSettings = ScriptTruth(ctx, Argument(arguments, 0));
             return Avm1Value::Undefined();
         });
     system->SetMemberMinVersion(u"exactSettings", 6, context);
@@ -286,7 +284,7 @@ void InstallSystem(Avm1Context* context) {
         system, u"useCodepage", context,
         [](Avm1Context* ctx, const Avm1Value&, const Arguments&) { return Avm1Value::FromBoolean(ctx->useCodepage); },
         [](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
-            ctx->useCodepage = Truth(ctx, Argument(arguments, 0));
+            ctx->useCodepage = ScriptTruth(ctx, Argument(arguments, 0));
             return Avm1Value::Undefined();
         });
     system->SetOwnMember(u"setClipboard", Avm1Value::FromObject(CreateNativeFunction(context, u"setClipboard",

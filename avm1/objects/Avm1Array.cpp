@@ -21,37 +21,6 @@ bool NamesEqual(const std::u16string& a, const std::u16string& b, Avm1Context* c
     return a == b;
 }
 
-bool IsSpace(char16_t unit) {
-    return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\f' || unit == u'\r';
-}
-
-// The index a member name stands for as array-like objects read it: leading white space,
-// one sign, digits (wrapping in 32 bits), optionally followed by anything else.
-bool ParseIndexName(const std::u16string& name, bool allowTrailing, int32_t& index) {
-    size_t at = 0;
-    while (at < name.size() && IsSpace(name[at])) ++at;
-    if (at == name.size()) return false;
-    int32_t sign = 1;
-    if ((name[at] == u'-' || name[at] == u'+') && at + 1 < name.size()) {
-        if (name[at] == u'-') sign = -1;
-        ++at;
-    }
-    uint32_t value = 0;
-    bool digits = false;
-    for (; at < name.size(); ++at) {
-        const char16_t unit = name[at];
-        if (unit < u'0' || unit > u'9') {
-            if (!allowTrailing || !digits) return false;
-            break;
-        }
-        value = value * 10u + static_cast<uint32_t>(sign * (unit - u'0'));
-        digits = true;
-    }
-    if (!digits) return false;
-    index = static_cast<int32_t>(value);
-    return true;
-}
-
 // The arrays whose join runs on this thread: an element that converts back into the same
 // array's join meets itself as the empty text.
 thread_local std::vector<const Avm1Array*> JoiningArrays;

@@ -62,8 +62,9 @@ bool IsSpace(char16_t unit) {
     return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\f' || unit == u'\r';
 }
 
-// The index an index name stands for, as array-like objects read their member names.
-bool ParseIndexName(const std::u16string& name, bool allowTrailing, int32_t& index) {
+}  // namespace
+
+bool Avm1Object::ParseIndexName(const std::u16string& name, bool allowTrailing, int32_t& index) {
     size_t at = 0;
     while (at < name.size() && IsSpace(name[at])) ++at;
     if (at == name.size()) return false;
@@ -87,6 +88,8 @@ bool ParseIndexName(const std::u16string& name, bool allowTrailing, int32_t& ind
     index = static_cast<int32_t>(value);
     return true;
 }
+
+namespace {
 
 // The de-duplication sets of for-in, reused while enumerations do not nest.
 struct ScratchNameSets {

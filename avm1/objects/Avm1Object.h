@@ -70,6 +70,9 @@ public:
 
     // A new plain object registered with the heap, without prototype.
     static Avm1Object* Create();
+    // The index a member name stands for as array-like objects read it: leading white space,
+    // one sign, digits (wrapping in 32 bits), then anything else when allowTrailing is set.
+    static bool ParseIndexName(const std::u16string& name, bool allowTrailing, int32_t& index);
 
     Avm1Object() noexcept = default;
     ~Avm1Object() override;
