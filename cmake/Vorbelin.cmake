@@ -123,6 +123,11 @@ function(vorbelin_test_programs)
     # Test sources are mostly assertion macros: optimising them costs more build
     # time than it saves at run time, while the code under test keeps its flags.
     target_compile_options(${program} PRIVATE $<$<CONFIG:Debug>:-O0>)
+    # The checks on every member call's object (null, alignment, dynamic type) nearly
+    # double the compile time of assertion-heavy sources; the code under test keeps them.
+    if(VORBELIN_SANITIZE)
+      target_compile_options(${program} PRIVATE -fno-sanitize=vptr,alignment,null)
+    endif()
     set_target_properties(${program} PROPERTIES UNITY_BUILD ${VORBELIN_TEST_UNITY} UNITY_BUILD_MODE GROUP)
     set(environment "VORBELIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
         "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp")

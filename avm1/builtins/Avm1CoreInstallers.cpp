@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "avm1/builtins/Avm1Builtins.h"
+#include "avm1/builtins/Avm1DateBuiltins.h"
 #include "avm1/builtins/Avm1CoreClasses.h"
 #include "avm1/builtins/Avm1DisplayBuiltins.h"
 #include "avm1/builtins/Avm1IntervalBuiltins.h"
@@ -223,6 +224,7 @@ void InstallAll(Avm1Context* context) {
     InstallNumber(context);
     InstallBoolean(context);
     InstallMath(context);
+    Avm1DateBuiltins::Install(context);
     for (const char16_t* name : {u"String", u"Number", u"Boolean", u"Math"}) global->MarkDontEnum(name, context);
     InstallAsBroadcaster(context);
     InstallDisplayClasses(context, global);

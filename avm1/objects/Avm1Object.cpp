@@ -1278,7 +1278,7 @@ double* Avm1Object::GetNativeNumbers() {
 void Avm1Object::ResetNativeKind() {
     switch (_builtinKind) {
         case 1: _arrayLike = false; break;
-        case 2: Avm1DateBuiltins::DateTable().Remove(this); break;
+        case 2: Avm1DateBuiltins::RemoveState(this); break;
         case 3: _primitive.reset(); break;
         default: break;
     }

@@ -174,6 +174,11 @@ TEST_F(Amf0, DatesAndXmlAreReadThroughTheirGlobalConstructors) {
             return Avm1Value::Undefined();
         };
     };
+    double time = 0;
+    EXPECT_TRUE(Avm1DateBuiltins::TryGetTime(Read({0x0B, 0x40, 0x8F, 0x40, 0, 0, 0, 0, 0, 0, 0}).AsObject(), time))
+        << "the builtin Date class";
+    EXPECT_EQ(time, 1000.0);
+    context->GetGlobalObject()->DeleteMember(u"Date", context.Get());
     EXPECT_TRUE(Read({0x0B, 0x40, 0x8F, 0x40, 0, 0, 0, 0, 0, 0, 0}).IsUndefined()) << "no Date class";
     context->GetGlobalObject()->SetMember(u"Date", Avm1Value::FromObject(Native(record(u"Date"))), context.Get());
     context->GetGlobalObject()->SetMember(u"XML", Avm1Value::FromObject(Native(record(u"XML"))), context.Get());

@@ -129,16 +129,16 @@ TEST_F(NativeNumbers, MethodListsNumberRunsOfMethods) {
               (*category)->keptObjects.end());
 }
 
-TEST_F(NativeNumbers, InstallNumbersTheGlobalClassesItselfAndAClassMissingFromASetStaysEmpty) {
+TEST_F(NativeNumbers, InstallNumbersTheGlobalClassesItself) {
     Install();
     Avm1Value made = Call(252, 0, Avm1Value::Undefined(), {Avm1Value::FromNumber(1), Avm1Value::FromNumber(2)});
     auto* array = dynamic_cast<Avm1Array*>(made.AsObject());
     ASSERT_NE(array, nullptr) << "(252, 0) is the Array class";
     EXPECT_EQ(array->GetLength(), 2);
     EXPECT_TRUE(Call(101, 9, Avm1Value::Undefined()).IsObject()) << "(101, 9) is the Object class";
-    const std::shared_ptr<Avm1NativeTableData> table = context->GetNativeTable();
-    const std::shared_ptr<Avm1NativeCategory>* dates = table->FindValue(103);
-    EXPECT_TRUE(!dates || !(*dates)->natives.ContainsKey(256)) << "no Date class in this set";
+    EXPECT_TRUE(Call(103, 256, Avm1Value::Undefined()).IsString()) << "(103, 256) is the Date class, called plainly";
+    EXPECT_EQ(Call(103, 257, Avm1Value::Undefined(), {Avm1Value::FromNumber(70), Avm1Value::FromNumber(0)}).GetNumber(), 0)
+        << "(103, 257) is Date.UTC";
 }
 
 TEST_F(NativeNumbers, TheXmlEscapeNativeFillsAFreeNumber) {
