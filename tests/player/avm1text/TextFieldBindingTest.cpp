@@ -14,6 +14,7 @@
 #include "avm1/interpreter/Avm1Interpreter.h"
 #include "base/text/Utf.h"
 #include "display/movieclip/MovieClip.h"
+#include "display/stage/Stage.h"
 #include "display/text/TextFieldObject.h"
 #include "tests/player/runtime/RuntimeFixtures.h"
 #include "tests/support/swfwriter/ActionAssembler.h"
@@ -173,6 +174,48 @@ TEST(Avm1TextBinding, ChangingTheVariableResetsTheDefinedText) {
     // The old variable no longer reaches the field.
     movie.context->WrapDisplayObject(movie.runtime->rootClip)->SetMember(u"score", Avm1Value::FromNumber(8), movie.context);
     EXPECT_EQ(Utf16ToUtf8(field->GetText()), "0");
+}
+
+TEST(Avm1TextBinding, SelectionView) {
+    Played movie({"score", false, "Push \"score\", \"hello\"\nSetVariable\n"});
+    movie.Frame();
+    movie.Frame();
+    TextFieldObject* field = movie.Field(false);
+    ASSERT_NE(field, nullptr);
+    Core::SwfRuntime& runtime = *movie.runtime.Get();
+    ASSERT_EQ(runtime.stage->textSelectionProvider != nullptr, true);
+    movie.context->SetSelection(field, 1, 3);
+    // Unfocused, a selection shows only when the field keeps it visible, and then grey.
+    EXPECT_EQ(runtime.GetTextFieldSelectionView(field), nullptr);
+    field->alwaysShowSelection = 1;
+    std::shared_ptr<const TextSelectionOverlay> view = runtime.GetTextFieldSelectionView(field);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->selectionColor, 0xFF555555u);
+    ASSERT_EQ(view->selectionRects.size(), 1u);
+    EXPECT_GT(view->selectionRects[0][2], 0);
+    EXPECT_EQ(view->selectedFirst, 1);
+    EXPECT_EQ(view->selectedEnd, 3);
+    runtime.stage->SetFocus(field, true);
+    movie.context->SetSelection(field, 1, 3);
+    view = runtime.GetTextFieldSelectionView(field);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->selectionColor, 0xFF000000u);
+    EXPECT_FALSE(view->caretVisible);
+    // A focused input field with an empty selection blinks its caret, visible first.
+    field->input = 1;
+    movie.context->SetSelection(field, 2, 2);
+    view = runtime.GetTextFieldSelectionView(field);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->caretVisible);
+    EXPECT_TRUE(view->selectionRects.empty());
+    runtime.caretClock += 0.6;
+    EXPECT_EQ(runtime.GetTextFieldSelectionView(field), nullptr);
+    runtime.caretClock += 0.5;
+    EXPECT_NE(runtime.GetTextFieldSelectionView(field), nullptr);
+    // Neither selectable nor editable: nothing.
+    field->input = 0;
+    field->selectable = 0;
+    EXPECT_EQ(runtime.GetTextFieldSelectionView(field), nullptr);
 }
 
 TEST(Avm1TextBinding, VariableNamesSplit) {
