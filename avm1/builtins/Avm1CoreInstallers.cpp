@@ -8,6 +8,7 @@
 #include "avm1/builtins/Avm1CoreClasses.h"
 #include "avm1/builtins/Avm1DisplayBuiltins.h"
 #include "avm1/builtins/Avm1IntervalBuiltins.h"
+#include "avm1/builtins/Avm1TextBuiltins.h"
 #include "avm1/context/Avm1Context.h"
 #include "avm1/natives/Avm1NativeTable.h"
 #include "avm1/objects/Avm1ErrorBuiltins.h"
@@ -157,7 +158,7 @@ void InstallObject(Avm1Context* context, Avm1Object* global) {
 
 
 // The display classes: constructors that script subclasses call, and the prototypes that
-// the script objects of clips, buttons, text fields and videos link to.
+// the script objects of clips, buttons and videos link to (text fields: Avm1TextBuiltins.h).
 void InstallDisplayClasses(Avm1Context* context, Avm1Object* global) {
     Avm1Object* movieClip = NewPrototype(context);
     context->SetMovieClipPrototype(movieClip);
@@ -165,12 +166,6 @@ void InstallDisplayClasses(Avm1Context* context, Avm1Object* global) {
     Avm1Object* button = NewPrototype(context);
     context->SetButtonPrototype(button);
     DefineClass(context, global, u"Button", button, NoValue);
-    Avm1Object* textField = NewPrototype(context);
-    context->SetTextFieldPrototype(textField);
-    DefineClass(context, global, u"TextField", textField, NoValue);
-    Avm1Object* textFormat = NewPrototype(context);
-    context->SetTextFormatPrototype(textFormat);
-    DefineClass(context, global, u"TextFormat", textFormat, NoValue);
     Avm1Object* video = NewPrototype(context);
     context->SetVideoPrototype(video);
     DefineClass(context, global, u"Video", video, NoValue);
@@ -228,6 +223,7 @@ void InstallAll(Avm1Context* context) {
     for (const char16_t* name : {u"String", u"Number", u"Boolean", u"Math"}) global->MarkDontEnum(name, context);
     InstallAsBroadcaster(context);
     InstallDisplayClasses(context, global);
+    InstallTextClasses(context);
     InstallSystem(context);
     Avm1DisplayBuiltins::InstallStage(context);
     Avm1DisplayBuiltins::InstallColor(context);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "avm1/builtins/Avm1Builtins.h"
+#include "avm1/builtins/Avm1TextBuiltins.h"
 #include "avm1/display/Avm1DisplayObjectWrapper.h"
 #include "avm1/display/Avm1GraphicsSurface.h"
 #include "avm1/objects/Avm1Function.h"
@@ -66,7 +67,7 @@ void Avm1Context::ApplyTextFieldExtras(DisplayObject* object, Avm1Object* script
     // Only once the builtins are installed.
     if (!GetActiveBuiltinSet()->arrayPrototype) return;
     Avm1Builtins::ApplyDeferredMembers(GetBuiltinSetOf(object)->textFieldPrototype);
-    Avm1Builtins::EnsureOwnListeners(scriptObject, this);
+    Avm1Builtins::AddTextFieldListeners(scriptObject, this);
 }
 
 void Avm1Context::LinkWrapperPrototype(DisplayObject* object, Avm1Object* scriptObject) {

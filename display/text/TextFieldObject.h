@@ -280,6 +280,12 @@ public:
     // Present, carrying SWF glyphs (not DefineFont4) and with a positive em size.
     static bool IsLayoutFont(const SwfFontCharacter* font) noexcept;
 
+    // The selection [begin, end) and, with withCaret, the caret before character `caret`,
+    // as rectangles in pixels of the field's own space (TextFieldSelection.cpp). The colours
+    // are left as they are.
+    void ComputeSelectionOverlay(int32_t begin, int32_t end, bool withCaret, int32_t caret,
+                                 TextSelectionOverlay& overlay);
+
     // An input field shows a caret while it has the focus.
     bool ShowsCaret() const noexcept { return input != 0; }
 

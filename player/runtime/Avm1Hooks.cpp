@@ -4,9 +4,8 @@
 // Hooks whose runtime operation does not exist in this build stay empty, so the AVM1
 // side answers neutrally: prepareClipForLoad, drawIntoBitmap, queryBounds,
 // loadLibraryBitmap, getSurfaceTextureId, getClipWebUrl, isAvm2ConnectionName,
-// sendToAvm2Connection, stopAllSounds, flushDeferredClipEvents, onDisplayMemberSet,
-// duplicateMovieClip, createEmptyMovieClip, createTextField, the three text-field
-// notifications, measureDeviceText, dataTransport (so the startup-wrapper watch hears of
+// sendToAvm2Connection, stopAllSounds, flushDeferredClipEvents, duplicateMovieClip,
+// createEmptyMovieClip, onTextFieldFontsChanged, measureDeviceText, dataTransport (so the startup-wrapper watch hears of
 // no movie loads yet, only of navigations), policyFileResolver, xmlSocketOpener,
 // showSettingsPanel, readLocalFile, installLoadedMovie, unloadClipMovie,
 // dispatchAsyncCallback, builtinInstaller and externalCallHandler.
@@ -95,6 +94,7 @@ void SwfRuntime::InstallAvm1Hooks(Avm1Context* context) {
     context->raiseDataEvent = [this](MovieClip* clip) {
         if (clip) RaiseClipEvent(clip, DataClipEvent);
     };
+    InstallAvm1TextFieldHooks(context);
     context->callProductFunction = [](const std::u16string& name, const std::vector<SwfExternalValue>&,
                                       SwfExternalValue& result) { return AnswerProductCall(name, result); };
 }

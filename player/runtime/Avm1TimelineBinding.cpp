@@ -30,20 +30,6 @@ bool TakesAutomaticName(const DisplayObject* object) {
     return mutableObject->AsMovieClip() || mutableObject->AsButton() || SwfRuntime::IsAvm1TextField(object);
 }
 
-bool IsOnStage(DisplayObject* object) {
-    for (DisplayObject* at = object; at; at = at->GetParent())
-        if (at->isStage) return true;
-    return false;
-}
-
-DisplayObject* FindChildByName(DisplayObject* parent, std::u16string_view name) {
-    DisplayObjectContainer* container = parent ? parent->AsContainer() : nullptr;
-    if (!container) return nullptr;
-    for (DisplayObject* child : container->Children())
-        if (child && child->GetName() && *child->GetName() == name) return child;
-    return nullptr;
-}
-
 }  // namespace
 
 bool SwfRuntime::IsAvm1TextField(const DisplayObject* object) {
@@ -137,49 +123,6 @@ void SwfRuntime::RetryUnboundTextVariables() {
     for (DisplayObject* field : unboundTextVariables) fields.push_back(field);
     for (DisplayObject* field : fields)
         if (BindTextFieldVariable(field, true)) unboundTextVariables.Remove(field);
-}
-
-bool SwfRuntime::BindTextFieldVariable(DisplayObject* field, bool) {
-    if (!IsAvm1TextField(field)) return true;
-    const auto* definition = static_cast<const SwfEditTextCharacter*>(field->characterRef.get());
-    if (!definition->variableName || definition->variableName->empty()) return true;
-    if (!avm1 || !rootClip || textFieldVariableBindings.ContainsKey(field)) return true;
-    if (!IsOnStage(field)) return false;
-
-    // "a.b.c", "a/b:c": everything before the last '.' or ':' names the target clip,
-    // walked from the field's parent; "_root" and "_parent" step as in paths of scripts.
-    const std::u16string& path = *definition->variableName;
-    const size_t split = path.find_last_of(u".:");
-    DisplayObject* target = field->GetParent();
-    if (split != std::u16string::npos) {
-        const std::u16string targetPath = path.substr(0, split);
-        size_t start = 0;
-        while (target && start <= targetPath.size()) {
-            size_t end = targetPath.find_first_of(u"./", start);
-            if (end == std::u16string::npos) end = targetPath.size();
-            const std::u16string_view segment(targetPath.data() + start, end - start);
-            if (segment == u"_root")
-                target = rootClip;
-            else if (segment == u"_parent")
-                target = target->GetParent();
-            else if (!segment.empty())
-                target = FindChildByName(target, segment);
-            start = end + 1;
-        }
-    }
-    if (!target) return false;
-
-    auto binding = std::make_shared<Avm1TextFieldVariableBinding>();
-    binding->field = field;
-    binding->owner = target;
-    binding->variablePath = path;
-    textFieldVariableBindings.Set(field, binding);
-    std::vector<std::shared_ptr<Avm1TextFieldVariableBinding>>* list = textFieldBindingsByOwner.FindValue(target);
-    if (list)
-        list->push_back(std::move(binding));
-    else
-        textFieldBindingsByOwner.Set(target, std::vector<std::shared_ptr<Avm1TextFieldVariableBinding>>{binding});
-    return true;
 }
 
 bool SwfRuntime::IsScriptableCharacter(SwfMovieContext* context, uint16_t characterId) {

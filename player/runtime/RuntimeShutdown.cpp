@@ -114,6 +114,8 @@ void SwfRuntime::Shutdown() {
     textFieldVariableBindings.Clear();
     textFieldBindingsByOwner.Clear();
     unboundTextVariables.Clear();
+    caretMemoryField = nullptr;
+    if (stage) stage->textSelectionProvider = nullptr;
 
     avm1ExecutionListHead = nullptr;
     lastRootLoadClip = nullptr;

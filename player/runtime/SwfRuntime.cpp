@@ -135,6 +135,7 @@ void SwfRuntime::Trace(GcTracer& tracer) {
         if (binding) {
             tracer.Mark(binding->field);
             tracer.Mark(binding->owner);
+            tracer.Mark(binding->target);
         }
     }
     for (const auto& [owner, bindings] : textFieldBindingsByOwner) {
@@ -143,6 +144,7 @@ void SwfRuntime::Trace(GcTracer& tracer) {
             if (!binding) continue;
             tracer.Mark(binding->field);
             tracer.Mark(binding->owner);
+            tracer.Mark(binding->target);
         }
     }
     for (DisplayObject* field : unboundTextVariables) tracer.Mark(field);

@@ -61,6 +61,7 @@ class Avm1Context;
 class Avm1Interpreter;
 enum class Avm1SandboxType : int32_t;
 class Avm1Object;
+struct Avm1Value;
 class Avm2Class;
 class Avm2Object;
 class Avm2Runtime;
@@ -79,6 +80,7 @@ class SwfContextMenu;
 class SwfDeviceFontProvider;
 class SwfEditTextCharacter;
 class TextFieldObject;
+struct TextSelectionOverlay;
 class SwfDiagnostics;
 class SwfButtonCharacter;
 class SwfFontCharacter;
@@ -153,6 +155,9 @@ public:
         // The object that owns the variable (an AVM1 object or a display object).
         GcObject* owner = nullptr;
         std::u16string variablePath;
+        // The script object that holds the variable (owner's) and the member's name.
+        Avm1Object* target = nullptr;
+        std::u16string member;
     };
 
     // Per-movie memo of the AS3 classes of timeline characters.
@@ -633,10 +638,11 @@ public:
     static void CollectMovieClips(DisplayObject* root, std::vector<MovieClip*>& out);
     // Names the unnamed clips, buttons and text fields of the button's current state.
     void NameButtonStateChildren(ButtonObject* button);
-    // Least form of the text-variable binder: true when nothing is left to bind (no
-    // variable, no AVM1 machine or root, already bound, or bound now), false when the field
-    // is off the stage or the variable's target clip does not exist yet.
-    bool BindTextFieldVariable(DisplayObject* field, bool retry);
+    // True when nothing is left to bind (no variable, no AVM1 machine or root, already
+    // bound, or bound now), false when the field is off the stage or the variable's target
+    // object does not exist yet. With syncValue the field takes the variable's value, or a
+    // defined field's text creates the variable.
+    bool BindTextFieldVariable(DisplayObject* field, bool syncValue);
     // Retries the fields of unboundTextVariables; those that bind leave the set. The frame
     // loop's RetryPendingBindings is meant to call it as well.
     void RetryUnboundTextVariables();
@@ -645,6 +651,41 @@ public:
     // A text field placed from an EditText definition.
     static bool IsAvm1TextField(const DisplayObject* object);
     // ---- end avm1 timeline children ----
+
+    // ---- AVM1 script-made text fields and variable binding (Avm1TextFieldBinding.cpp) ----
+    // createTextField: a named field of the size (pixels) placed at the stored depth.
+    TextFieldObject* CreateTextField(MovieClip* parent, const std::u16string& name, int32_t depth, float x, float y,
+                                     float width, float height);
+    // The text-field hooks of the AVM1 context: creation, variable changes, member writes.
+    void InstallAvm1TextFieldHooks(Avm1Context* context);
+    // The path before the last "." or ":" and the member after it (always true).
+    static bool SplitVariableName(const std::u16string& name, std::u16string& path, std::u16string& member);
+    // Elements of a variable path; "/", ":" and "." separate, ".." stands alone.
+    static std::vector<std::u16string> SplitVariablePath(const std::u16string& path);
+    // The nearest movie clip above the field, else the root clip.
+    MovieClip* GetTextFieldBindingOwner(DisplayObject* field);
+    // The object that holds the variable, null when a step of its path finds no object.
+    Avm1Object* ResolveTextFieldVariableTarget(DisplayObject* field, const std::u16string& variable,
+                                               std::u16string& member);
+    // TextField.variable: the old binding goes, a defined field shows its initial text
+    // again, and the new variable is bound (or waits in unboundTextVariables).
+    void RebindTextFieldVariable(TextFieldObject* field, const std::optional<std::u16string>& name);
+    // The value as the field's text (as HTML for a field that shows HTML).
+    void SetTextFieldFromValue(TextFieldObject* field, const Avm1Value& value);
+    // A member write on an object that bound fields follow.
+    void OnAvm1DisplayMemberSet(Avm1Object* object, const std::u16string& name, const Avm1Value& value);
+    // The field's text (its HTML text in HTML mode) into its variable.
+    void WriteBackTextFieldVariable(TextFieldObject* field);
+    int32_t GetTextFieldSwfVersion(TextFieldObject* field);
+    // The stage's text-selection provider: the selection and blinking caret a field shows
+    // now, or null when it shows none.
+    std::shared_ptr<const TextSelectionOverlay> GetTextFieldSelectionView(TextFieldObject* field);
+    // The focused field, caret and text length the caret blink last started from; only
+    // compared, never followed.
+    const TextFieldObject* caretMemoryField = nullptr;
+    int32_t caretMemoryIndex = -1;
+    int32_t caretMemoryLength = -1;
+    // ---- end AVM1 script-made text fields ----
 
     // ---- as3 timeline children ----
     // As3TimelineChildren.cpp (also OnTimelineChildRemoved and AdvanceAvm2Timelines).

@@ -79,6 +79,9 @@ TEST(Avm1StartupSettings, RefusalsCountAtMostSixtyFourReasons) {
 TEST(Avm1StartupSettings, DeferredMembersGoWithTheirPrototype) {
     Avm1Builtins::RegisterGlobalWeakTables();
     auto& table = Avm1Builtins::DeferredMemberTable();
+    // Builtin sets of earlier tests leave queues of prototypes that die at the next
+    // collection; only this test's entry may change the count.
+    GcHeap::Instance().Collect(false);
     const size_t before = table.Count();
     Avm1Object* prototype = Avm1Object::Create();
     table[prototype] = std::make_shared<std::vector<std::function<void()>>>();
