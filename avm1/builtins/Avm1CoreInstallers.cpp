@@ -156,11 +156,9 @@ void InstallObject(Avm1Context* context, Avm1Object* global) {
 
 
 // The display classes: constructors that script subclasses call, and the prototypes that
-// the script objects of clips, buttons, text fields and videos link to.
+// the script objects of buttons, text fields and videos link to (MovieClip has its own
+// installer).
 void InstallDisplayClasses(Avm1Context* context, Avm1Object* global) {
-    Avm1Object* movieClip = NewPrototype(context);
-    context->SetMovieClipPrototype(movieClip);
-    DefineClass(context, global, u"MovieClip", movieClip, NoValue);
     Avm1Object* button = NewPrototype(context);
     context->SetButtonPrototype(button);
     DefineClass(context, global, u"Button", button, NoValue);
@@ -225,6 +223,7 @@ void InstallAll(Avm1Context* context) {
     InstallMath(context);
     for (const char16_t* name : {u"String", u"Number", u"Boolean", u"Math"}) global->MarkDontEnum(name, context);
     InstallAsBroadcaster(context);
+    InstallMovieClip(context);
     InstallDisplayClasses(context, global);
     InstallSystem(context);
     Avm1DisplayBuiltins::InstallStage(context);

@@ -5,7 +5,7 @@
 // side answers neutrally: prepareClipForLoad, drawIntoBitmap, queryBounds,
 // loadLibraryBitmap, getSurfaceTextureId, getClipWebUrl, isAvm2ConnectionName,
 // sendToAvm2Connection, stopAllSounds, flushDeferredClipEvents, onDisplayMemberSet,
-// duplicateMovieClip, createEmptyMovieClip, createTextField, the three text-field
+// createTextField, the three text-field
 // notifications, measureDeviceText, dataTransport (so the startup-wrapper watch hears of
 // no movie loads yet, only of navigations), policyFileResolver, xmlSocketOpener,
 // showSettingsPanel, readLocalFile, installLoadedMovie, unloadClipMovie,
@@ -87,6 +87,13 @@ void SwfRuntime::InstallAvm1Hooks(Avm1Context* context) {
     context->attachMovie = [this](MovieClip* parent, const std::u16string& linkageName,
                                   const std::u16string& instanceName, int32_t depth, Avm1Object* initObject) {
         return AttachMovieFromLibrary(parent, linkageName, instanceName, depth, initObject);
+    };
+    context->createEmptyMovieClip = [this](MovieClip* parent, const std::u16string& name, int32_t depth) {
+        return CreateEmptyMovieClip(parent, name, depth);
+    };
+    context->duplicateMovieClip = [this](DisplayObject* source, const std::u16string& name, int32_t depth,
+                                         Avm1Object* initObject) {
+        return DuplicateMovieClip(source, name, depth, initObject);
     };
     context->findFontCharacter = [this](int32_t movieId, uint16_t fontId) { return FindFontCharacter(movieId, fontId); };
     context->onNavigation = [this](const Avm1NavigationRequest& request, bool hasSubscribers) {
