@@ -36,9 +36,9 @@ namespace {
 using Arguments = std::vector<Avm1Value>;
 using ClipBody = std::function<Avm1Value(MovieClip* clip, Avm1Context* context, const Arguments& arguments)>;
 
-// The stored depth of a clip that an AVM2 movie loaded: its script depth reads -77824.
 // Stored depths that attach, duplicate and swap accept: 0 up to this.
 constexpr uint32_t MaxStoredDepth = 2130706428;
+// The stored depth of a clip that an AVM2 movie loaded: its script depth reads -77824.
 constexpr int32_t HostedRootStoredDepth = -61440;
 // Stored depths that script may take clips away from (16384 up to these, exclusive).
 constexpr int32_t EndOfRemovableDepthsBefore7 = 1064960;

@@ -5,6 +5,7 @@
 
 #include <typeinfo>
 
+#include "avm1/builtins/Avm1CoreClasses.h"
 #include "avm1/context/Avm1Context.h"
 #include "avm1/interpreter/Avm1Interpreter.h"
 #include "display/button/ButtonObject.h"
@@ -24,7 +25,7 @@ constexpr int32_t LoadEvent = static_cast<int32_t>(::SwfClipEventFlags::Load);
 constexpr int32_t InitializeEvent = static_cast<int32_t>(::SwfClipEventFlags::Initialize);
 constexpr int32_t ConstructEvent = static_cast<int32_t>(::SwfClipEventFlags::Construct);
 
-bool IsDepthInRange(int32_t depth) { return static_cast<uint32_t>(depth) <= 2130706428u; }
+using Avm1Builtins::IsDepthInRange;
 
 MovieClip* ParentClipOf(DisplayObject* object) {
     DisplayObjectContainer* parent = object ? object->GetParent() : nullptr;

@@ -360,3 +360,30 @@ TEST_F(Avm1ClipCreation, RemovingCreatedClipsAndTimelineClips) {
     EXPECT_NE(Source(), nullptr) << "a clip the timeline placed stays";
     EXPECT_EQ(traces, (Lines{"undefined"}));
 }
+
+TEST_F(Avm1ClipCreation, DuplicateOfAnEmptyClipIsAnEmptyClipOfTheSameMovie) {
+    const char* second = R"(
+        Push 3, "blank", 2, "_root"
+        GetVariable
+        Push "createEmptyMovieClip"
+        CallMethod
+        Pop
+        Push "blank._x", 25
+        SetVariable
+        Push 4, "blank2", 2, "blank"
+        GetVariable
+        Push "duplicateMovieClip"
+        CallMethod
+        Push "_x"
+        GetMember
+        Trace
+    )";
+    PlayFirstFrame(CreationMovie(8, "", second));
+    PlayNextFrame();
+    EXPECT_EQ(traces, (Lines{"25"}));
+    MovieClip* copy = ChildAt(Root(), 4);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->characterId, 0);
+    EXPECT_EQ(copy->FrameCount(), 1);
+    EXPECT_EQ(copy->movieId, Root()->movieId);
+}
