@@ -17,6 +17,7 @@
 class Avm1Context;
 class Avm1Function;
 class Avm1Object;
+class DisplayObject;
 
 namespace Avm1Builtins {
 
@@ -29,6 +30,24 @@ void InstallString(Avm1Context* context);
 void InstallNumber(Avm1Context* context);
 void InstallBoolean(Avm1Context* context);
 void InstallMath(Avm1Context* context);
+// MovieClip with its timeline, depth, hit-test, drag, progress and bitmap members, then the
+// clip creation and coordinate members (Avm1DisplayBuiltins::InstallClipCreation).
+void InstallMovieClip(Avm1Context* context);
+
+// ---- clips placed and removed by script (shared with the sprite actions) ----
+// The stored depth of a script depth (16384 higher, wrapping).
+int32_t FromScriptDepth(int32_t scriptDepth);
+// Stored depths 0 to 2130706428, the ones attach, duplicate and swap accept.
+bool IsDepthInRange(int32_t storedDepth);
+// Script placed the object and may take it away: it has a parent and its stored depth is
+// 16384 or more, below 1064960 before SWF 7 and below 2130706416 from SWF 7.
+bool CanRemoveAtDepth(DisplayObject* object, int32_t swfVersion);
+// removeMovieClip: nothing unless CanRemoveAtDepth holds and no ancestor clip is going
+// away; a clip may defer its removal to its unload handlers. A mask stops masking.
+void RemoveByScript(DisplayObject* object, int32_t swfVersion);
+// A drag bound in twips as the player keeps it: single precision, truncated; NaN and
+// values outside 32 bits give the lowest 32-bit value.
+int32_t DragBoundTwips(double pixels);
 
 // A String, Number or Boolean wrapper object holding the value, linked to the prototype.
 Avm1Object* CreatePrimitiveWrapper(const Avm1Value& value, Avm1Object* prototype);

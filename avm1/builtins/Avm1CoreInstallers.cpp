@@ -158,11 +158,9 @@ void InstallObject(Avm1Context* context, Avm1Object* global) {
 
 
 // The display classes: constructors that script subclasses call, and the prototypes that
-// the script objects of clips, buttons and videos link to (text fields: Avm1TextBuiltins.h).
+// the script objects of buttons and videos link to (MovieClip and text fields have their
+// own installers).
 void InstallDisplayClasses(Avm1Context* context, Avm1Object* global) {
-    Avm1Object* movieClip = NewPrototype(context);
-    context->SetMovieClipPrototype(movieClip);
-    DefineClass(context, global, u"MovieClip", movieClip, NoValue);
     Avm1Object* button = NewPrototype(context);
     context->SetButtonPrototype(button);
     DefineClass(context, global, u"Button", button, NoValue);
@@ -222,6 +220,7 @@ void InstallAll(Avm1Context* context) {
     Avm1DateBuiltins::Install(context);
     for (const char16_t* name : {u"String", u"Number", u"Boolean", u"Math"}) global->MarkDontEnum(name, context);
     InstallAsBroadcaster(context);
+    InstallMovieClip(context);
     InstallDisplayClasses(context, global);
     InstallTextClasses(context);
     InstallSystem(context);

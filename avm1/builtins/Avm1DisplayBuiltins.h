@@ -109,6 +109,10 @@ void InstallStage(Avm1Context* context);
 // The Color class on _global.
 void InstallColor(Avm1Context* context);
 
+// attachMovie, createEmptyMovieClip, duplicateMovieClip, setMask, the depth, bounds and
+// version questions, meth, localToGlobal and globalToLocal on MovieClip.prototype.
+void InstallClipCreation(Avm1Context* context);
+
 // Creates flash.geom with its classes on the context's active builtin set.
 void InstallGeometry(Avm1Context* context);
 

@@ -434,6 +434,9 @@ public:
 
     // Milliseconds that script blocked during the current frame (read by the frame loop).
     uint32_t blockedMilliseconds = 0;
+    // Set for good once getBounds or getRect ran where SWF 8 or later code (or root) is
+    // involved: from then on empty bounds measured in another clip's space read 0x8000000.
+    uint8_t boundsVersion8Seen = 0;
     // Runs at once the initialization and construction actions queued after the sequence
     // number (the runtime installs it at set-up); empty means nothing runs.
     std::function<void(int64_t sequence)> runInitAndConstructActionsSince;

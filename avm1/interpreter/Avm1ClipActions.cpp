@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "avm1/builtins/Avm1CoreClasses.h"
 #include "avm1/context/Avm1Context.h"
 #include "avm1/display/Avm1DisplayObjectWrapper.h"
 #include "avm1/display/Avm1TargetPaths.h"
@@ -27,47 +28,9 @@ constexpr uint8_t RemoveSpriteCode = 0x25;
 constexpr uint8_t StartDragCode = 0x27;
 constexpr uint8_t EndDragCode = 0x28;
 
-// Script depths a duplicate may take.
-constexpr int32_t MaxCloneDepth = 2130706428;
-// Stored depths of clips that script placed and may take away again.
-constexpr int32_t FirstScriptDepth = 16384;
-constexpr int32_t EndOfScriptDepthsBefore7 = 1064960;
-constexpr int32_t EndOfScriptDepths = 2130706416;
-
-bool IsDepthInRange(int32_t depth) { return depth >= 0 && depth <= MaxCloneDepth; }
-
-bool IsScriptRemovable(DisplayObject* object, int32_t swfVersion) {
-    if (!object || !object->GetParent()) return false;
-    const int32_t end = swfVersion < 7 ? EndOfScriptDepthsBefore7 : EndOfScriptDepths;
-    return object->depth >= FirstScriptDepth && object->depth < end;
-}
-
 bool IsRemovedClip(DisplayObject* object) {
     MovieClip* clip = object ? object->AsMovieClip() : nullptr;
     return clip && clip->removed;
-}
-
-// removeMovieClip for a display object that is no movie clip: a text field, button or
-// video that script placed, under no removed or unloading clip.
-void RemoveNonClipByScript(DisplayObject* object, int32_t swfVersion) {
-    if (!IsScriptRemovable(object, swfVersion)) return;
-    for (DisplayObject* at = object->GetParent(); at; at = at->GetParent()) {
-        MovieClip* clip = at->AsMovieClip();
-        if (clip && (clip->removed || clip->unloaded)) return;
-    }
-    if (object->IsUsedAsMask()) object->GetMaskee()->SetMask(nullptr);
-    DisplayObjectContainer* parent = object->GetParent();
-    object->OnRemoved();
-    parent->RemoveChild(object);
-}
-
-// A drag bound: single precision as the player keeps it, in twips; out of range (and NaN)
-// gives the lowest 32-bit value.
-int32_t DragBoundTwips(double number) {
-    const float pixels = static_cast<float>(number);
-    const double twips = static_cast<double>(pixels * 20.0f);
-    if (twips > -2147483649.0 && twips < 2147483648.0) return static_cast<int32_t>(std::trunc(twips));
-    return std::numeric_limits<int32_t>::min();
 }
 
 // "+12", "-3", "7": an optional sign and decimal digits only.
@@ -247,17 +210,17 @@ void Avm1Interpreter::SpriteAction(Avm1Frame* frame, uint8_t code) {
                 Warn("duplicateMovieClip had no valid source clip.");
                 return;
             }
-            if (IsDepthInRange(depth) && context_->duplicateMovieClip) context_->duplicateMovieClip(source, name, depth, nullptr);
+            if (Avm1Builtins::IsDepthInRange(depth) && context_->duplicateMovieClip) context_->duplicateMovieClip(source, name, depth, nullptr);
             return;
         }
         case RemoveSpriteCode: {
             DisplayObject* found = ResolveTargetFrom(GetEffectiveTarget(frame), state_->Pop(), true);
             MovieClip* clip = found ? found->AsMovieClip() : nullptr;
             if (!clip) {
-                RemoveNonClipByScript(found, version);
+                Avm1Builtins::RemoveByScript(found, version);
                 return;
             }
-            if (!IsScriptRemovable(clip, version) || clip->TryDeferRemoval(false)) return;
+            if (!Avm1Builtins::CanRemoveAtDepth(clip, version) || clip->TryDeferRemoval(false)) return;
             DisplayObjectContainer* parent = clip->GetParent();
             clip->OnRemoved();
             parent->RemoveChild(clip);
@@ -280,7 +243,7 @@ void Avm1Interpreter::SpriteAction(Avm1Frame* frame, uint8_t code) {
                     const Avm1Value value = state_->Pop();
                     const double number =
                         value.IsBoolean() || value.IsNumber() ? value.GetNumber() : Avm1Value::ToNumber(value, context_);
-                    bound = DragBoundTwips(number);
+                    bound = Avm1Builtins::DragBoundTwips(number);
                 }
                 const int32_t y2 = twips[0], x2 = twips[1], y1 = twips[2], x1 = twips[3];
                 bounds = DisplayRect{std::min(x1, x2), std::max(x1, x2), std::min(y1, y2), std::max(y1, y2)};

@@ -4,8 +4,8 @@
 // Hooks whose runtime operation does not exist in this build stay empty, so the AVM1
 // side answers neutrally: prepareClipForLoad, drawIntoBitmap, queryBounds,
 // loadLibraryBitmap, getSurfaceTextureId, getClipWebUrl, isAvm2ConnectionName,
-// sendToAvm2Connection, stopAllSounds, flushDeferredClipEvents, duplicateMovieClip,
-// createEmptyMovieClip, onTextFieldFontsChanged, measureDeviceText, dataTransport (so the startup-wrapper watch hears of
+// sendToAvm2Connection, stopAllSounds, flushDeferredClipEvents, onTextFieldFontsChanged,
+// measureDeviceText, dataTransport (so the startup-wrapper watch hears of
 // no movie loads yet, only of navigations), policyFileResolver, xmlSocketOpener,
 // showSettingsPanel, readLocalFile, installLoadedMovie, unloadClipMovie,
 // dispatchAsyncCallback, builtinInstaller and externalCallHandler.
@@ -86,6 +86,13 @@ void SwfRuntime::InstallAvm1Hooks(Avm1Context* context) {
     context->attachMovie = [this](MovieClip* parent, const std::u16string& linkageName,
                                   const std::u16string& instanceName, int32_t depth, Avm1Object* initObject) {
         return AttachMovieFromLibrary(parent, linkageName, instanceName, depth, initObject);
+    };
+    context->createEmptyMovieClip = [this](MovieClip* parent, const std::u16string& name, int32_t depth) {
+        return CreateEmptyMovieClip(parent, name, depth);
+    };
+    context->duplicateMovieClip = [this](DisplayObject* source, const std::u16string& name, int32_t depth,
+                                         Avm1Object* initObject) {
+        return DuplicateMovieClip(source, name, depth, initObject);
     };
     context->findFontCharacter = [this](int32_t movieId, uint16_t fontId) { return FindFontCharacter(movieId, fontId); };
     context->onNavigation = [this](const Avm1NavigationRequest& request, bool hasSubscribers) {

@@ -687,6 +687,24 @@ public:
     int32_t caretMemoryLength = -1;
     // ---- end AVM1 script-made text fields ----
 
+    // ---- avm1 clips made by scripts ----                Avm1ScriptClips.cpp
+    // createEmptyMovieClip: a new clip with an empty one-frame timeline, hosted by the
+    // runtime, named, of the parent's movie, at `depth` (display-list form, no range test).
+    // Null without a parent.
+    MovieClip* CreateEmptyMovieClip(MovieClip* parent, const std::u16string& name, int32_t depth);
+    // duplicateMovieClip: a copy of the source in the source's parent at `depth`
+    // (display-list form), with the source's transforms; a clip also takes its clip events
+    // and drawing, then load, initialize and construct are raised (or its registered class
+    // is constructed instead). Null when the source cannot be copied or the depth is out
+    // of range.
+    DisplayObject* DuplicateMovieClip(DisplayObject* source, const std::u16string& name, int32_t depth,
+                                      Avm1Object* initObject);
+    // A text field made again from its character (fields made by script have none: null).
+    DisplayObject* DuplicateTextField(TextFieldObject* source, const std::u16string& name, int32_t depth);
+    // Buttons and videos: made again from the same character, which must give the same class.
+    DisplayObject* DuplicatePlainObject(DisplayObject* source, const std::u16string& name, int32_t depth);
+    // ---- end avm1 clips made by scripts ----
+
     // ---- as3 timeline children ----
     // As3TimelineChildren.cpp (also OnTimelineChildRemoved and AdvanceAvm2Timelines).
     // Binds the named timeline children of `container` to properties of its AS3 instance and
