@@ -29,12 +29,6 @@ bool IsInputTextField(DisplayObject* object) {
     return object && std::strcmp(object->TypeName(), "TextFieldObject") == 0 && object->AcceptsPointer();
 }
 
-bool OnStage(DisplayObject* object, const Stage* stage) {
-    for (DisplayObject* walk = object; walk; walk = walk->GetParent())
-        if (walk == stage) return true;
-    return false;
-}
-
 bool ReadReserveF12Switch() {
     const char* value = std::getenv("VORBELIN_RESERVE_F12");
     if (!value) return false;

@@ -437,12 +437,6 @@ Avm1Function* AddFieldMethod(Avm1Object* prototype, const std::u16string& name, 
         context, minimumVersion);
 }
 
-bool CanRemoveAtDepth(DisplayObject* object, int32_t version) {
-    if (!object || !object->GetParent()) return false;
-    const int64_t limit = version <= 6 ? 1064960 : 2130706416;
-    return object->depth >= DisplayObject::ScriptDepthOffset && object->depth < limit;
-}
-
 Avm1Value FormatObject(Avm1Context* context, const Display::FlashTextFormat* format) {
     Avm1Object* object = Avm1TextFormatNative::CreateObject(context, format);
     return object ? Avm1Value::FromObject(object) : Avm1Value::Null();

@@ -39,11 +39,6 @@ void MixPointer(uint64_t& hash, const void* pointer)
     const auto bits = reinterpret_cast<uintptr_t>(pointer);
     Mix(hash, static_cast<uint32_t>(static_cast<uint64_t>(bits) >> 32 ^ (bits & 0xFFFFFFFFu)));
 }
-void MixText(uint64_t& hash, const std::u16string& text)
-{
-    Mix(hash, static_cast<uint32_t>(text.size()));
-    for (char16_t unit : text) Mix(hash, unit);
-}
 void MixColorTransform(uint64_t& hash, const ColorTransform& t)
 {
     for (float value : {t.redMultiplier, t.greenMultiplier, t.blueMultiplier, t.alphaMultiplier, t.redOffset,
