@@ -29,6 +29,8 @@ void InstallString(Avm1Context* context);
 void InstallNumber(Avm1Context* context);
 void InstallBoolean(Avm1Context* context);
 void InstallMath(Avm1Context* context);
+// The MovieClip drawing members (Avm1DrawingApi.h).
+void InstallDrawingApi(Avm1Context* context);
 
 // A String, Number or Boolean wrapper object holding the value, linked to the prototype.
 Avm1Object* CreatePrimitiveWrapper(const Avm1Value& value, Avm1Object* prototype);

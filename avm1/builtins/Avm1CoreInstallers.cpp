@@ -226,6 +226,7 @@ void InstallAll(Avm1Context* context) {
     for (const char16_t* name : {u"String", u"Number", u"Boolean", u"Math"}) global->MarkDontEnum(name, context);
     InstallAsBroadcaster(context);
     InstallDisplayClasses(context, global);
+    InstallDrawingApi(context);
     InstallSystem(context);
     Avm1DisplayBuiltins::InstallStage(context);
     Avm1DisplayBuiltins::InstallColor(context);
