@@ -48,6 +48,8 @@ void RemoveByScript(DisplayObject* object, int32_t swfVersion);
 // A drag bound in twips as the player keeps it: single precision, truncated; NaN and
 // values outside 32 bits give the lowest 32-bit value.
 int32_t DragBoundTwips(double pixels);
+// The MovieClip drawing members (Avm1DrawingApi.h).
+void InstallDrawingApi(Avm1Context* context);
 
 // A String, Number or Boolean wrapper object holding the value, linked to the prototype.
 Avm1Object* CreatePrimitiveWrapper(const Avm1Value& value, Avm1Object* prototype);

@@ -223,6 +223,7 @@ void InstallAll(Avm1Context* context) {
     InstallMovieClip(context);
     InstallDisplayClasses(context, global);
     InstallTextClasses(context);
+    InstallDrawingApi(context);
     InstallSystem(context);
     Avm1DisplayBuiltins::InstallStage(context);
     Avm1DisplayBuiltins::InstallColor(context);

@@ -116,4 +116,21 @@ void InstallClipCreation(Avm1Context* context);
 // Creates flash.geom with its classes on the context's active builtin set.
 void InstallGeometry(Avm1Context* context);
 
+// ---- MovieClip drawing extensions (Avm1DrawingApi.cpp) and blend modes (Avm1BlendModes.cpp) ----
+// Adds "beginBitmapFill" and "lineGradientStyle" (visible to every version; the MovieClip
+// installer hides them below SWF 8).
+void InstallMovieClipDrawingExtensions(Avm1Object* prototype, Avm1Context* context);
+// The script name of a stored blend mode: 0, 1 and 16 and above "normal", 15 the empty text.
+std::u16string BlendModeName(uint32_t mode);
+struct BlendModeValue {
+    bool accepted = false;
+    uint8_t mode = 0;
+    bool special = false;  // the numbers 0 and 15
+};
+// A name (exact) or a number; undefined and null give mode 0. Booleans and objects are
+// refused without being converted.
+BlendModeValue ParseBlendModeValue(const Avm1Value& value);
+// As ParseBlendModeValue, refusing the special number 15 too (callers then draw with 0).
+bool TryParseBlendMode(const Avm1Value& value, uint8_t& mode);
+
 }  // namespace Avm1DisplayBuiltins

@@ -264,8 +264,10 @@ Avm1GraphicsSurface* Avm1Context::GetGraphicsSurface(MovieClip* clip) {
         shape = CreateEmptyShape();
         clip->PlaceChildAtDepth(shape, DrawingDepth);
     }
+    // Renderers find the mesh cache and the bitmap ids of fills through the movie.
+    shape->movieId = clip->movieId;
     auto* surface = GcNew<Avm1GraphicsSurface>(shape);
-    surface->legacy = GetSwfVersionOf(clip) < 8;
+    surface->legacyBounds = GetSwfVersionOf(clip) < 8;
     (*graphicsSurfaces)[clip] = surface;
     return surface;
 }
@@ -276,6 +278,7 @@ void Avm1Context::CopyGraphicsSurface(MovieClip* source, MovieClip* duplicate) {
     if (!existing || !*existing) return;
     Avm1GraphicsSurface* original = *existing;
     ShapeObject* shape = CreateEmptyShape();
+    shape->movieId = duplicate->movieId;
     duplicate->PlaceChildAtDepth(shape, DrawingDepth);
     graphicsSurfaces->Remove(duplicate);
     (*graphicsSurfaces)[duplicate] = original->CloneOnto(shape);

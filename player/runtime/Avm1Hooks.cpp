@@ -3,7 +3,7 @@
 //
 // Hooks whose runtime operation does not exist in this build stay empty, so the AVM1
 // side answers neutrally: prepareClipForLoad, drawIntoBitmap, queryBounds,
-// loadLibraryBitmap, getSurfaceTextureId, getClipWebUrl, isAvm2ConnectionName,
+// loadLibraryBitmap, getClipWebUrl, isAvm2ConnectionName,
 // sendToAvm2Connection, stopAllSounds, flushDeferredClipEvents, onTextFieldFontsChanged,
 // measureDeviceText, dataTransport (so the startup-wrapper watch hears of
 // no movie loads yet, only of navigations), policyFileResolver, xmlSocketOpener,
@@ -25,6 +25,7 @@
 #include "display/stage/Stage.h"
 #include "input/SwfInputManager.h"
 #include "player/services/SwfMovieContext.h"
+#include "render/textures/SwfTextureCache.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfMovie.h"
 #include "swf/SwfTimeline.h"
@@ -77,6 +78,13 @@ void SwfRuntime::InstallAvm1Hooks(Avm1Context* context) {
     context->getClipUrl = [this](MovieClip* clip) { return GetClipBaseUrl(clip); };
     context->getRequestBaseUrl = [this](MovieClip* clip) -> std::optional<std::u16string> { return MovieUrlOf(clip); };
     context->getSandboxType = [this](MovieClip* clip) { return GetAvm1SandboxType(clip); };
+    // Bitmap fills of script drawing name their BitmapData by an id of the root movie's
+    // texture cache, which hands out ids from the top of the range down.
+    context->getSurfaceTextureId = [this](const std::shared_ptr<SwfBitmapSurface>& surface) -> uint16_t {
+        SwfMovieContext* root = movies.empty() ? nullptr : movies.front();
+        Rendering::SwfTextureCache* cache = root ? root->GetTextureCache() : nullptr;
+        return cache ? cache->RegisterSurface(surface) : 0;
+    };
     context->getQuality = [this] { return qualityName; };
     context->setQuality = [this](const std::u16string& name) { SetQualityByName(name); };
     context->requestUpdateAfterEvent = [this] { NotifyStateChanged(); };

@@ -72,6 +72,36 @@ bool SwfFillStyle::UsesNonZeroRule(const SwfShapeData* shape) const {
     return shape != nullptr && shape->usesNonZeroWinding;
 }
 
+std::shared_ptr<SwfFillStyle> SwfFillStyle::DeepCopy() const {
+    auto copy = std::make_shared<SwfFillStyle>(*this);
+    if (gradient) copy->gradient = std::make_shared<SwfGradient>(*gradient);
+    return copy;
+}
+
+std::shared_ptr<SwfLineStyle> SwfLineStyle::DeepCopy() const {
+    auto copy = std::make_shared<SwfLineStyle>(*this);
+    if (fill) copy->fill = fill->DeepCopy();
+    return copy;
+}
+
+void SwfShapeData::CopyInto(SwfShapeData& source, SwfShapeData& destination) {
+    source.EnsureDecoded();
+    destination.EnsureDecoded();
+    destination.characterId = source.characterId;
+    destination.bounds = source.bounds;
+    destination.edgeBounds = source.edgeBounds;
+    destination.usesNonZeroWinding = source.usesNonZeroWinding;
+    destination.usesNonScalingStrokes = source.usesNonScalingStrokes;
+    destination.usesScalingStrokes = source.usesScalingStrokes;
+    destination.edges.insert(destination.edges.end(), source.edges.begin(), source.edges.end());
+    for (const auto& style : source.fillStyles)
+        destination.fillStyles.push_back(style ? style->DeepCopy() : std::make_shared<SwfFillStyle>());
+    for (const auto& style : source.lineStyles)
+        destination.lineStyles.push_back(style ? style->DeepCopy() : std::make_shared<SwfLineStyle>());
+    for (const auto& batch : source.triangleBatches)
+        destination.triangleBatches.push_back(batch ? std::make_shared<SwfTriangleBatch>(*batch) : nullptr);
+}
+
 void SwfShapeData::Clear() {
     triangleBatches.clear();
     characterId = 0;

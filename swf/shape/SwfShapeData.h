@@ -37,6 +37,8 @@ struct SwfFillStyle {
 
     // The fill's own rule when it has one, else the shape's (false without a shape).
     bool UsesNonZeroRule(const SwfShapeData* shape) const;
+    // A copy that shares nothing: the gradient is copied too.
+    std::shared_ptr<SwfFillStyle> DeepCopy() const;
 };
 
 struct SwfLineStyle {
@@ -55,6 +57,9 @@ struct SwfLineStyle {
     bool noVScale = false;
     bool pixelHinting = false;
     bool noClose = false;
+
+    // A copy that shares nothing: the fill is deep-copied too.
+    std::shared_ptr<SwfLineStyle> DeepCopy() const;
 };
 
 struct SwfShapeEdge {
@@ -97,6 +102,10 @@ struct SwfShapeData {
     void Clear();
     // Runs and drops the pending rebuild, if any.
     void EnsureDecoded();
+    // Fills an empty destination with a copy of the source that shares no style or batch
+    // object with it (a duplicated clip's drawing then changes on its own). Pending
+    // rebuilds of both run first; the hit index is not copied.
+    static void CopyInto(SwfShapeData& source, SwfShapeData& destination);
 
     // Edge end points and curve control points, each rounded to the nearest integer, and
     // every triangle-batch vertex; EmptyBounds when there is nothing.

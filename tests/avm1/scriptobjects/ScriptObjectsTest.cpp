@@ -191,21 +191,21 @@ TEST_F(ScriptObjects, TheDrawingSurfaceLivesInAShapeAtTheDrawingDepth) {
     clip->PlaceChildAtDepth(stranger, -16384);
     Avm1GraphicsSurface* surface = context->GetGraphicsSurface(clip);
     ASSERT_NE(surface, nullptr);
-    EXPECT_EQ(clip->GetChildAtDepth(-16384), surface->shape) << "what else was there is replaced by a shape";
+    EXPECT_EQ(clip->GetChildAtDepth(-16384), surface->shapeObject) << "what else was there is replaced by a shape";
     EXPECT_EQ(context->GetGraphicsSurface(clip), surface);
-    EXPECT_FALSE(surface->legacy) << "a SWF 8 clip";
+    EXPECT_FALSE(surface->legacyBounds) << "a SWF 8 clip";
 
     MovieClip* duplicate = Clip(root, 2);
     context->CopyGraphicsSurface(clip, duplicate);
     Avm1GraphicsSurface* copy = context->GetGraphicsSurface(duplicate);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, surface);
-    EXPECT_EQ(copy->shape, duplicate->GetChildAtDepth(-16384));
+    EXPECT_EQ(copy->shapeObject, duplicate->GetChildAtDepth(-16384));
     context->ForgetGraphicsSurface(clip);
     EXPECT_NE(context->GetGraphicsSurface(clip), surface);
 
     Make(7);
-    EXPECT_TRUE(context->GetGraphicsSurface(Clip(root, 1))->legacy) << "a SWF 7 clip draws the older way";
+    EXPECT_TRUE(context->GetGraphicsSurface(Clip(root, 1))->legacyBounds) << "a SWF 7 clip draws the older way";
 }
 
 TEST_F(ScriptObjects, SelectionsAreClampedAndFollowTheCaret) {
