@@ -79,6 +79,8 @@ TEST(Avm1StartupSettings, RefusalsCountAtMostSixtyFourReasons) {
 TEST(Avm1StartupSettings, DeferredMembersGoWithTheirPrototype) {
     Avm1Builtins::RegisterGlobalWeakTables();
     auto& table = Avm1Builtins::DeferredMemberTable();
+    // Entries of prototypes that earlier tests left for the collector go first.
+    GcHeap::Instance().Collect(false);
     const size_t before = table.Count();
     Avm1Object* prototype = Avm1Object::Create();
     table[prototype] = std::make_shared<std::vector<std::function<void()>>>();
