@@ -1,6 +1,7 @@
 // The steps that finish every builtin set (numbering, method prototypes, the shape table,
-// the flash package, the DontDelete pass) and the small services the context and the
-// display classes share (deferred members, listener arrays, broadcasting).
+// the flash package, the DontDelete pass), the installation frame (native functions, clip
+// methods, constructor linking) and the small services the context and the display classes
+// share (deferred members, listener arrays).
 
 #include "avm1/builtins/Avm1Builtins.h"
 
