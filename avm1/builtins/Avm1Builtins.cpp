@@ -1,12 +1,15 @@
 // The steps that finish every builtin set (numbering, method prototypes, the shape table,
-// the flash package, the DontDelete pass) and the small services the context and the
-// display classes share (deferred members, listener arrays, broadcasting).
+// the flash package, the DontDelete pass), the installation frame (native functions, clip
+// methods, constructor linking) and the small services the context and the display classes
+// share (deferred members, listener arrays).
 
 #include "avm1/builtins/Avm1Builtins.h"
 
 #include <algorithm>
 
+#include "avm1/builtins/Avm1CoreClasses.h"
 #include "avm1/context/Avm1Context.h"
+#include "avm1/display/Avm1DisplayObjectWrapper.h"
 #include "avm1/natives/Avm1NativeTable.h"
 #include "avm1/objects/Avm1Array.h"
 #include "avm1/objects/Avm1Function.h"
@@ -57,7 +60,7 @@ void ShapeObject(Avm1Object* object, bool isGlobal, const std::u16string& member
         if (object->HasOwnMember(name, context)) {
             recorded.push_back(name);
         } else if (!isGlobal && (name == u"constructor" || name == u"__constructor__") &&
-                   CopyInheritedConstructor(object, name, context)) {
+                   CopyProtoConstructor(object, name, context)) {
             recorded.push_back(name);
             created = true;
         } else {
@@ -107,7 +110,7 @@ Avm1Object* ResolveGlobalPath(Avm1Context* context, const std::u16string& path) 
     return at;
 }
 
-bool CopyInheritedConstructor(Avm1Object* object, const std::u16string& member, Avm1Context* context) {
+bool CopyProtoConstructor(Avm1Object* object, const std::u16string& member, Avm1Context* context) {
     Avm1Object* prototype = object ? object->GetPrototype() : nullptr;
     if (!prototype) return false;
     Avm1Value constructor;
@@ -116,9 +119,9 @@ bool CopyInheritedConstructor(Avm1Object* object, const std::u16string& member, 
     return true;
 }
 
-// ---- the steps of FinishBuiltinSet ----
+// ---- the steps of FinalizeGlobals ----
 
-void AddMethodPrototypes(Avm1Context* context) {
+void AddScriptPrototypes(Avm1Context* context) {
     Avm1Object* global = context->GetGlobalObject();
     for (const std::u16string& path : MethodsWithPrototype()) {
         Avm1Object* at = global;
@@ -155,9 +158,16 @@ void ApplyShapeTable(Avm1Context* context) {
     }
 }
 
-void ProtectBuiltinMembers(Avm1Object* object, const std::u16string& path, Avm1Context* context,
-                           HashSet<Avm1Object*>& visited) {
+void ProtectMembers(Avm1Object* object, const std::u16string& path, Avm1Context* context, HashSet<Avm1Object*>& visited,
+                    const Avm1Value& functionConstructor) {
     if (!object || dynamic_cast<Avm1Array*>(object) || !visited.Add(object)) return;
+    auto* function = dynamic_cast<Avm1Function*>(object);
+    auto* constructor = dynamic_cast<Avm1Function*>(functionConstructor.AsObject());
+    if (function && function->IsNative() && function->GetPrototype() && constructor && constructor != function &&
+        !function->HasOwnMember(u"constructor", context)) {
+        StoreKeepingFunctionName(function, u"constructor", functionConstructor, context);
+        function->SetMemberAttributes(u"constructor", Avm1Object::DontEnum | Avm1Object::DontDelete, 0, context);
+    }
     const std::vector<std::u16string>* deletable = DeletableMembers().FindValue(path);
     const bool everything = deletable && deletable->size() == 1 && (*deletable)[0] == u"*";
     const std::vector<std::u16string> names = object->GetOwnMemberNames(context);
@@ -173,15 +183,15 @@ void ProtectBuiltinMembers(Avm1Object* object, const std::u16string& path, Avm1C
         if (name == u"__proto__" || name == u"constructor" || name == u"__constructor__") continue;
         Avm1Value value;
         if (!object->TryGetOwnValue(name, context, value) || !value.IsObject()) continue;
-        ProtectBuiltinMembers(value.AsObject(), path + u"." + name, context, visited);
+        ProtectMembers(value.AsObject(), path + u"." + name, context, visited, functionConstructor);
     }
 }
 
-void FinishBuiltinSet(Avm1Context* context) {
+void FinalizeGlobals(Avm1Context* context) {
     if (!context || !context->GetGlobalObject()) return;
     Avm1Object* global = context->GetGlobalObject();
     Avm1NativeTable::AddLateEntries(context);
-    AddMethodPrototypes(context);
+    AddScriptPrototypes(context);
     ApplyShapeTable(context);
 
     Avm1Value flashValue;
@@ -201,11 +211,14 @@ void FinishBuiltinSet(Avm1Context* context) {
 
     HashSet<Avm1Object*> visited;
     visited.Add(global);
+    Avm1Value functionConstructor;
+    if (Avm1Object* functionPrototype = context->GetFunctionPrototype())
+        functionPrototype->TryGetOwnMember(u"constructor", functionConstructor, context);
     for (const std::u16string& name : global->GetOwnMemberNames(context)) {
         if (name == u"__proto__" || name == u"constructor") continue;
         Avm1Value value;
         if (global->TryGetOwnValue(name, context, value) && value.IsObject())
-            ProtectBuiltinMembers(value.AsObject(), name, context, visited);
+            ProtectMembers(value.AsObject(), name, context, visited, functionConstructor);
     }
 }
 
@@ -240,7 +253,7 @@ void EnsureOwnListeners(Avm1Object* object, Avm1Context* context) {
 Avm1Function* CreateNativeFunction(Avm1Context* context, const std::u16string& name, Avm1Native body) {
     auto* function = GcNew<Avm1Function>(true, std::move(body));
     function->name = name;
-    if (context) context->LinkFunctionObject(function);
+    if (context) function->SetPrototype(context->GetFunctionPrototype());
     return function;
 }
 
@@ -249,6 +262,48 @@ Avm1Function* DefineMethod(Avm1Context* context, Avm1Object* object, const std::
     object->SetOwnMember(name, Avm1Value::FromObject(function), context);
     object->SetMemberAttributes(name, Avm1Object::DontEnum, 0, context);
     return function;
+}
+
+// ---- the installation frame ----
+
+Avm1Function* AddClipMethod(Avm1Object* target, const std::u16string& name, Avm1ClipMethod body, Avm1Context* context,
+                            int32_t minimumVersion) {
+    return AddMethod(
+        target, name,
+        [body = std::move(body)](Avm1Context* ctx, const Avm1Value& self, const std::vector<Avm1Value>& arguments) {
+            auto* clipObject = dynamic_cast<Avm1MovieClipObject*>(self.AsObject());
+            MovieClip* clip = clipObject ? clipObject->ResolveClip() : nullptr;
+            return clip ? body(clip, ctx, arguments) : Avm1Value::Undefined();
+        },
+        context, minimumVersion);
+}
+
+void LinkConstructors(Avm1Context* context) {
+    Avm1Object* global = context ? context->GetGlobalObject() : nullptr;
+    Avm1Object* functionPrototype = context ? context->GetFunctionPrototype() : nullptr;
+    if (!global || !functionPrototype) return;
+    Avm1Value functionClass;
+    if (!functionPrototype->TryGetOwnMember(u"constructor", functionClass, context) ||
+        !dynamic_cast<Avm1Function*>(functionClass.AsObject()))
+        return;
+    for (const std::u16string& name : global->GetOwnMemberNames(context)) {
+        Avm1Value value;
+        auto* constructor = global->TryGetOwnValue(name, context, value) ? dynamic_cast<Avm1Function*>(value.AsObject()) : nullptr;
+        if (!constructor) continue;
+        Avm1Value prototypeValue;
+        const bool hasPrototype = constructor->TryGetOwnMember(u"prototype", prototypeValue, context);
+        if (constructor->nativeNewBody && hasPrototype) constructor->nativePrototype = prototypeValue.AsObject();
+        Avm1Object* prototype = prototypeValue.AsObject();
+        if (prototype && prototype != functionPrototype &&
+            !prototype->HasOwnMember(u"constructor", context)) {
+            StoreKeepingFunctionName(prototype, u"constructor", value, context);
+            prototype->SetMemberAttributes(u"constructor", Avm1Object::DontEnum | Avm1Object::DontDelete, 0, context);
+        }
+        if (hasPrototype && !constructor->HasOwnMember(u"constructor", context)) {
+            StoreKeepingFunctionName(constructor, u"constructor", functionClass, context);
+            constructor->MarkDontEnum(u"constructor", context);
+        }
+    }
 }
 
 }  // namespace Avm1Builtins

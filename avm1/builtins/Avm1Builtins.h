@@ -1,13 +1,12 @@
 #pragma once
-// The master installer of the AVM1 builtins and the steps that finish every builtin set.
+// The master installer of the AVM1 builtins, the steps that finish every builtin set and
+// the frame every installer builds with: native functions and methods, clip methods,
+// deferred members and the linking of class functions with their prototypes.
 //
-// InstallAll installs the full Array, String, Number, Boolean and Math classes
-// (Avm1CoreClasses.h) and the least forms of Object, Function, AsBroadcaster, the display
-// classes' constructors and prototypes (MovieClip, Button, TextField, TextFormat, Video),
-// flash.external.ExternalInterface and the ASnative functions, with the methods the context
-// and the runtime rely on. The remaining classes
-// and methods come with the builtin subsystems, each through its own installer called from
-// here; FinishBuiltinSet then numbers, shapes and protects whatever they defined.
+// InstallAll fills the context's active builtin set: it makes the shared prototypes, runs
+// every installer in its fixed order (each subsystem adds its own call there), links the
+// constructors, and ends with FinalizeGlobals, which settles attributes, order and
+// DontDelete over the finished object graph.
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +21,7 @@
 class Avm1Context;
 class Avm1Function;
 class Avm1Object;
+class MovieClip;
 
 namespace Avm1Builtins {
 
@@ -29,10 +29,35 @@ namespace Avm1Builtins {
 // already exist to the new prototypes.
 void InstallAll(Avm1Context* context);
 
+// ---- the installation frame ----
+// The body of a method that needs the live movie clip behind its receiver.
+using Avm1ClipMethod = std::function<Avm1Value(MovieClip* clip, Avm1Context* context, const std::vector<Avm1Value>& arguments)>;
+// Defines a method that runs its body only for a receiver that resolves to a live clip and
+// answers undefined for anything else.
+Avm1Function* AddClipMethod(Avm1Object* target, const std::u16string& name, Avm1ClipMethod body, Avm1Context* context,
+                            int32_t minimumVersion);
+// The last step of the master installer: each class function on _global gets its installed
+// prototype recorded, its prototype a hidden, permanent "constructor", and itself a hidden
+// "constructor" naming Function when it has none.
+void LinkConstructors(Avm1Context* context);
+
+// ---- Object and Function ----
+void InstallObject(Avm1Context* context);
+void InstallFunction(Avm1Context* context);
+// The object a value stands for: an object itself, a primitive wrapped by the global String,
+// Number or Boolean class (null when that class is gone or no function), else null.
+Avm1Object* ToObject(const Avm1Value& value, Avm1Context* context);
+// Gives the function a fresh hidden prototype object whose __proto__ is `parent`.
+void MakeFunctionPrototype(Avm1Function* function, Avm1Object* parent, Avm1Context* context);
+
+// ---- Button ----
+void InstallButton(Avm1Context* context);
+
+// ---- finalisation ----
 // The last step of installing a set (nothing without a context or a global object): the
-// ASnative late entries, the method prototypes, the shape table, the `flash` package's
-// order and the DontDelete pass.
-void FinishBuiltinSet(Avm1Context* context);
+// ASnative late entries, the prototypes of script-style natives, the shape table, the
+// `flash` package's order and the DontDelete walk.
+void FinalizeGlobals(Avm1Context* context);
 // Applies the shape table to the active set; reports nothing.
 void ApplyShapeTable(Avm1Context* context);
 // From the global object, each "."-separated segment as a plain own member of the current
@@ -40,13 +65,14 @@ void ApplyShapeTable(Avm1Context* context);
 Avm1Object* ResolveGlobalPath(Avm1Context* context, const std::u16string& path);
 // Copies the prototype's own plain "constructor" object onto the object under `member`
 // (a function keeps its recorded name and holder); false when there is none.
-bool CopyInheritedConstructor(Avm1Object* object, const std::u16string& member, Avm1Context* context);
-// Gives each method of MethodsWithPrototype without an own "prototype" a prototype object.
-void AddMethodPrototypes(Avm1Context* context);
+bool CopyProtoConstructor(Avm1Object* object, const std::u16string& member, Avm1Context* context);
+// Gives each native of MethodsWithPrototype without an own "prototype" a prototype object.
+void AddScriptPrototypes(Avm1Context* context);
 // Sets DontDelete on every own member of every builtin object reachable from `object`
-// (arrays excepted), except the members DeletableMembers lists for the object's path.
-void ProtectBuiltinMembers(Avm1Object* object, const std::u16string& path, Avm1Context* context,
-                           HashSet<Avm1Object*>& visited);
+// (arrays excepted), except the members DeletableMembers lists for the object's path; a
+// native function without "constructor" gets `functionConstructor` (Function) as one.
+void ProtectMembers(Avm1Object* object, const std::u16string& path, Avm1Context* context,
+                    HashSet<Avm1Object*>& visited, const Avm1Value& functionConstructor);
 
 // Member definitions that wait for the prototype's first instance.
 void DeferMember(Avm1Object* prototype, std::function<void()> definition);

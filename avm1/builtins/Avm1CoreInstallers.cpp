@@ -1,4 +1,5 @@
-// The master installer and the least forms of the core classes it installs.
+// The master installer, and the least forms of the display classes and ExternalInterface
+// that no installer of their own makes yet.
 
 #include <cmath>
 #include <limits>
@@ -54,116 +55,10 @@ Avm1Object* NewPrototype(Avm1Context* context) { return NewObject(context); }
 
 Avm1Value NoValue(Avm1Context*, const Avm1Value&, const Arguments&) { return Avm1Value::Undefined(); }
 
-void InstallObject(Avm1Context* context, Avm1Object* global) {
-    Avm1Object* objectPrototype = Avm1Object::Create();
-    context->SetObjectPrototype(objectPrototype);
-    Avm1Object* functionPrototype = NewObject(context);
-    context->SetFunctionPrototype(functionPrototype);
-
-    // Function first: every later function is linked to _global.Function.prototype.
-    Avm1Function* functionClass = CreateNativeFunction(context, u"Function", NoValue);
-    functionClass->SetOwnMember(u"prototype", Avm1Value::FromObject(functionPrototype), context);
-    global->SetOwnMember(u"Function", Avm1Value::FromObject(functionClass), context);
-    global->SetMemberAttributes(u"Function", Avm1Object::DontEnum, 0, context);
-    functionPrototype->SetOwnMember(u"constructor", Avm1Value::FromObject(functionClass), context);
-    functionPrototype->SetMemberAttributes(u"constructor", Avm1Object::DontEnum, 0, context);
-    context->LinkFunctionObject(functionClass);
-    functionClass->name = u"Function";
-    DefineMethod(context, functionPrototype, u"call", [](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
-        auto* function = dynamic_cast<Avm1Function*>(self.AsObject());
-        if (!function) return Avm1Value::Undefined();
-        const Arguments rest(arguments.size() > 1 ? arguments.begin() + 1 : arguments.end(), arguments.end());
-        return function->InvokeAsScriptFrame(ctx, Argument(arguments, 0), rest);
-    });
-    DefineMethod(context, functionPrototype, u"apply", [](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
-        auto* function = dynamic_cast<Avm1Function*>(self.AsObject());
-        if (!function) return Avm1Value::Undefined();
-        Arguments list;
-        if (auto* array = dynamic_cast<Avm1Array*>(Argument(arguments, 1).AsObject()))
-            for (int32_t i = 0; i < array->GetLength(); ++i) list.push_back(array->GetAt(i));
-        return function->InvokeAsScriptFrame(ctx, Argument(arguments, 0), list);
-    });
-
-    Avm1Function* objectClass =
-        DefineClass(context, global, u"Object", objectPrototype, [](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
-            const Avm1Value value = Argument(arguments, 0);
-            if (value.IsObject()) return value;
-            if (Avm1Object* object = self.AsObject()) return Avm1Value::FromObject(object);
-            return Avm1Value::FromObject(NewObject(ctx));
-        });
-    DefineMethod(context, objectClass, u"registerClass", [](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
-        if (arguments.size() < 2) return Avm1Value::FromBoolean(false);
-        const Avm1Value name = arguments[0];
-        const Avm1Context::OptionalText text =
-            name.IsUndefinedOrNull() ? std::nullopt : Avm1Context::OptionalText(Avm1Value::ToString(name, ctx));
-        return Avm1Value::FromBoolean(ctx->RegisterClass(text, arguments[1].AsObject()));
-    });
-
-    DefineMethod(context, objectPrototype, u"watch", [](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
-        Avm1Object* object = self.AsObject();
-        if (!object || arguments.size() < 2) return Avm1Value::FromBoolean(false);
-        return Avm1Value::FromBoolean(object->Watch(Avm1Value::ToString(arguments[0], ctx), arguments[1].AsObject(),
-                                                    Argument(arguments, 2), ctx));
-    });
-    DefineMethod(context, objectPrototype, u"unwatch", [](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
-        Avm1Object* object = self.AsObject();
-        if (!object || arguments.empty()) return Avm1Value::FromBoolean(false);
-        return Avm1Value::FromBoolean(object->Unwatch(Avm1Value::ToString(arguments[0], ctx), ctx));
-    });
-    DefineMethod(context, objectPrototype, u"addProperty", [](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
-        Avm1Object* object = self.AsObject();
-        if (!object || arguments.size() < 3) return Avm1Value::FromBoolean(false);
-        const std::u16string name = Avm1Value::ToString(arguments[0], ctx);
-        auto* getter = dynamic_cast<Avm1Function*>(arguments[1].AsObject());
-        if (name.empty() || !getter) return Avm1Value::FromBoolean(false);
-        object->DefineScriptAccessor(name, getter, dynamic_cast<Avm1Function*>(arguments[2].AsObject()), ctx);
-        return Avm1Value::FromBoolean(true);
-    });
-    DefineMethod(context, objectPrototype, u"valueOf", [](Avm1Context*, const Avm1Value& self, const Arguments&) {
-        Avm1Object* object = self.AsObject();
-        Avm1Value primitive;
-        if (object && object->TryGetPrimitiveValue(primitive)) return primitive;
-        return self;
-    });
-    DefineMethod(context, objectPrototype, u"toString", [](Avm1Context*, const Avm1Value& self, const Arguments&) {
-        Avm1Object* object = self.AsObject();
-        return Avm1Value::FromString(object ? object->GetDefaultString() : u"[object Object]");
-    });
-    DefineMethod(context, objectPrototype, u"toLocaleString", [](Avm1Context*, const Avm1Value& self, const Arguments&) {
-        Avm1Object* object = self.AsObject();
-        return Avm1Value::FromString(object ? object->GetDefaultString() : u"[object Object]");
-    });
-    DefineMethod(context, objectPrototype, u"hasOwnProperty", [](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
-        Avm1Object* object = self.AsObject();
-        if (!object || arguments.empty()) return Avm1Value::FromBoolean(false);
-        return Avm1Value::FromBoolean(object->HasOwnMember(Avm1Value::ToString(arguments[0], ctx), ctx));
-    });
-    DefineMethod(context, objectPrototype, u"isPropertyEnumerable", [](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
-        Avm1Object* object = self.AsObject();
-        if (!object || arguments.empty()) return Avm1Value::FromBoolean(false);
-        const std::u16string name = Avm1Value::ToString(arguments[0], ctx);
-        return Avm1Value::FromBoolean(object->HasOwnMember(name, ctx) &&
-                                      (object->GetMemberAttributes(name, ctx) & Avm1Object::DontEnum) == 0);
-    });
-    DefineMethod(context, objectPrototype, u"isPrototypeOf", [](Avm1Context*, const Avm1Value& self, const Arguments& arguments) {
-        Avm1Object* object = self.AsObject();
-        Avm1Object* other = Argument(arguments, 0).AsObject();
-        int32_t depth = 0;
-        for (Avm1Object* at = other ? other->GetPrototype() : nullptr; at && depth < Avm1Object::MaxPrototypeDepth;
-             at = at->GetPrototype(), ++depth)
-            if (at == object) return Avm1Value::FromBoolean(true);
-        return Avm1Value::FromBoolean(false);
-    });
-}
-
-
 // The display classes: constructors that script subclasses call, and the prototypes that
-// the script objects of buttons and videos link to (MovieClip and text fields have their
-// own installers).
+// The display classes: the constructor and prototype that the script objects of videos
+// link to (clips, buttons and text fields have their own installers).
 void InstallDisplayClasses(Avm1Context* context, Avm1Object* global) {
-    Avm1Object* button = NewPrototype(context);
-    context->SetButtonPrototype(button);
-    DefineClass(context, global, u"Button", button, NoValue);
     Avm1Object* video = NewPrototype(context);
     context->SetVideoPrototype(video);
     DefineClass(context, global, u"Video", video, NoValue);
@@ -202,37 +97,58 @@ void InstallExternalInterface(Avm1Context* context, Avm1Object* global) {
     });
 }
 
+// The prototypes every installer may link to, made before any of them runs.
+void MakeSharedPrototypes(Avm1Context* context) {
+    Avm1Object* objectPrototype = Avm1Object::Create();
+    context->SetObjectPrototype(objectPrototype);
+    using Setter = void (Avm1Context::*)(Avm1Object*);
+    for (Setter setter : {&Avm1Context::SetFunctionPrototype, &Avm1Context::SetArrayPrototype,
+                          &Avm1Context::SetStringPrototype, &Avm1Context::SetNumberPrototype,
+                          &Avm1Context::SetBooleanPrototype, &Avm1Context::SetMovieClipPrototype,
+                          &Avm1Context::SetButtonPrototype, &Avm1Context::SetTextFieldPrototype}) {
+        Avm1Object* prototype = Avm1Object::Create();
+        prototype->SetPrototype(objectPrototype);
+        (context->*setter)(prototype);
+    }
+}
+
 }  // namespace
 
+// The installers run in a fixed order: later ones link to what earlier ones made, and the
+// members of _global keep this order until the shape table rearranges them.
 void InstallAll(Avm1Context* context) {
     if (!context) return;
     RegisterGlobalWeakTables();
     Avm1Object* global = context->GetGlobalObject();
-    InstallObject(context, global);
-    InstallGlobalFunctions(context);
-    Avm1IntervalBuiltins::Install(context);
+    MakeSharedPrototypes(context);
+    InstallObject(context);
+    InstallFunction(context);
     InstallArray(context);
-    global->MarkDontEnum(u"Array", context);
+    InstallAsBroadcaster(context);
     InstallString(context);
     InstallNumber(context);
     InstallBoolean(context);
     InstallMath(context);
-    Avm1DateBuiltins::Install(context);
-    for (const char16_t* name : {u"String", u"Number", u"Boolean", u"Math"}) global->MarkDontEnum(name, context);
-    InstallAsBroadcaster(context);
-    InstallMovieClip(context);
-    InstallDisplayClasses(context, global);
-    InstallTextClasses(context);
-    InstallDrawingApi(context);
     InstallSystem(context);
-    Avm1DisplayBuiltins::InstallStage(context);
+    InstallExternalInterface(context, global);
+    Avm1DateBuiltins::Install(context);
+    InstallMovieClip(context);
+    InstallDrawingApi(context);
+    InstallButton(context);
+    InstallTextClasses(context);
+    InstallDisplayClasses(context, global);
+    Avm1ErrorBuiltins::Install(context);
+    InstallGlobalFunctions(context);
     Avm1DisplayBuiltins::InstallColor(context);
     Avm1DisplayBuiltins::InstallGeometry(context);
-    InstallExternalInterface(context, global);
-    Avm1ErrorBuiltins::Install(context);
-    Avm1NativeTable::Install(context);
-    FinishBuiltinSet(context);
+    Avm1DisplayBuiltins::InstallStage(context);
+    Avm1IntervalBuiltins::Install(context);
     context->FixAllWrapperPrototypes();
+    Avm1NativeTable::Install(context);
+    global->SetOwnMember(u"o", Avm1Value::Null(), context);
+    LinkConstructors(context);
+
+    FinalizeGlobals(context);
 }
 
 }  // namespace Avm1Builtins

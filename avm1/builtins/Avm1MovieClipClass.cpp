@@ -338,9 +338,13 @@ void RemoveByScript(DisplayObject* object, int32_t swfVersion) {
 void InstallMovieClip(Avm1Context* context) {
     Avm1Object* global = context ? context->GetGlobalObject() : nullptr;
     if (!global) return;
-    Avm1Object* prototype = Avm1Object::Create();
-    if (Avm1Object* objectPrototype = context->GetObjectPrototype()) prototype->SetPrototype(objectPrototype);
-    context->SetMovieClipPrototype(prototype);
+    // The master installer made the prototype before any installer ran.
+    Avm1Object* prototype = context->GetMovieClipPrototype();
+    if (!prototype) {
+        prototype = Avm1Object::Create();
+        if (Avm1Object* objectPrototype = context->GetObjectPrototype()) prototype->SetPrototype(objectPrototype);
+        context->SetMovieClipPrototype(prototype);
+    }
 
     Avm1Function* backgroundGetter = CreateNativeFunction(context, u"opaqueBackground", GetOpaqueBackground);
     Avm1Function* backgroundSetter = CreateNativeFunction(context, u"opaqueBackground", SetOpaqueBackground);

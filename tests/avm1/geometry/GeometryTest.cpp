@@ -77,7 +77,7 @@ TEST(Avm1Geometry, PackageIsForSwf8AndLater) {
     // Scripts of SWF 8 reach the classes by name.
     EXPECT_EQ(eight.machine.Run("Push \"flash.geom.Point\"\nGetVariable\nPush \"prototype\"\nGetMember\n"
                                 "Push \"clone\"\nGetMember\nTrace"),
-              std::vector<std::string>{"[native function clone]"});
+              std::vector<std::string>{"[type Function]"});
 }
 
 TEST(Avm1Geometry, PointMembers) {
