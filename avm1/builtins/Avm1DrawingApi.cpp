@@ -34,12 +34,9 @@ Avm1Value Argument(const Arguments& arguments, size_t index) {
 // that clip's drawing surface (made on first use).
 void AddDrawingMethod(Avm1Object* prototype, const std::u16string& name, DrawingBody body, Avm1Context* context,
                       int32_t minimumVersion) {
-    Avm1DisplayBuiltins::DefineMethod(
+    Avm1Builtins::AddClipMethod(
         prototype, name,
-        [body = std::move(body)](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
-            auto* object = dynamic_cast<Avm1MovieClipObject*>(self.AsObject());
-            MovieClip* clip = object ? object->ResolveClip() : nullptr;
-            if (!clip) return Avm1Value::Undefined();
+        [body = std::move(body)](MovieClip* clip, Avm1Context* ctx, const Arguments& arguments) {
             if (Avm1GraphicsSurface* surface = ctx->GetGraphicsSurface(clip)) body(*surface, ctx, arguments);
             return Avm1Value::Undefined();
         },

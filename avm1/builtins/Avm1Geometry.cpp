@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "avm1/builtins/Avm1Builtins.h"
+#include "avm1/builtins/Avm1CoreClasses.h"
 #include "avm1/builtins/Avm1DisplayBuiltins.h"
 #include "avm1/context/Avm1Context.h"
 #include "avm1/display/Avm1DisplayObjectWrapper.h"
@@ -150,10 +151,7 @@ Avm1Function* Constructor(const std::u16string& name, Avm1Object* prototype, Avm
 
 Avm1Function* DefineMethod(Avm1Object* object, const std::u16string& name, Native body, Avm1Context* context,
                            int32_t minimumVersion) {
-    Avm1Function* function = DefineVisibleMethod(object, name, std::move(body), context);
-    if (minimumVersion > 5) object->SetMemberMinVersion(name, minimumVersion, context);
-    object->MarkDontEnum(name, context);
-    return function;
+    return Avm1Builtins::AddMethod(object, name, std::move(body), context, minimumVersion);
 }
 
 Avm1Function* DefineVisibleMethod(Avm1Object* object, const std::u16string& name, Native body, Avm1Context* context) {

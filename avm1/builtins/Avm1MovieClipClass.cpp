@@ -66,17 +66,6 @@ DisplayObject* DisplayOfReceiver(const Avm1Value& self) {
     return nullptr;
 }
 
-// A method whose body runs only for a live clip.
-void AddClipMethod(Avm1Object* target, const std::u16string& name, ClipBody body, Avm1Context* context,
-                   int32_t minimumVersion) {
-    AddMethod(target, name,
-              [body = std::move(body)](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
-                  MovieClip* clip = ClipOfReceiver(self);
-                  return clip ? body(clip, ctx, arguments) : Avm1Value::Undefined();
-              },
-              context, minimumVersion);
-}
-
 int32_t RunningVersion(Avm1Context* context) { return context->GetSwfVersion(); }
 
 DisplayPoint PointerPosition(Avm1Context* context) {
