@@ -8,6 +8,7 @@
 #include "avm1/builtins/Avm1DisplayBuiltins.h"
 #include "avm1/builtins/Avm1IntervalBuiltins.h"
 #include "avm1/context/Avm1Context.h"
+#include "avm1/loading/Avm1MovieLoading.h"
 #include "avm1/natives/Avm1NativeTable.h"
 #include "avm1/objects/Avm1ErrorBuiltins.h"
 #include "avm1/objects/Avm1Array.h"
@@ -231,6 +232,7 @@ void InstallAll(Avm1Context* context) {
     Avm1DisplayBuiltins::InstallColor(context);
     Avm1DisplayBuiltins::InstallGeometry(context);
     InstallExternalInterface(context, global);
+    Avm1MovieLoading::Install(context);
     Avm1ErrorBuiltins::Install(context);
     Avm1NativeTable::Install(context);
     FinishBuiltinSet(context);
