@@ -96,7 +96,12 @@ protected:
         diagnostics->verbosity = 0;
         diagnostics->traceSink = [this](const std::u16string& line) { traces.push_back(Utf16ToUtf8(line)); };
     }
-    void TearDown() override { client->Join(); }
+    // The runtime goes, and what its pending answers held with it, before the next test.
+    void TearDown() override {
+        client->Join();
+        runtime = nullptr;
+        RuntimeTest::CollectAll();
+    }
 
     void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         tree.Write(name, std::string(bytes.begin(), bytes.end()));
