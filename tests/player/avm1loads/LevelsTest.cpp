@@ -127,6 +127,26 @@ TEST_F(Avm1LevelLoads, LoadMovieNumAndGetUrlMakeLevelsAndEmptyUrlsUnloadThem) {
     EXPECT_FALSE(Context()->WrapDisplayObject(Holder())->TryGetOwnMember(u"$version", holderVersion));
 }
 
+TEST_F(Avm1LevelLoads, VariablesLoadIntoALevelAndAMovieTakesItsQueryVariables) {
+    tree.Write("vars.txt", "a=1&b=two%20words&loaded=1");
+    Write("child.swf", ChildMovie("child"));
+    // loadVariablesNum("vars.txt", 0) is GetURL2 with the load-variables flag; the movie's
+    // query (up to the fragment) becomes variables of the clip it loads into.
+    Start(TwoPhaseMovie("Push \"vars.txt\", \"_level0\"\nGetURL2 LoadVariables\n" +
+                            CallHolder("loadMovie", {"\"child.swf?x=5&y=6#part\""}),
+                        "Push \"a\"\nGetVariable\nTrace\nPush \"b\"\nGetVariable\nTrace\n"));
+    ASSERT_TRUE(RunUntil([&] { return Traced("two words") && Traced("child runs"); }));
+    Settle();
+    EXPECT_EQ(IndexOf("1"), IndexOf("two words") - 1);
+    Avm1Object* holder = Context()->WrapDisplayObject(Holder());
+    Avm1Value x;
+    Avm1Value y;
+    ASSERT_TRUE(holder->TryGetOwnMember(u"x", x));
+    ASSERT_TRUE(holder->TryGetOwnMember(u"y", y));
+    EXPECT_EQ(x.AsString(), u"5");
+    EXPECT_EQ(y.AsString(), u"6") << "the fragment is not part of the last value";
+}
+
 TEST_F(Avm1LevelLoads, AMovieLoadedIntoLevelZeroReplacesTheRoot) {
     Write("child.swf", ArrivingChild("child"));
     Start(MainMovie(CallGlobal("loadMovieNum", {"\"child.swf\"", "0"})));
