@@ -29,7 +29,9 @@ bool IsJpegXr(const uint8_t* bytes, size_t length) noexcept {
 bool IsPng(const uint8_t* bytes, size_t length) noexcept {
     return length >= 8 && bytes[0] == 0x89 && bytes[1] == 0x50 && bytes[2] == 0x4E && bytes[3] == 0x47;
 }
-bool IsJpeg(const uint8_t* bytes, size_t length) noexcept { return length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8; }
+bool IsJpeg(const uint8_t* bytes, size_t length) noexcept {
+    return length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+}
 
 std::shared_ptr<Gfx::Texture2D> MakeTexture(int32_t width, int32_t height, const std::vector<Color32>& pixels) {
     auto texture = std::make_shared<Gfx::Texture2D>(width, height, Gfx::TextureFormat::RGBA8, false, true);
@@ -66,7 +68,8 @@ std::shared_ptr<Gfx::Texture2D> DecodeJpeg(const uint8_t* bytes, size_t length) 
     // The decoder's rows run top-down; textures here start at the bottom row.
     for (size_t y = 0; y < height; ++y) {
         const uint8_t* row = image.pixels.data() + (height - 1 - y) * width * 4;
-        for (size_t x = 0; x < width; ++x) pixels[y * width + x] = Color32{row[x * 4], row[x * 4 + 1], row[x * 4 + 2], 255};
+        for (size_t x = 0; x < width; ++x)
+            pixels[y * width + x] = Color32{row[x * 4], row[x * 4 + 1], row[x * 4 + 2], 255};
     }
     return MakeTexture(image.width, image.height, pixels);
 }

@@ -21,7 +21,9 @@ bool StartsLikeSwf(const std::vector<uint8_t>& bytes) noexcept {
            bytes[2] == 'S';
 }
 
-bool IsGone(const MovieClip* clip) noexcept { return !clip || clip->removed; }
+bool IsGone(const MovieClip* clip) noexcept {
+    return !clip || clip->removed;
+}
 
 }  // namespace
 
@@ -46,10 +48,13 @@ void Avm1MovieLoadQueue::Trace(GcTracer& tracer) {
     tracer.NotTraced(context_);  // the context holds the queue
 }
 
-bool Avm1MovieLoadQueue::IsRoot(const MovieClip* clip) const { return context_ && clip && clip == context_->rootClip; }
+bool Avm1MovieLoadQueue::IsRoot(const MovieClip* clip) const {
+    return context_ && clip && clip == context_->rootClip;
+}
 
 void Avm1MovieLoadQueue::Warn(const std::string& message) {
-    if (context_ && context_->diagnostics) context_->diagnostics->ReportWarning(SwfDiagnostics::Category::Network, message);
+    if (context_ && context_->diagnostics)
+        context_->diagnostics->ReportWarning(SwfDiagnostics::Category::Network, message);
 }
 
 // ---- starting and cancelling ----

@@ -59,7 +59,8 @@ std::u16string EncodeFormVariables(Avm1Object* object, Avm1Context* context) {
         if (dynamic_cast<Avm1Function*>(value.AsObject())) continue;
         if (!first) text += u'&';
         first = false;
-        const std::u16string valueText = value.IsString() ? value.AsString() : Avm1Value::ConvertToString(value, context);
+        const std::u16string valueText =
+            value.IsString() ? value.AsString() : Avm1Value::ConvertToString(value, context);
         text += Avm1Builtins::EscapeText(name) + u"=" + Avm1Builtins::EscapeText(valueText);
     }
     std::u16string out;
@@ -98,9 +99,9 @@ void LoadMovie(Avm1Context* context, MovieClip* clip, const std::optional<std::u
     }
     if (clip->avm1RootInAvm2Loader) {
         if (context->diagnostics)
-            context->diagnostics->ReportInfo(SwfDiagnostics::Category::Network,
-                                             std::string(callerName) + "('" + Utf16ToUtf8(*url) +
-                                                 "') into the root of an AVM1Movie is ignored.");
+            context->diagnostics->ReportInfo(
+                SwfDiagnostics::Category::Network,
+                std::string(callerName) + "('" + Utf16ToUtf8(*url) + "') into the root of an AVM1Movie is ignored.");
         return;
     }
     Request request = BuildRequest(context, *url, method, variablesSource);
@@ -167,7 +168,8 @@ int32_t ReadMethod(Avm1Context* context, const Avm1Value& receiver, const Avm1Va
     auto* meth = dynamic_cast<Avm1Function*>(object->GetMember(u"meth", context).AsObject());
     if (!meth) return 0;
     const Avm1Value answer = meth->InvokeAsScriptFrame(context, receiver, {methodArgument});
-    const double number = answer.IsNumber() || answer.IsBoolean() ? answer.GetNumber() : Avm1Value::ToNumber(answer, context);
+    const double number =
+        answer.IsNumber() || answer.IsBoolean() ? answer.GetNumber() : Avm1Value::ToNumber(answer, context);
     if (number == 1) return 1;
     if (number == 2) return 2;
     return 0;

@@ -27,7 +27,9 @@ public:
     bool IsBuiltinInstance() const noexcept override { return true; }
 };
 
-MovieClipLoaderObject* NewLoaderObject() { return GcNew<MovieClipLoaderObject>(); }
+MovieClipLoaderObject* NewLoaderObject() {
+    return GcNew<MovieClipLoaderObject>();
+}
 
 // A level number: not NaN, within 0 .. 2^31 - 1, floored.
 bool TryLevelNumber(const Avm1Value& value, int32_t& level) {
@@ -86,19 +88,20 @@ void Avm1NetworkBuiltins::InstallMovieClipLoader(Avm1Context* context) {
     Avm1Object* prototype = Avm1Object::Create();
     if (Avm1Object* objectPrototype = context->GetObjectPrototype()) prototype->SetPrototype(objectPrototype);
 
-    DefineHidden(context, prototype, u"loadClip", [](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
-        if (arguments.size() < 2) return Avm1Value::Undefined();
-        auto* loader = dynamic_cast<MovieClipLoaderObject*>(self.AsObject());
-        if (!loader || !arguments[0].IsString()) return Avm1Value::FromBoolean(false);
-        MovieClip* clip = ResolveClipTarget(ctx, arguments[1], true);
-        if (!clip) return Avm1Value::FromBoolean(false);
-        const bool errorListener = HasListenerFor(ctx, loader, u"onLoadError");
-        MovieClip* source = nullptr;
-        if (DisplayObject* running = RunningSourceClip(ctx)) source = running->AsMovieClip();
-        const std::u16string& url = arguments[0].AsString();
-        ctx->GetMovieLoadQueue()->Start(clip, url, url, 0, nullptr, u"", source, loader, errorListener);
-        return Avm1Value::FromBoolean(true);
-    });
+    DefineHidden(context, prototype, u"loadClip",
+                 [](Avm1Context* ctx, const Avm1Value& self, const Arguments& arguments) {
+                     if (arguments.size() < 2) return Avm1Value::Undefined();
+                     auto* loader = dynamic_cast<MovieClipLoaderObject*>(self.AsObject());
+                     if (!loader || !arguments[0].IsString()) return Avm1Value::FromBoolean(false);
+                     MovieClip* clip = ResolveClipTarget(ctx, arguments[1], true);
+                     if (!clip) return Avm1Value::FromBoolean(false);
+                     const bool errorListener = HasListenerFor(ctx, loader, u"onLoadError");
+                     MovieClip* source = nullptr;
+                     if (DisplayObject* running = RunningSourceClip(ctx)) source = running->AsMovieClip();
+                     const std::u16string& url = arguments[0].AsString();
+                     ctx->GetMovieLoadQueue()->Start(clip, url, url, 0, nullptr, u"", source, loader, errorListener);
+                     return Avm1Value::FromBoolean(true);
+                 });
     DefineHidden(context, prototype, u"unloadClip", [](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
         if (arguments.empty()) return Avm1Value::Undefined();
         MovieClip* clip = ResolveClipTarget(ctx, arguments[0], false);
@@ -106,25 +109,27 @@ void Avm1NetworkBuiltins::InstallMovieClipLoader(Avm1Context* context) {
         ctx->UnloadClip(clip);
         return Avm1Value::FromBoolean(true);
     });
-    DefineHidden(context, prototype, u"getProgress", [](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
-        if (arguments.empty()) return Avm1Value::Undefined();
-        const Avm1Value& target = arguments[0];
-        const bool wrapsClip = dynamic_cast<Avm1DisplayObjectWrapper*>(target.AsObject()) != nullptr;
-        if (!target.IsNumber() && !target.IsString() && !wrapsClip) return Avm1Value::Undefined();
-        MovieClip* clip = ResolveClipTarget(ctx, target, false);
-        Avm1Object* result = Avm1Object::Create();
-        if (!clip) return Avm1Value::FromObject(result);
-        auto [found, loaded, total] = ctx->GetMovieLoadQueue()->FindProgress(clip);
-        if (!found) {
-            loaded = total = ctx->getClipProgressBytes ? ctx->getClipProgressBytes(clip) : 0;
-        }
-        result->SetOwnMember(u"bytesLoaded", Avm1Value::FromNumber(static_cast<double>(loaded)), ctx);
-        result->SetOwnMember(u"bytesTotal", Avm1Value::FromNumber(static_cast<double>(total)), ctx);
-        return Avm1Value::FromObject(result);
-    });
+    DefineHidden(context, prototype, u"getProgress",
+                 [](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
+                     if (arguments.empty()) return Avm1Value::Undefined();
+                     const Avm1Value& target = arguments[0];
+                     const bool wrapsClip = dynamic_cast<Avm1DisplayObjectWrapper*>(target.AsObject()) != nullptr;
+                     if (!target.IsNumber() && !target.IsString() && !wrapsClip) return Avm1Value::Undefined();
+                     MovieClip* clip = ResolveClipTarget(ctx, target, false);
+                     Avm1Object* result = Avm1Object::Create();
+                     if (!clip) return Avm1Value::FromObject(result);
+                     auto [found, loaded, total] = ctx->GetMovieLoadQueue()->FindProgress(clip);
+                     if (!found) {
+                         loaded = total = ctx->getClipProgressBytes ? ctx->getClipProgressBytes(clip) : 0;
+                     }
+                     result->SetOwnMember(u"bytesLoaded", Avm1Value::FromNumber(static_cast<double>(loaded)), ctx);
+                     result->SetOwnMember(u"bytesTotal", Avm1Value::FromNumber(static_cast<double>(total)), ctx);
+                     return Avm1Value::FromObject(result);
+                 });
 
     Avm1Function* function = Avm1Builtins::CreateNativeFunction(
-        context, u"MovieClipLoader", [](Avm1Context*, const Avm1Value&, const Arguments&) { return Avm1Value::Undefined(); });
+        context, u"MovieClipLoader",
+        [](Avm1Context*, const Avm1Value&, const Arguments&) { return Avm1Value::Undefined(); });
     const Avm1Function::NativeBody construct = [prototype](Avm1Context* ctx, const Avm1Value& self, const Arguments&) {
         Avm1Object* loader = dynamic_cast<MovieClipLoaderObject*>(self.AsObject());
         if (!loader) loader = NewLoaderObject();

@@ -68,9 +68,9 @@ bool Avm1DataRequest::Submit(Avm1Context* context, const std::u16string& url, in
             accepted = context->dataTransport(request);
         } catch (const std::exception& failure) {
             if (context->diagnostics)
-                context->diagnostics->ReportWarning(SwfDiagnostics::Category::Network,
-                                                    "AVM1 transport rejected '" + Utf16ToUtf8(url) + "': " +
-                                                        failure.what());
+                context->diagnostics->ReportWarning(
+                    SwfDiagnostics::Category::Network,
+                    "AVM1 transport rejected '" + Utf16ToUtf8(url) + "': " + failure.what());
             accepted = false;
         }
     }

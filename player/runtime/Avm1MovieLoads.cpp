@@ -2,8 +2,6 @@
 // the runtime's request queue, the records that let a clip give its loaded content back,
 // and the installing of a loaded movie or image into its target clip in place.
 
-#include "player/runtime/SwfRuntime.h"
-
 #include <algorithm>
 #include <exception>
 #include <string>
@@ -23,6 +21,7 @@
 #include "display/object/DisplayObjectContainer.h"
 #include "display/stage/Stage.h"
 #include "gfx/Texture.h"
+#include "player/runtime/SwfRuntime.h"
 #include "player/services/Avm1StartupWrapperWatch.h"
 #include "player/services/SwfMovieContext.h"
 #include "swf/SwfHeader.h"
@@ -37,12 +36,15 @@ namespace {
 constexpr uint32_t LoadClipEvent = 1;
 constexpr uint32_t UnloadClipEvent = 4;
 
-bool IsBlank(const std::u16string& text) { return StringUtil::Trim(text).empty(); }
+bool IsBlank(const std::u16string& text) {
+    return StringUtil::Trim(text).empty();
+}
 
 // A pin on a managed object for as long as the callbacks that share it live.
 std::shared_ptr<void> Pin(GcObject* object) {
     GcHeap::Instance().AddRoot(object);
-    return std::shared_ptr<void>(object, [](void* pinned) { GcHeap::Instance().RemoveRoot(static_cast<GcObject*>(pinned)); });
+    return std::shared_ptr<void>(object,
+                                 [](void* pinned) { GcHeap::Instance().RemoveRoot(static_cast<GcObject*>(pinned)); });
 }
 
 }  // namespace
@@ -114,7 +116,8 @@ std::shared_ptr<SwfRuntime::Avm1LoadedContent> SwfRuntime::AttachTimelineClipRec
     if (!clip) return nullptr;
     std::shared_ptr<Avm1LoadedContent> record;
     if (loadedContentByClip.TryGetValue(clip, record) && record) {
-        clip->ReplaceTimeline(record->previousOwner, nullptr, record->previousMovieIndex, record->previousLoadedContentRoot);
+        clip->ReplaceTimeline(record->previousOwner, nullptr, record->previousMovieIndex,
+                              record->previousLoadedContentRoot);
         DisposeLoadedContent(*record);
     } else {
         record = std::make_shared<Avm1LoadedContent>();
@@ -144,7 +147,8 @@ bool SwfRuntime::RemoveTimelineClipRecord(MovieClip* clip) {
     ForgetClip(clip);
     if (context) context->ForgetGraphicsSurface(clip);
     if (!clip->removed)
-        clip->ReplaceTimeline(record->previousOwner, nullptr, record->previousMovieIndex, record->previousLoadedContentRoot);
+        clip->ReplaceTimeline(record->previousOwner, nullptr, record->previousMovieIndex,
+                              record->previousLoadedContentRoot);
     DisposeLoadedContent(*record);
     loadedContentByClip.Remove(clip);
     if (!clip->removed) RaiseClipEvent(clip, UnloadClipEvent);
@@ -165,9 +169,9 @@ bool SwfRuntime::LoadAvm1MovieIntoClip(MovieClip* target, const Bytes& bytes, co
                      (*movieBytes)[1] == 'W' && (*movieBytes)[2] == 'S';
     if (!swf) {
         if (diagnostics)
-            diagnostics->ReportWarning(SwfDiagnostics::Category::Parser, "MovieClipLoader response '" +
-                                                                             Utf16ToUtf8(resolved) +
-                                                                             "' is not SWF, JPEG, PNG or GIF data.");
+            diagnostics->ReportWarning(
+                SwfDiagnostics::Category::Parser,
+                "MovieClipLoader response '" + Utf16ToUtf8(resolved) + "' is not SWF, JPEG, PNG or GIF data.");
         return false;
     }
     std::shared_ptr<SwfMovie> movie;
@@ -178,9 +182,9 @@ bool SwfRuntime::LoadAvm1MovieIntoClip(MovieClip* target, const Bytes& bytes, co
         throw;
     } catch (const std::exception& failure) {
         if (diagnostics)
-            diagnostics->ReportError(SwfDiagnostics::Category::Parser, "AVM1 nested SWF failed to parse: " +
-                                                                           DescribeException(failure) + ": " +
-                                                                           failure.what());
+            diagnostics->ReportError(
+                SwfDiagnostics::Category::Parser,
+                "AVM1 nested SWF failed to parse: " + DescribeException(failure) + ": " + failure.what());
         return false;
     }
     if (!movie || !movie->mainTimeline) {
@@ -268,7 +272,8 @@ bool SwfRuntime::PlaceAvm1Image(MovieClip* target, const Bytes& bytes, const std
     }
     const std::shared_ptr<Avm1LoadedContent> record = AttachTimelineClipRecord(target);
     if (!record) return false;
-    target->ReplaceTimeline(record->previousOwner, nullptr, record->previousMovieIndex, record->previousLoadedContentRoot);
+    target->ReplaceTimeline(record->previousOwner, nullptr, record->previousMovieIndex,
+                            record->previousLoadedContentRoot);
     target->SetVisible(true);
     BitmapObject* bitmap = BitmapObject::CreateForImage(texture, true);
     bitmap->movieId = record->previousMovieIndex;

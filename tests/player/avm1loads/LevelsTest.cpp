@@ -1,17 +1,18 @@
-#include "tests/player/avm1loads/LoadsFixture.h"
-
 #include "avm1/context/Avm1Context.h"
 #include "avm1/interpreter/Avm1Interpreter.h"
 #include "avm1/objects/Avm1Object.h"
 #include "display/stage/Stage.h"
 #include "player/services/SwfMovieContext.h"
+#include "tests/player/avm1loads/LoadsFixture.h"
 
 namespace Avm1LoadsTest {
 namespace {
 
-// Frame 1 runs `first`; frame 2 runs `then` once a loaded movie has set _level0.loaded
-// (frame 3 loops back to frame 2 until then), and stops.
-std::vector<uint8_t> TwoPhaseMovie(const std::string& first, const std::string& then) {
+// Frame 1 runs `first`; frame 2 runs `then` once `ready` (assembly that pushes a truth)
+// holds, by default once a loaded movie has set _level0.loaded (frame 3 loops back to
+// frame 2 until then), and stops.
+std::vector<uint8_t> TwoPhaseMovie(const std::string& first, const std::string& then,
+                                   const std::string& ready = "Push \"loaded\"\nGetVariable\n") {
     TestSwf::SwfBuilder builder;
     builder.Version(8).FrameSizePixels(550, 400).FrameRate(24);
     TestSwf::TagStream& tags = builder.Tags();
@@ -21,8 +22,7 @@ std::vector<uint8_t> TwoPhaseMovie(const std::string& first, const std::string& 
     tags.PlaceObject2(TestSwf::Place{.depth = 1, .characterId = 10, .name = "holder"});
     tags.DoAction(TestSwf::ActionAssembler::Assemble(first));
     tags.ShowFrame();
-    tags.DoAction(TestSwf::ActionAssembler::Assemble("Push \"loaded\"\nGetVariable\nNot\nIf wait\n" + then +
-                                                     "\nStop\nwait:\n"));
+    tags.DoAction(TestSwf::ActionAssembler::Assemble(ready + "Not\nIf wait\n" + then + "\nStop\nwait:\n"));
     tags.ShowFrame();
     tags.DoAction(TestSwf::ActionAssembler::Assemble("GotoFrame 1\nPlay\n"));
     tags.ShowFrame();
@@ -30,7 +30,8 @@ std::vector<uint8_t> TwoPhaseMovie(const std::string& first, const std::string& 
     return builder.Build();
 }
 
-// A child movie that tells the main movie it has arrived.
+// A child movie that tells the main movie it has arrived: _level0.loaded, and one more
+// in _level0.arrived.
 std::vector<uint8_t> ArrivingChild(const std::string& name) {
     TestSwf::SwfBuilder builder;
     builder.Version(8).FrameSizePixels(300, 200).FrameRate(30);
@@ -38,7 +39,9 @@ std::vector<uint8_t> ArrivingChild(const std::string& name) {
     tags.DefineShape(1, {0, 400, 0, 400}, {0, 128, 0, 255});
     tags.PlaceObject2(TestSwf::Place{.depth = 1, .characterId = 1, .name = "square"});
     tags.DoAction(TestSwf::ActionAssembler::Assemble("Push \"" + name +
-                                                     " runs\"\nTrace\nPush \"_level0.loaded\", true\nSetVariable\n"));
+                                                     " runs\"\nTrace\nPush \"_level0.loaded\", true\nSetVariable\n"
+                                                     "Push \"_level0.arrived\", \"_level0.arrived\"\nGetVariable\n"
+                                                     "Push 1\nAdd2\nSetVariable\n"));
     tags.ShowFrame();
     tags.End();
     return builder.Build();
@@ -54,8 +57,8 @@ std::string CallGlobal(const std::string& name, const std::vector<std::string>& 
 std::string CallHolder(const std::string& method, const std::vector<std::string>& pushedArguments) {
     std::string script;
     for (auto at = pushedArguments.rbegin(); at != pushedArguments.rend(); ++at) script += "Push " + *at + "\n";
-    script += "Push " + std::to_string(pushedArguments.size()) +
-              ", \"holder\"\nGetVariable\nPush \"" + method + "\"\nCallMethod\nPop\n";
+    script += "Push " + std::to_string(pushedArguments.size()) + ", \"holder\"\nGetVariable\nPush \"" + method +
+              "\"\nCallMethod\nPop\n";
     return script;
 }
 
@@ -101,18 +104,19 @@ TEST_F(Avm1LevelLoads, ASecondLoadIntoTheSameClipReplacesTheFirstMovie) {
 }
 
 TEST_F(Avm1LevelLoads, LoadMovieNumAndGetUrlMakeLevelsAndEmptyUrlsUnloadThem) {
-    Write("two.swf", ChildMovie("two"));
+    Write("two.swf", ArrivingChild("two"));
     Write("three.swf", ArrivingChild("three"));
-    // Loads complete in the order they were asked for, so two is in place when three says so.
-    Start(TwoPhaseMovie(CallGlobal("loadMovieNum", {"\"two.swf\"", "2"}) + "GetURL \"three.swf\" \"_level3\"\n",
+    Start(TwoPhaseMovie("Push \"arrived\", 0\nSetVariable\n" + CallGlobal("loadMovieNum", {"\"two.swf\"", "2"}) +
+                            "GetURL \"three.swf\" \"_level3\"\n",
                         "Push \"_level2._url\"\nGetVariable\nTrace\n" + CallGlobal("unloadMovieNum", {"2"}) +
-                            "GetURL \"\" \"_level3\"\nPush \"unloading\"\nTrace\n"));
+                            "GetURL \"\" \"_level3\"\nPush \"unloading\"\nTrace\n",
+                        "Push \"arrived\"\nGetVariable\nPush 2\nEquals2\n"));
     ASSERT_TRUE(RunUntilTraced("unloading"));
     Settle();
-    EXPECT_TRUE(Traced("two runs"));
+    EXPECT_TRUE(Traced("two runs")) << ::testing::PrintToString(traces);
     EXPECT_TRUE(Traced("three runs"));
-    EXPECT_TRUE(Traced(Address("two.swf"))) << "_level2 names the level that shows two.swf: "
-                                            << ::testing::PrintToString(traces);
+    EXPECT_TRUE(Traced(Address("two.swf")))
+        << "_level2 names the level that shows two.swf: " << ::testing::PrintToString(traces);
     EXPECT_EQ(Context()->GetLevel(2), nullptr) << "unloadMovieNum removes the level";
     DisplayObject* threeLevel = Context()->GetLevel(3);
     ASSERT_NE(threeLevel, nullptr);
@@ -174,9 +178,10 @@ TEST_F(Avm1LevelLoads, FsCommandsAndNavigationsReachTheHost) {
     });
     // getURL("fscommand:quit", "now"); a GET navigation from frame code sends the root's
     // variables; a GetURL to a window that is not a level navigates.
-    Start(MainMovie("GetURL \"fscommand:quit\" \"now\"\nPush \"v\", \"a b\"\nSetVariable\n"
-                    "Push \"http://example.invalid/page\", \"_self\"\nGetURL2 1\n"
-                    "GetURL \"http://example.invalid/other\" \"_level\"\nPush \"done\"\nTrace\n"));
+    Start(
+        MainMovie("GetURL \"fscommand:quit\" \"now\"\nPush \"v\", \"a b\"\nSetVariable\n"
+                  "Push \"http://example.invalid/page\", \"_self\"\nGetURL2 1\n"
+                  "GetURL \"http://example.invalid/other\" \"_level\"\nPush \"done\"\nTrace\n"));
     ASSERT_TRUE(RunUntilTraced("done"));
     EXPECT_EQ(commands, (std::vector<std::string>{"quit|now"}));
     ASSERT_EQ(navigations.size(), 2u) << "a window of _level alone is too short to be a level: it navigates";

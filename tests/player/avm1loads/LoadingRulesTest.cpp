@@ -14,9 +14,16 @@ namespace {
 
 TEST(Avm1LoadingRules, LevelNamesGiveTheirNumber) {
     const std::pair<std::u16string, int32_t> cases[] = {
-        {u"_level", 0},         {u"_level3", 3},           {u"_level 3 ", 3},         {u"_levelx", -1},
-        {u"_LEVEL3", -1},       {u"_leve", -1},            {u"_level99999999999", INT32_MIN},
-        {u"_level2.7", 2},      {u"_level-2", -2},         {u"holder", -1},
+        {u"_level", 0},
+        {u"_level3", 3},
+        {u"_level 3 ", 3},
+        {u"_levelx", -1},
+        {u"_LEVEL3", -1},
+        {u"_leve", -1},
+        {u"_level99999999999", INT32_MIN},
+        {u"_level2.7", 2},
+        {u"_level-2", -2},
+        {u"holder", -1},
     };
     for (const auto& [name, level] : cases)
         EXPECT_EQ(Avm1MovieLoading::ParseLevelName(name), level) << std::string(name.begin(), name.end());
@@ -41,7 +48,8 @@ TEST(Avm1LoadingRules, OnlyWholeSignaturesCountAsImagesOrMovies) {
     EXPECT_FALSE(LoadedImage::IsSupported(shortPng.data(), shortPng.size()));
     EXPECT_TRUE(LoadedImage::IsSupported(jpeg.data(), jpeg.size()));
     EXPECT_FALSE(LoadedImage::IsSupported(text.data(), text.size()));
-    EXPECT_EQ(LoadedImage::DecodeToTexture(jpeg.data(), jpeg.size()), nullptr) << "a bare JPEG start decodes to nothing";
+    EXPECT_EQ(LoadedImage::DecodeToTexture(jpeg.data(), jpeg.size()), nullptr)
+        << "a bare JPEG start decodes to nothing";
     EXPECT_EQ(Avm1MovieLoadQueue::ReadSwfVersion({'C', 'W', 'S', 9}), 9);
     EXPECT_EQ(Avm1MovieLoadQueue::ReadSwfVersion({'C', 'W', 'X', 9}), 0);
     EXPECT_EQ(Avm1MovieLoadQueue::ReadSwfVersion({'F', 'W', 'S'}), 0);

@@ -86,8 +86,8 @@ inline std::vector<uint8_t> TwoPixelPng() {
 
 // A 1x1 GIF whose one pixel is white.
 inline std::vector<uint8_t> OnePixelGif() {
-    return {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x2C, 0, 0,
-            0,   0,   1,   0,   1,   0,   0, 2, 2, 0x44, 0x01, 0, 0x3B};
+    return {'G', 'I',  'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0,   0,
+            0,   0x2C, 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 0x01, 0,    0x3B};
 }
 
 class Scene : public ::testing::Test {

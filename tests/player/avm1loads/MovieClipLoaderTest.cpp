@@ -1,10 +1,9 @@
-#include "tests/player/avm1loads/LoadsFixture.h"
-
 #include "avm1/context/Avm1Context.h"
 #include "avm1/interpreter/Avm1Interpreter.h"
 #include "avm1/loading/Avm1MovieLoadQueue.h"
 #include "display/bitmap/BitmapObject.h"
 #include "gfx/Texture.h"
+#include "tests/player/avm1loads/LoadsFixture.h"
 
 namespace Avm1LoadsTest {
 namespace {
