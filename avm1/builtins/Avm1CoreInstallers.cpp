@@ -11,6 +11,7 @@
 #include "avm1/builtins/Avm1IntervalBuiltins.h"
 #include "avm1/builtins/Avm1TextBuiltins.h"
 #include "avm1/context/Avm1Context.h"
+#include "avm1/loading/Avm1MovieLoading.h"
 #include "avm1/natives/Avm1NativeTable.h"
 #include "avm1/objects/Avm1ErrorBuiltins.h"
 #include "avm1/objects/Avm1Array.h"
@@ -138,6 +139,7 @@ void InstallAll(Avm1Context* context) {
     InstallTextClasses(context);
     InstallDisplayClasses(context, global);
     Avm1ErrorBuiltins::Install(context);
+    Avm1MovieLoading::Install(context);
     InstallGlobalFunctions(context);
     Avm1DisplayBuiltins::InstallColor(context);
     Avm1DisplayBuiltins::InstallGeometry(context);

@@ -9,6 +9,8 @@
 #include "avm1/context/Avm1Context.h"
 #include "avm1/interpreter/Avm1Frame.h"
 #include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/loading/Avm1MovieLoadQueue.h"
+#include "avm1/loading/Avm1MovieLoading.h"
 #include "avm1/objects/Avm1Array.h"
 #include "avm1/objects/Avm1Function.h"
 #include "avm1/objects/Avm1Object.h"
@@ -241,6 +243,41 @@ void InstallGlobalFunctions(Avm1Context* context) {
                     if (Avm1Object* object = ctx->WrapDisplayObject(found)) target = object;
         }
         target->SetMember(member, Argument(arguments, 1), ctx);
+        return Avm1Value::Undefined();
+    });
+    DefineMethod(context, global, u"loadMovieNum", [](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
+        const std::u16string url = TextOf(Argument(arguments, 0), ctx);
+        MovieClip* target = ctx->rootClip;
+        if (arguments.size() >= 2) {
+            const int32_t level = Avm1Value::ToInt32(arguments[1], ctx);
+            if (level < 0) {
+                if (ctx->diagnostics)
+                    ctx->diagnostics->ReportWarning(SwfDiagnostics::Category::Avm1,
+                                                    "loadMovieNum level " + std::to_string(level) + " is negative; ignored.");
+                return Avm1Value::Undefined();
+            }
+            if (level > 0) target = Avm1MovieLoading::GetOrCreateLevel(ctx, level);
+        }
+        if (!target || url.empty()) return Avm1Value::Undefined();
+        const bool post = arguments.size() >= 3 && !arguments[2].IsUndefinedOrNull() &&
+                          StringUtil::EqualsIgnoreCase(TextOf(arguments[2], ctx), u"POST");
+        Avm1MovieLoading::Request request =
+            Avm1MovieLoading::BuildRequest(ctx, url, post ? 1 : 0, ctx->WrapDisplayObject(target));
+        ctx->GetMovieLoadQueue()->Start(target, url, request.url, request.method, std::move(request.body),
+                                        Avm1MovieLoading::FormContentType, target, nullptr, false);
+        return Avm1Value::Undefined();
+    });
+    DefineMethod(context, global, u"unloadMovieNum", [](Avm1Context* ctx, const Avm1Value&, const Arguments& arguments) {
+        const int32_t level = arguments.empty() ? 0 : Avm1Value::ToInt32(arguments[0], ctx);
+        if (level < 0) {
+            if (ctx->diagnostics)
+                ctx->diagnostics->ReportWarning(SwfDiagnostics::Category::Avm1,
+                                                "unloadMovieNum level " + std::to_string(level) + " is negative; ignored.");
+        } else if (level == 0) {
+            if (ctx->rootClip) ctx->GetMovieLoadQueue()->StartUnload(ctx->rootClip);
+        } else {
+            ctx->RemoveLevel(level);
+        }
         return Avm1Value::Undefined();
     });
 }

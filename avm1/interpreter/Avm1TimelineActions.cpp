@@ -8,6 +8,8 @@
 #include "avm1/display/Avm1DisplayObjectWrapper.h"
 #include "avm1/interpreter/Avm1Interpreter.h"
 #include "avm1/interpreter/Avm1ThrownException.h"
+#include "avm1/loading/Avm1MovieLoadQueue.h"
+#include "avm1/loading/Avm1MovieLoading.h"
 #include "base/gc/GcRoot.h"
 #include "base/number/NumberText.h"
 #include "base/text/SwfCaseMapping.h"
@@ -21,6 +23,100 @@ namespace {
 
 // Every frame up to this index counts as loaded: the whole movie is always available.
 constexpr int32_t LastLoadedFrameIndex = 16000;
+
+// ---- the load and navigation routines of GetURL and GetURL2 ----
+
+// The object whose members GET and POST send: the activation (kept past its call), else
+// the source clip's script object (the root's without one).
+Avm1Object* VariablesSource(Avm1Context* context, Avm1Frame* frame) {
+    if (frame && frame->activation) {
+        frame->activationCaptured = 1;
+        return frame->activation;
+    }
+    DisplayObject* clip = frame && frame->sourceClip ? frame->sourceClip : context->rootClip;
+    return clip ? context->WrapDisplayObject(clip) : nullptr;
+}
+
+void NavigateToUrl(Avm1Context* context, Avm1Frame* frame, const std::u16string& url, const std::u16string& window,
+                   int32_t method, bool loadTarget, bool loadVariables, bool fromGetUrl2) {
+    std::u16string finalUrl = url;
+    std::shared_ptr<const std::vector<uint8_t>> body;
+    std::u16string contentType;
+    std::optional<std::u16string> formText;
+    if ((method == 1 || method == 2) && !loadTarget && !loadVariables) {
+        formText = Avm1MovieLoading::EncodeFormVariables(VariablesSource(context, frame), context);
+        if (method == 1) {
+            finalUrl = Avm1MovieLoading::AppendQuery(url, *formText);
+        } else {
+            const std::string bytes = Utf16ToUtf8(*formText);
+            body = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
+            contentType = Avm1MovieLoading::FormContentType;
+        }
+    }
+    DisplayObject* clip = frame && frame->sourceClip ? frame->sourceClip : context->rootClip;
+    bool isFsCommand = false;
+    const bool handled = context->GetUrl(finalUrl, window, method, loadTarget, loadVariables, fromGetUrl2, clip,
+                                         isFsCommand, body, contentType, nullptr, url, formText);
+    if (handled || !context->diagnostics) return;
+    std::u16string command;
+    if (isFsCommand && Avm1Context::TryParseFsCommand(url, command))
+        context->diagnostics->ReportWarning(SwfDiagnostics::Category::Avm1,
+                                            "Unhandled FSCommand '" + Utf16ToUtf8(command) + "'.");
+    else
+        context->diagnostics->ReportWarning(SwfDiagnostics::Category::Network,
+                                            "getURL('" + Utf16ToUtf8(finalUrl) + "', '" + Utf16ToUtf8(window) +
+                                                "') has no host navigation handler.");
+}
+
+// True when the request was dealt with here (loaded, unloaded or dropped); false when
+// the caller navigates instead.
+bool LoadIntoTarget(Avm1Interpreter& interpreter, Avm1Context* context, Avm1Frame* frame, const std::u16string& url,
+                    const std::u16string& targetText, const Avm1Value& targetValue, int32_t method, bool loadTarget,
+                    bool loadVariables) {
+    const int32_t level = Avm1MovieLoading::ParseLevelName(targetText);
+    const bool isLevel = level >= 0;
+    MovieClip* targetClip = nullptr;
+    DisplayObject* resolved = nullptr;
+    if (isLevel) {
+        DisplayObject* existing = context->GetLevel(level);
+        targetClip = existing ? existing->AsMovieClip() : nullptr;
+    } else if (loadTarget || loadVariables) {
+        DisplayObject* base = nullptr;
+        if (!targetValue.IsObject())
+            base = frame->sourceClip ? frame->sourceClip : context->FindRoot(frame->targetClip);
+        resolved = interpreter.ResolveTargetFrom(base, targetValue, true);
+        targetClip = resolved ? resolved->AsMovieClip() : nullptr;
+    }
+    const std::optional<int32_t> loaderMethod =
+        method == 1 ? std::optional<int32_t>(0) : method == 2 ? std::optional<int32_t>(1) : std::nullopt;
+    Avm1Object* variables = VariablesSource(context, frame);
+
+    if (loadVariables) {
+        if (!loadTarget && !isLevel &&
+            !(targetValue.IsObject() && targetClip && targetClip == context->FindRoot(frame->targetClip)))
+            return false;
+        if (targetClip) {
+            Avm1MovieLoading::LoadVariables(context, targetClip, context->WrapDisplayObject(targetClip), url,
+                                            loaderMethod, variables);
+        } else if (resolved) {
+            DisplayObject* parent = resolved->GetParent();
+            MovieClip* owner = parent ? parent->AsMovieClip() : nullptr;
+            if (!owner && frame->sourceClip) owner = frame->sourceClip->AsMovieClip();
+            Avm1MovieLoading::LoadVariables(context, owner, context->WrapDisplayObject(resolved), url, loaderMethod,
+                                            variables);
+        }
+        return true;
+    }
+    if (!loadTarget && !isLevel) return false;
+    if (url.empty()) {
+        if (targetClip) context->GetMovieLoadQueue()->StartUnload(targetClip);
+        return true;
+    }
+    if (!targetClip && isLevel) targetClip = Avm1MovieLoading::GetOrCreateLevel(context, level);
+    Avm1MovieLoading::LoadMovie(context, targetClip, url, isLevel && !loadTarget ? std::nullopt : loaderMethod,
+                                variables, isLevel ? "loadMovieNum" : "loadMovie");
+    return true;
+}
 
 }  // namespace
 
@@ -145,7 +241,9 @@ double Avm1Interpreter::RandomBelow(double maximum) {
 }
 
 void Avm1Interpreter::GetUrlAction(Avm1Frame* frame, int32_t payloadOffset, int32_t payloadLength) {
-    const std::vector<uint8_t>& bytes = *frame->code;
+    // Held while the load routines run: a load that replaces the movie must not free it.
+    const std::shared_ptr<const std::vector<uint8_t>> code = frame->code;
+    const std::vector<uint8_t>& bytes = *code;
     const int32_t end = payloadOffset + payloadLength;
     const int32_t urlEnd = FindPayloadEnd(bytes, payloadOffset, payloadLength);
     if (urlEnd >= end) {
@@ -154,23 +252,40 @@ void Avm1Interpreter::GetUrlAction(Avm1Frame* frame, int32_t payloadOffset, int3
     }
     const std::u16string url = ReadPayloadString(bytes, payloadOffset, urlEnd - payloadOffset);
     const std::u16string window = ReadPayloadString(bytes, urlEnd + 1, end - urlEnd - 1);
-    bool isFsCommand = false;
-    context_->GetUrl(url, window, 0, false, false, false, frame->sourceClip, isFsCommand, nullptr, u"", nullptr);
+    const int32_t level = window.size() >= 7 ? Avm1MovieLoading::ParseLevelName(window) : -1;
+    std::u16string command;
+    if (level < 0 || Avm1Context::TryParseFsCommand(url, command)) {
+        NavigateToUrl(context_, frame, url, window, 0, false, false, false);
+        return;
+    }
+    if (!url.empty()) {
+        Avm1MovieLoading::LoadMovie(context_, Avm1MovieLoading::GetOrCreateLevel(context_, level), url, std::nullopt,
+                                    nullptr, "getURL");
+        return;
+    }
+    if (DisplayObject* existing = context_->GetLevel(level))
+        if (MovieClip* clip = existing->AsMovieClip()) context_->GetMovieLoadQueue()->StartUnload(clip);
 }
 
 void Avm1Interpreter::GetUrl2Action(Avm1Frame* frame, int32_t payloadOffset, int32_t payloadLength) {
     if (!CheckPayloadLength(0x9A, payloadLength, 1)) return;
-    const std::u16string target = Avm1Value::ToString(state_->Pop(), context_);
+    const std::shared_ptr<const std::vector<uint8_t>> code = frame->code;
+    const Avm1Value targetValue = state_->Pop();
+    const std::u16string target = Avm1Value::ToString(targetValue, context_);
     const std::u16string url = Avm1Value::ToString(state_->Pop(), context_);
-    const uint8_t flags = (*frame->code)[static_cast<size_t>(payloadOffset)];
+    const uint8_t flags = (*code)[static_cast<size_t>(payloadOffset)];
     int32_t method = flags & 3;
     if (method == 3) {
         Warn("GetUrl2 has invalid send-vars method 3; using none.");
         method = 0;
     }
-    bool isFsCommand = false;
-    context_->GetUrl(url, target, method, (flags & 0x40) != 0, (flags & 0x80) != 0, true, frame->sourceClip,
-                     isFsCommand, nullptr, u"", nullptr);
+    const bool loadTarget = (flags & 0x40) != 0;
+    const bool loadVariables = (flags & 0x80) != 0;
+    std::u16string command;
+    if (!Avm1Context::TryParseFsCommand(url, command) &&
+        LoadIntoTarget(*this, context_, frame, url, target, targetValue, method, loadTarget, loadVariables))
+        return;
+    NavigateToUrl(context_, frame, url, target, method, loadTarget, loadVariables, true);
 }
 
 // ---- frame calls and quality ----

@@ -21,6 +21,10 @@ public:
     // stay as they were written.
     static std::u16string UrlDecode(const std::u16string& text);
 
+    // _global.MovieClipLoader: loadClip, unloadClip and getProgress over the movie-load
+    // queue; the loader is its own first listener.
+    static void InstallMovieClipLoader(Avm1Context* context);
+
     // LocalConnection names are unique in the process: false when another connection holds
     // the name (or it is empty). Any thread.
     static bool RegisterLocalConnection(Avm1Context* context, const std::u16string& name);

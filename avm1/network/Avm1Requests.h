@@ -56,6 +56,20 @@ struct Avm1FsCommandRequest {
     DisplayObject* clip = nullptr;
 };
 
+// What a data request brought back, copied into its queued completion.
+struct Avm1DataResponse {
+    bool success = false;
+    // Never null; empty on failure.
+    std::shared_ptr<const std::vector<uint8_t>> body = std::make_shared<const std::vector<uint8_t>>();
+    // The body size when the transport gave no total; 0 on failure.
+    int64_t total = 0;
+    std::u16string text{};
+    std::string error{};
+};
+
+class Avm1DataRequest;
+class MovieClip;
+
 // One data request of the AVM1 side (loadVariables, LoadVars, XML, loadMovie). Managed:
 // every callback that holds it pins it; its context keeps it alive while it is registered.
 class Avm1DataRequest : public GcObject {
@@ -76,9 +90,34 @@ public:
 
     void Trace(GcTracer& tracer) override;
 
+    using CompletionCallback = std::function<void(const Avm1DataResponse&)>;
+    using ProgressCallback = std::function<void(int64_t loaded, int64_t total)>;
+    using CreatedCallback = std::function<void(Avm1DataRequest*)>;
+
+    // Main thread: makes the request for `url` (left as the script gave it: the runtime's
+    // transport resolves it against the clip's movie), tells `created` about it and offers
+    // it to the context's transport. A request that no transport takes fails at once with
+    // "No host data transport accepted the request."; the answer is whether one took it.
+    static bool Submit(Avm1Context* context, const std::u16string& url, int32_t method,
+                       std::shared_ptr<std::vector<uint8_t>> body, const std::u16string& contentType, MovieClip* clip,
+                       CompletionCallback onComplete, ProgressCallback onProgress, const CreatedCallback& created,
+                       const Dictionary<std::u16string, std::vector<std::u16string>>* headers, int32_t kind,
+                       bool errorListener);
+
     // Any thread: unless finished, marks the request completed, unregisters it and queues
     // `onComplete` onto the context (pinning the request while it waits).
     void Complete(std::function<void()> onComplete);
+    // Any thread: finishes a pending request with the response and queues its completion
+    // callback; false when it was finished or cancelled already.
+    bool Complete(const Avm1DataResponse& response);
+    // A null body counts as empty; a negative total becomes the body's size.
+    bool Succeed(std::shared_ptr<const std::vector<uint8_t>> data, const std::u16string& text, int64_t length);
+    bool Fail(const std::string& message);
+    // Any thread: queues one progress report (negative values as 0) while the request is
+    // pending; a report that arrives after a cancel is dropped when it is delivered.
+    bool ReportProgress(int64_t loaded, int64_t length);
+    // Movie loads: whether the movie-load queue placed what the request brought.
+    void SetInstallResult(bool installed);
     // Any thread: a pending request becomes cancelled and leaves its context's register;
     // true when this call cancelled it.
     static bool Cancel(Avm1DataRequest* request);
@@ -97,6 +136,10 @@ public:
     bool fromMovieLoadQueue = false;
     // A MovieClipLoader with an onLoadError listener started the load.
     bool hasErrorListener = false;
+    CompletionCallback onComplete;
+    ProgressCallback onProgress;
+    // Objects that live at least as long as the request (a target while it loads); traced.
+    std::vector<GcObject*> keepAlive;
 
     // The state changes under the request's lock; the result and installation words are
     // written by the transport side. The main thread reads all three without the lock.

@@ -1,14 +1,13 @@
 // The hooks through which the AVM1 context asks the runtime, and the movie facts they
 // answer from: byte counts, addresses, sandbox type, versions, loadable content.
 //
-// Hooks whose runtime operation does not exist in this build stay empty, so the AVM1
-// side answers neutrally: prepareClipForLoad, drawIntoBitmap, queryBounds,
-// loadLibraryBitmap, getClipWebUrl, isAvm2ConnectionName,
+// The load hooks (dataTransport, prepareClipForLoad, installLoadedMovie, unloadClipMovie)
+// are installed with the loads (Avm1MovieLoads.cpp). Hooks whose runtime operation does not
+// exist in this build stay empty, so the AVM1 side answers neutrally: drawIntoBitmap,
+// queryBounds, loadLibraryBitmap, getClipWebUrl, isAvm2ConnectionName,
 // sendToAvm2Connection, stopAllSounds, flushDeferredClipEvents, onTextFieldFontsChanged,
-// measureDeviceText, dataTransport (so the startup-wrapper watch hears of
-// no movie loads yet, only of navigations), policyFileResolver, xmlSocketOpener,
-// showSettingsPanel, readLocalFile, installLoadedMovie, unloadClipMovie,
-// dispatchAsyncCallback, builtinInstaller and externalCallHandler.
+// measureDeviceText, policyFileResolver, xmlSocketOpener, showSettingsPanel,
+// readLocalFile, dispatchAsyncCallback, builtinInstaller and externalCallHandler.
 
 #include "player/runtime/SwfRuntime.h"
 
@@ -112,6 +111,7 @@ void SwfRuntime::InstallAvm1Hooks(Avm1Context* context) {
     InstallAvm1TextFieldHooks(context);
     context->callProductFunction = [](const std::u16string& name, const std::vector<SwfExternalValue>&,
                                       SwfExternalValue& result) { return AnswerProductCall(name, result); };
+    InstallAvm1LoadHooks(context);
 }
 
 bool SwfRuntime::AnswerProductCall(const std::u16string& name, SwfExternalValue& result) {

@@ -58,6 +58,7 @@
 #include "swf/display/SwfPlaceCommand.h"
 
 class Avm1Context;
+class Avm1DataRequest;
 class Avm1Interpreter;
 enum class Avm1SandboxType : int32_t;
 class Avm1Object;
@@ -100,6 +101,9 @@ class ISwfPrinter;
 struct Avm1FsCommandRequest;
 struct SwfExternalValue;
 struct Avm1NavigationRequest;
+namespace Gfx {
+class Texture2D;
+}
 struct Avm2ExecutionOptions;
 struct SwfInputConfiguration;
 struct SwfStartSoundCommand;
@@ -142,11 +146,16 @@ public:
     struct Avm1LoadedContent {
         // The clip's owner before the load (traced as the managed object behind it).
         SwfMovieContext* previousHost = nullptr;
+        // The same host as the clip knew it (the runtime itself for clips it owns).
+        Display::IMovieClipHost* previousOwner = nullptr;
         int32_t previousMovieIndex = 0;
         bool previousLoadedContentRoot = false;
         SwfMovieContext* loadedContext = nullptr;
-        // Set when an image, not a movie, was loaded.
+        // Set when an image, not a movie, was loaded: its bytes and what shows them.
         Bytes image;
+        std::shared_ptr<Gfx::Texture2D> texture;
+        std::optional<std::u16string> imageUrl;
+        std::optional<std::u16string> imageWebUrl;
     };
 
     // An AVM1 text field bound to a variable path.
@@ -1078,6 +1087,24 @@ public:
 
     // The first whole SWF file inside the bytes, or the bytes themselves.
     static Bytes FindEmbeddedMovie(const Bytes& bytes);
+
+    // ---- AVM1 loads into clips ----                   Avm1MovieLoads.cpp
+    // The AVM1 data transport: the request goes through QueueNetworkRequest, resolved
+    // against the movie of its clip; false only for a null request.
+    bool QueueAvm1DataRequest(Avm1DataRequest* request);
+    // Places a loaded movie or image into the clip in place of its timeline; false (and
+    // the clip unchanged) when the bytes are neither, or do not parse or decode. An AS3
+    // movie loaded into the root is kept for the player to restart on.
+    bool LoadAvm1MovieIntoClip(MovieClip* target, const Bytes& bytes, const std::u16string& url);
+    // Readies the clip for new content: a clip that held loaded content gets its former
+    // host, movie id and root flag back with an empty timeline; the record is made on the
+    // first load.
+    std::shared_ptr<Avm1LoadedContent> AttachTimelineClipRecord(MovieClip* clip);
+    // unloadMovie: the clip's loaded content goes (or its own timeline, for a clip that
+    // never received any) and it hears its unload event; false when nothing was unloaded.
+    bool RemoveTimelineClipRecord(MovieClip* clip);
+    // The request address of the clip's movie when the game has a web address.
+    std::optional<std::u16string> GetClipRequestUrl(MovieClip* clip) const;
     // Bytes that loadMovie can install: an image, or a SWF file somewhere inside.
     static bool IsAvm1LoadableContent(const Bytes& bytes);
 
@@ -1086,6 +1113,11 @@ public:
 
 private:
     void InstallAvm1Hooks(Avm1Context* context);
+    // dataTransport, prepareClipForLoad, installLoadedMovie and unloadClipMovie.
+    void InstallAvm1LoadHooks(Avm1Context* context);
+    bool PlaceAvm1Image(MovieClip* target, const Bytes& bytes, const std::u16string& resolved);
+    // Drops the loaded image and disposes the loaded movie context, freeing its slot.
+    void DisposeLoadedContent(Avm1LoadedContent& record);
     // The product's own ExternalInterface host functions ("Vorbelin.stick"); false for
     // every other name.
     static bool AnswerProductCall(const std::u16string& name, SwfExternalValue& result);
