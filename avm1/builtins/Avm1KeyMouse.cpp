@@ -75,6 +75,7 @@ void InstallRuntime(Avm1Context* context) {
     if (!context) return;
     std::shared_ptr<RuntimeServices> services;
     if (!ServiceTable().TryGetValue(context, services) || !services) return;
+    InstallSound(context, services->audio, services->accessor);
     InstallKey(context, services->input);
     InstallMouse(context, services->input);
 }
