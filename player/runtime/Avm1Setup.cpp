@@ -35,6 +35,10 @@ void SwfRuntime::SetupAvm1(std::shared_ptr<SwfMovie> movie, MovieClip* root, Swf
     }
 
     InstallAvm1Hooks(context);
+    if (!context->readLocalFile)
+        context->readLocalFile = [this](const std::u16string& address, MovieClip* clip) {
+            return TryReadLocalFile(address, clip);
+        };
     context->printer = printer;
     context->captureHub = captureHub;
     context->SetInputMethod(InputMethod());

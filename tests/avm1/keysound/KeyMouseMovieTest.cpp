@@ -1,9 +1,11 @@
-// Key, Mouse and Stage listeners of a writer-made movie played by the application: host
-// key, pointer and full-screen changes arrive through the application's event path, after
-// the clip events of the same input.
+// Writer-made movies played by the application: Key, Mouse and Stage listeners hear host
+// key, pointer and full-screen changes through the application's event path, after the
+// clip events of the same input; Sound.loadSound reads the files beside the movie.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +139,51 @@ protected:
     std::unique_ptr<VorbelinApp> app;
     std::vector<std::string> traces;
 };
+
+namespace {
+
+// SWF 8 whose frame loads each address into its own Sound object, tracing onLoad.
+std::vector<uint8_t> LoadingMovie(const std::vector<std::string>& addresses) {
+    TestSwf::SwfBuilder builder;
+    builder.Version(8).FrameSizePixels(Side, Side).FrameRate(30);
+    TestSwf::TagStream& tags = builder.Tags();
+    std::string code;
+    for (const std::string& address : addresses) {
+        const std::string end = "end" + std::to_string(code.size());
+        code += "Push \"s\", 0, \"Sound\"\nNewObject\nSetVariable\n"
+                "Push \"s\"\nGetVariable\nPush \"onLoad\"\nDefineFunction \"\" (\"ok\") " + end + "\n"
+                "Push \"" + address + " \", \"ok\"\nGetVariable\nAdd2\nTrace\n" + end + ":\nSetMember\n"
+                "Push \"" + address + "\", 1, \"s\"\nGetVariable\nPush \"loadSound\"\nCallMethod\nPop\n";
+    }
+    tags.DoAction(TestSwf::ActionAssembler::Assemble(code));
+    tags.ShowFrame();
+    tags.End();
+    return builder.Build();
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+TEST_F(Avm1ListenerMovie, LoadSoundReadsOnlyFilesOfTheMovieFolder) {
+    AppTest::TempDir outer;
+    const std::filesystem::path folder = std::filesystem::path(outer.Path()) / "game";
+    std::filesystem::create_directories(folder / "sounds");
+    // One MPEG-1 Layer III frame header is enough to be read; decoding is not waited for.
+    std::vector<uint8_t> frame(417, 0);
+    frame[0] = 0xFF;
+    frame[1] = 0xFB;
+    frame[2] = 0x90;
+    WriteFile(folder / "sounds" / "a.mp3", frame);
+    WriteFile(std::filesystem::path(outer.Path()) / "outside.mp3", frame);
+    WriteFile(folder / "movie.swf", LoadingMovie({"sounds/a.mp3", "../outside.mp3", "sounds/missing.mp3"}));
+    StartFile((folder / "movie.swf").string());
+    Frame({});
+    EXPECT_EQ(traces, (std::vector<std::string>{"sounds/a.mp3 true", "../outside.mp3 false", "sounds/missing.mp3 false"}));
+}
 
 TEST_F(Avm1ListenerMovie, KeyMouseAndStageListenersHearTheHost) {
     Start(ListenerMovie());
