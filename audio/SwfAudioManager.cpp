@@ -370,8 +370,10 @@ void SwfAudioManager::ApplyChannelGains(SwfSoundChannel* channel) {
     if (!channel || !Alive(channel->voice)) return;
     const float m = Clamp01(masterVolume * volumeFactor);
     const float g = musicVoices.Contains(channel->voice) ? MusicGain() : EffectGain();
-    channel->voice->SetVolume(Clamp01(g * m * channel->volume));
-    channel->voice->SetPanStereo(std::clamp(masterPan + channel->pan, -1.0f, 1.0f));
+    std::array<float, 2> target{1.0f, 0.0f};
+    if (channel->target && targetGainQuery) target = targetGainQuery(channel->target);
+    channel->voice->SetVolume(Clamp01(g * m * channel->volume * target[0]));
+    channel->voice->SetPanStereo(std::clamp(masterPan + channel->pan + target[1], -1.0f, 1.0f));
 }
 
 void SwfAudioManager::ApplyEnvelopeGains(const VoiceRef& voice, const EventVoiceState& state) {

@@ -7,6 +7,7 @@
 //
 // Main thread only; the audio layer takes the audio lock inside its calls.
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -219,6 +220,10 @@ public:
 
     // ---- state ----
     bool useVirtualTime = false;
+    // Volume factor and pan that the script side gives a channel's target (the sound
+    // transforms of the target and its parents); empty, or a channel without a target:
+    // (1, 0). ApplyChannelGains multiplies the volume in and adds the pan.
+    std::function<std::array<float, 2>(GcObject* target)> targetGainQuery;
     std::shared_ptr<SwfMovie> movie;
     std::shared_ptr<SwfDiagnostics> diagnostics;
     std::shared_ptr<GameObject> rootObject;

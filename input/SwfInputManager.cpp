@@ -8,6 +8,7 @@
 #include "display/object/DisplayObject.h"
 #include "display/stage/Stage.h"
 #include "gfx/FrameClock.h"
+#include "input/SwfRecordSession.h"
 
 namespace {
 
@@ -144,6 +145,13 @@ void SwfInputManager::SetPointerBlocked(bool blocked) {
 void SwfInputManager::SetCursorReleased(bool released) {
     if (isDisposed || released == cursorReleased) return;
     cursorReleased = released;
+}
+
+void SwfInputManager::SetCursorVisible(bool visible) {
+    if (SwfRecordSession::IsReplaying()) return;
+    cursorVisible = visible;
+    cursorSetByMovie = true;
+    InputSystem::CursorState::SetVisible(visible);
 }
 
 void SwfInputManager::SetConfiguration(std::shared_ptr<SwfInputConfiguration> config) {

@@ -93,6 +93,11 @@ public:
     bool HasFocus() const noexcept { return hasFocus; }
     void Reset();
     void SetCursorReleased(bool released);
+    // The movie shows or hides the cursor (Mouse.show and hide). A replayed record keeps
+    // the state it recorded: the live call changes nothing then.
+    void SetCursorVisible(bool visible);
+    bool IsCursorVisible() const noexcept { return cursorVisible; }
+    bool CursorSetByMovie() const noexcept { return cursorSetByMovie; }
     void SetInputBlocked(bool blocked);
     bool IsInputBlocked() const noexcept { return inputBlocked; }
     void SetPointerBlocked(bool blocked);
@@ -287,6 +292,8 @@ public:
     bool inputBlocked = false;
     bool keyboardBlocked = false;
     bool cursorReleased = false;
+    bool cursorVisible = true;
+    bool cursorSetByMovie = false;
     uint64_t frameCounter = 0;
     uint32_t deviceEventSubscription = 0;
     bool deviceEventSubscribed = false;

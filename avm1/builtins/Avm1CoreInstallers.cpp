@@ -10,6 +10,7 @@
 #include "avm1/builtins/Avm1DisplayBuiltins.h"
 #include "avm1/builtins/Avm1IntervalBuiltins.h"
 #include "avm1/builtins/Avm1TextBuiltins.h"
+#include "avm1/builtins/Avm1RuntimeBuiltins.h"
 #include "avm1/context/Avm1Context.h"
 #include "avm1/loading/Avm1MovieLoading.h"
 #include "avm1/natives/Avm1NativeTable.h"
@@ -149,6 +150,8 @@ void InstallAll(Avm1Context* context) {
     Avm1NativeTable::Install(context);
     global->SetOwnMember(u"o", Avm1Value::Null(), context);
     LinkConstructors(context);
+    // The runtime's own classes (Key, Mouse, Sound) come after the master list.
+    Avm1RuntimeBuiltins::InstallRuntime(context);
 
     FinalizeGlobals(context);
 }

@@ -5,6 +5,7 @@
 #include "player/runtime/SwfRuntime.h"
 
 #include "avm1/builtins/Avm1Builtins.h"
+#include "avm1/builtins/Avm1RuntimeBuiltins.h"
 #include "avm1/context/Avm1Context.h"
 #include "avm1/interpreter/Avm1Interpreter.h"
 #include "avm1/network/Avm1NetworkBuiltins.h"
@@ -34,6 +35,10 @@ void SwfRuntime::SetupAvm1(std::shared_ptr<SwfMovie> movie, MovieClip* root, Swf
     }
 
     InstallAvm1Hooks(context);
+    if (!context->readLocalFile)
+        context->readLocalFile = [this](const std::u16string& address, MovieClip* clip) {
+            return TryReadLocalFile(address, clip);
+        };
     context->printer = printer;
     context->captureHub = captureHub;
     context->SetInputMethod(InputMethod());
@@ -58,7 +63,17 @@ void SwfRuntime::SetupAvm1(std::shared_ptr<SwfMovie> movie, MovieClip* root, Swf
     RunMovieInitActions(movieContext, root, visited, true);
 }
 
-void SwfRuntime::InstallAvm1Builtins(Avm1Context* context) { Avm1Builtins::InstallAll(context); }
+void SwfRuntime::InstallAvm1Builtins(Avm1Context* context) {
+    // Sound, Key and Mouse are installed by the master installer from these services.
+    auto accessor = std::make_shared<SwfMovieAccessor>();
+    accessor->movie = rootMovie;
+    accessor->resolveSound = [this](DisplayObject* object, const std::u16string& name) {
+        return ResolveSoundBinding(object, name);
+    };
+    accessor->stopClipSounds = [this](DisplayObject* object) { StopClipSounds(object); };
+    Avm1RuntimeBuiltins::SetRuntimeServices(context, {input, audio, std::move(accessor)});
+    Avm1Builtins::InstallAll(context);
+}
 
 SwfInputMethod* SwfRuntime::InputMethod() {
     if (!imeState.bridge) imeState.bridge = std::make_shared<SwfInputMethod>();

@@ -6,12 +6,16 @@
 #include <cmath>
 #include <vector>
 
+#include "avm1/builtins/Avm1RuntimeBuiltins.h"
+#include "avm1/context/Avm1Context.h"
 #include "avm1/interpreter/Avm1Interpreter.h"
 #include "display/button/ButtonObject.h"
 #include "display/movieclip/MovieClip.h"
 #include "display/object/PointerTargets.h"
 #include "display/stage/Stage.h"
+#include "host/Host.h"
 #include "input/SwfInputManager.h"
+#include "player/diagnostics/SwfDiagnostics.h"
 #include "player/runtime/SwfClipEventFlags.h"
 #include "player/runtime/SwfRuntime.h"
 #include "swf/sprite/SwfSpriteCharacter.h"
@@ -51,6 +55,16 @@ void CollectClipsTopmostFirst(DisplayObject* object, std::vector<MovieClip*>& ou
 }  // namespace
 
 void SwfRuntime::WireInputManager() {
+    if (avm1 && !avm2) {
+        avm1ListenerBroadcast = [this](std::u16string_view object, std::u16string_view method,
+                                       const std::vector<double>& numbers) {
+            if (!avm1) return;
+            std::vector<Avm1Value> arguments;
+            arguments.reserve(numbers.size());
+            for (double number : numbers) arguments.push_back(Avm1Value::FromNumber(number));
+            Avm1RuntimeBuiltins::BroadcastEvent(avm1->GetContext(), object, method, arguments);
+        };
+    }
     if (!input) return;
     input->avm1Semantics = avm1 != nullptr && avm2 == nullptr;
     input->HitTest = [this](SwfInputManager::Vector2 point) {
@@ -174,6 +188,29 @@ void SwfRuntime::DispatchMouseWheel(float steps) {
     double delta = std::nearbyint(static_cast<double>(steps));
     if (delta == 0) delta = steps < 0 ? -1 : 1;
     if (!avm2 && avm1 && avm1ListenerBroadcast) avm1ListenerBroadcast(u"Mouse", u"onMouseWheel", {delta});
+}
+
+void SwfRuntime::CheckFullScreenChange() {
+    if (!stage || !Platform::CurrentHost) return;
+    const bool now = Platform::CurrentHost->IsFullScreen();
+    if (!hostFullScreenKnown) {
+        hostFullScreenKnown = true;
+        hostFullScreen = now;
+        return;
+    }
+    if (now == hostFullScreen) return;
+    hostFullScreen = now;
+    stage->pendingDisplayState.reset();
+    stage->pendingRequested = 0;
+    stage->pendingFullScreen = 0;
+    try {
+        if (avm1 && !avm2)
+            Avm1RuntimeBuiltins::BroadcastEvent(avm1->GetContext(), u"Stage", u"onFullScreen",
+                                                {Avm1Value::FromBoolean(now)});
+    } catch (const std::exception& failure) {
+        if (diagnostics) diagnostics->ReportError(SwfDiagnostics::Category::Input,
+                                                  std::string("Full screen change failed: ") + failure.what());
+    }
 }
 
 bool SwfRuntime::DispatchKeyPress(DisplayObjectContainer* container, int32_t key, bool skipButtons) {

@@ -324,6 +324,7 @@ void SwfRuntime::RunUpdateUpkeep() {
         // broadcasts activation.
     }
     ThrowIfNull(captureHub)->DeliverStatus();
+    CheckFullScreenChange();
 
     for (int32_t ran = 0; ran < MaxMenuActionsPerUpdate && !pendingMenuActions.empty(); ++ran) {
         Callback action = std::move(pendingMenuActions.front());

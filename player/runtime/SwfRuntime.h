@@ -107,6 +107,7 @@ class Texture2D;
 struct Avm2ExecutionOptions;
 struct SwfInputConfiguration;
 struct SwfStartSoundCommand;
+struct SwfSoundBinding;
 
 namespace Core {
 
@@ -425,6 +426,16 @@ public:
     // Climbs from the target to the first button or clip that handles the event.
     void DispatchAvm1ButtonEvent(DisplayObject* target, uint32_t type);
     void DispatchMouseWheel(float steps);
+    // Once per frame: a change of the host's full-screen state (not the first look) goes
+    // to the AVM1 Stage listeners as "onFullScreen".
+    void CheckFullScreenChange();
+    // The AVM1 Sound class's lookups: the sound a linkage name exports in the movie that
+    // made the object (imports followed), and the stop of every sound started for it.
+    SwfSoundBinding ResolveSoundBinding(DisplayObject* object, const std::u16string& name);
+    void StopClipSounds(DisplayObject* object);
+    // The bytes of a local file the address names from the owner's movie (a game file, or
+    // a file address inside the movie's folders); null otherwise or when it cannot be read.
+    std::shared_ptr<const std::vector<uint8_t>> TryReadLocalFile(const std::u16string& address, DisplayObject* owner);
     // Key-press button conditions and keyPress clip handlers for a SWF key code, in
     // display order; true when something was queued.
     bool DispatchKeyPress(DisplayObjectContainer* container, int32_t key, bool skipButtons);
