@@ -211,6 +211,15 @@ TEST_F(SaveStore, DamagedFilesReadAsFreshObjectsAndAreLeftUntouched) {
         {{1, 0, 0, 0, 4, 0x80, 0x80, 0x80, 0x80, 0x80},
          "could not be read from '@' (FormatException: Too many bytes in what should have been a 7-bit encoded "
          "integer.); a fresh object was returned."},
+        // Larger than any save: not taken into memory.
+        {[] {
+             Bytes huge(SharedObjectStore::MaxFileSize + 1, 0);
+             huge[0] = 1;
+             huge[4] = 5;
+             return huge;
+         }(),
+         "could not be read from '@' (IOException: The file is 10485761 bytes long; a save holds at most "
+         "10485760.); a fresh object was returned."},
     };
     const std::string path = Path::GetFullPath(Dir("g")) + Path::Separator + "s.sol";
     for (const Case& c : cases) {
@@ -221,7 +230,7 @@ TEST_F(SaveStore, DamagedFilesReadAsFreshObjectsAndAreLeftUntouched) {
         std::string warning = "SharedObject 's' " + c.warning;
         if (const size_t at = warning.find('@'); at != std::string::npos) warning.replace(at, 1, path);
         EXPECT_EQ(Warned(warning), 1) << warning;
-        EXPECT_EQ(Contents(Dir("g") + "/s.sol"), c.file);
+        EXPECT_TRUE(Contents(Dir("g") + "/s.sol") == c.file) << "the damaged file is left as it was";
         EXPECT_EQ(SharedObjectStore::LoadFromPath(Dir("g") + "/s.sol"), nullptr);
     }
     EXPECT_EQ(SharedObjectStore::LoadFromPath(Dir("g") + "/missing.sol"), nullptr);
