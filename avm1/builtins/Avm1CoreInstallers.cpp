@@ -7,6 +7,7 @@
 #include "avm1/builtins/Avm1CoreClasses.h"
 #include "avm1/builtins/Avm1DisplayBuiltins.h"
 #include "avm1/builtins/Avm1IntervalBuiltins.h"
+#include "avm1/builtins/Avm1SharedObject.h"
 #include "avm1/context/Avm1Context.h"
 #include "avm1/natives/Avm1NativeTable.h"
 #include "avm1/objects/Avm1ErrorBuiltins.h"
@@ -233,6 +234,7 @@ void InstallAll(Avm1Context* context) {
     InstallExternalInterface(context, global);
     Avm1ErrorBuiltins::Install(context);
     Avm1NativeTable::Install(context);
+    Avm1RuntimeBuiltins::InstallSharedObject(context, context->diagnostics, context->saveFolder);
     FinishBuiltinSet(context);
     context->FixAllWrapperPrototypes();
 }
