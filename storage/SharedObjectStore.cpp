@@ -377,7 +377,12 @@ bool SharedObjectStore::ReadFile(const std::string& path, const std::u16string& 
     value = PersistedValue::NewObject();
     try {
         std::vector<uint8_t> bytes;
-        if (!File::ReadAllBytes(path, bytes, File::NoSizeLimit)) {
+        if (!File::ReadAllBytes(path, bytes, static_cast<uint64_t>(MaxFileSize))) {
+            const std::optional<int64_t> length = File::TryGetLength(path);
+            if (length && *length > MaxFileSize) {
+                throw IOException("The file is " + std::to_string(*length) + " bytes long; a save holds at most " +
+                                  std::to_string(MaxFileSize) + ".");
+            }
             throw FileNotFoundException("Could not find file '" + path + "'.");
         }
         PersistedValueReader reader(bytes.data(), bytes.size());

@@ -61,6 +61,9 @@ public:
     static constexpr int64_t ObjectQuota = 1048576;
     // All saves of one game folder together; a flush past it is refused.
     static constexpr int64_t FolderQuota = 10485760;
+    // The largest file read as a save: no save of ours is larger, whatever the quotas were,
+    // and a damaged or foreign file of any size must not be taken into memory whole.
+    static constexpr int64_t MaxFileSize = FolderQuota;
 
     // ---- the file format ----
     static std::vector<uint8_t> Serialize(const Script::PersistedValuePtr& root);

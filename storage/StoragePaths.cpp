@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/core/DefaultHash.h"
 #include "base/core/Exception.h"
 #include "base/io/File.h"
 #include "base/prefs/ProcessServices.h"
@@ -67,6 +68,20 @@ void SplitQuery(const std::string& address, std::string& head, std::string& rest
     const size_t cut = address.find_first_of("?#");
     head = cut == std::string::npos ? address : address.substr(0, cut);
     rest = cut == std::string::npos ? std::string() : address.substr(cut);
+}
+
+// A name too long for a file system: its first bytes (whole characters only), "-" and
+// the hash of all of it.
+std::string LimitNameLength(std::string name) {
+    if (name.size() <= StoragePaths::MaxSafeNameBytes) return name;
+    static constexpr char kHex[] = "0123456789abcdef";
+    const uint64_t hash = HashDetail::Fnv1a64(name.data(), name.size());
+    size_t cut = StoragePaths::MaxSafeNameBytes - 17;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+    name.push_back('-');
+    for (int shift = 60; shift >= 0; shift -= 4) name.push_back(kHex[(hash >> shift) & 15]);
+    return name;
 }
 
 std::string NormaliseAbsolute(const std::string& path) { return Path::GetFullPath(path); }
@@ -134,7 +149,7 @@ std::string StoragePaths::MakeSafeName(const std::optional<std::string>& text, c
     std::u16string chosen = name;
     if (chosen.empty() || chosen == u"." || chosen == u"..") chosen = Utf8ToUtf16FromString(fallback);
     if (IsDeviceWord(chosen)) chosen.insert(chosen.begin(), u'_');
-    return Utf16ToUtf8(chosen);
+    return LimitNameLength(Utf16ToUtf8(chosen));
 }
 
 bool StoragePaths::ResolveConfiguredPath(const std::string& configured, std::string& output,

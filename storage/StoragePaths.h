@@ -7,6 +7,7 @@
 // and the file system. Nothing locks; any thread may call. Texts are UTF-8; rules on
 // characters (white space, case, the safe-name set) work on the UTF-16 form.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,9 @@ class StoragePaths {
 public:
     // The configured save path used when the setting is blank.
     static constexpr const char* DefaultSavePath = "Document/Vorbelin/Saves";
+    // UTF-8 bytes of a safe name: with ".sol" and ".tmp" behind it a save's file name still
+    // fits the 255 bytes that file systems allow.
+    static constexpr size_t MaxSafeNameBytes = 247;
 
     // Recorded by the application at start, before the player and the library run.
     static void SetFolders(const std::string& storageFolder, const std::string& tempFolder,
@@ -32,7 +36,8 @@ public:
     // One name that is safe as a single folder or file name on every system we run on:
     // characters that names cannot hold are dropped, white space runs become one space,
     // trailing dots go, device names get a "_" in front. Blank or nothing left: the
-    // fallback, unchanged.
+    // fallback, unchanged. A name longer than MaxSafeNameBytes keeps its first part and
+    // ends in "-" and 16 hex digits of a hash of the whole, so long names stay apart.
     static std::string MakeSafeName(const std::optional<std::string>& text, const std::string& fallback);
 
     // A configured folder text made absolute. A relative text stays inside its base

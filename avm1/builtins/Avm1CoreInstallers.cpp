@@ -11,6 +11,7 @@
 #include "avm1/builtins/Avm1IntervalBuiltins.h"
 #include "avm1/builtins/Avm1TextBuiltins.h"
 #include "avm1/builtins/Avm1RuntimeBuiltins.h"
+#include "avm1/builtins/Avm1SharedObject.h"
 #include "avm1/context/Avm1Context.h"
 #include "avm1/loading/Avm1MovieLoading.h"
 #include "avm1/natives/Avm1NativeTable.h"
@@ -150,8 +151,9 @@ void InstallAll(Avm1Context* context) {
     Avm1NativeTable::Install(context);
     global->SetOwnMember(u"o", Avm1Value::Null(), context);
     LinkConstructors(context);
-    // The runtime's own classes (Key, Mouse, Sound) come after the master list.
+    // The runtime's own classes (Sound, Key, Mouse, SharedObject) come after the master list.
     Avm1RuntimeBuiltins::InstallRuntime(context);
+    Avm1RuntimeBuiltins::InstallSharedObject(context, context->diagnostics, context->saveFolder);
 
     FinalizeGlobals(context);
 }

@@ -320,6 +320,9 @@ public:
     MovieClip* rootClip = nullptr;
     Dictionary<int32_t, DisplayObject*> levels;
     std::shared_ptr<SwfDiagnostics> diagnostics;
+    // The folder below which the movie's local shared objects are kept (UTF-8); empty: the
+    // store's legacy folder. Set by the runtime before it installs the builtins.
+    std::string saveFolder;
     Dictionary<DisplayObject*, Avm1Object*> wrappers;
     CaselessNames registeredClassesCaseless;
     Dictionary<std::u16string, Avm1Object*> registeredClasses;

@@ -39,6 +39,7 @@ void SwfRuntime::SetupAvm1(std::shared_ptr<SwfMovie> movie, MovieClip* root, Swf
         context->readLocalFile = [this](const std::u16string& address, MovieClip* clip) {
             return TryReadLocalFile(address, clip);
         };
+    context->saveFolder = saveFolder;
     context->printer = printer;
     context->captureHub = captureHub;
     context->SetInputMethod(InputMethod());
@@ -51,6 +52,10 @@ void SwfRuntime::SetupAvm1(std::shared_ptr<SwfMovie> movie, MovieClip* root, Swf
 
     // Reachable from the runtime from here on; nothing above collects.
     avm1 = GcNew<Avm1Interpreter>(context, diagnostics);
+    // Minimising writes what the movie keeps (its shared objects), as shutting down does.
+    avm1DeactivateHook = [this] {
+        if (avm1) avm1->GetContext()->RunFlushHandlers();
+    };
 
     if (root && root == rootClip) {
         if (Avm1Object* script = context->WrapDisplayObject(root)) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/io/File.h"
+#include "base/text/Utf.h"
 #include "player/diagnostics/SwfDiagnostics.h"
 #include "storage/StoragePaths.h"
 
@@ -67,16 +68,34 @@ TEST(StoragePathsNames, MakeSafeNameCleansToOneHarmlessName) {
         {"a\\b/c", "Game", "abc"},
         {"<|\"*>", "nul", "_nul"},
         {"\xC3\xA9t\xC3\xA9\xE3\x80\x80\xE3\x80\x80x", "Game", "\xC3\xA9t\xC3\xA9 x"},
-        {std::string(300, 'a'), "Game", nullptr},
     };
-    for (const Case& c : cases) {
-        const std::string made = StoragePaths::MakeSafeName(c.text, c.fallback);
-        if (c.name) {
-            EXPECT_EQ(made, c.name) << c.text.value_or("(none)");
-        } else {
-            EXPECT_EQ(made, *c.text);  // no length limit and no hashing
-        }
-    }
+    for (const Case& c : cases) EXPECT_EQ(StoragePaths::MakeSafeName(c.text, c.fallback), c.name) << c.text.value_or("(none)");
+}
+
+TEST(StoragePathsNames, OverLongNamesAreCutToWholeCharactersAndKeptApartByAHash) {
+    const size_t limit = StoragePaths::MaxSafeNameBytes;
+    EXPECT_EQ(StoragePaths::MakeSafeName(std::string(limit, 'a'), "Game"), std::string(limit, 'a'))
+        << "a name that fits is kept whole";
+
+    const std::string first = StoragePaths::MakeSafeName(std::string(300, 'a') + "1", "Game");
+    const std::string second = StoragePaths::MakeSafeName(std::string(300, 'a') + "2", "Game");
+    EXPECT_EQ(first.size(), limit);
+    EXPECT_EQ(first.substr(0, limit - 17), std::string(limit - 17, 'a'));
+    EXPECT_EQ(first[limit - 17], '-');
+    EXPECT_EQ(first.find_first_not_of("0123456789abcdef", limit - 16), std::string::npos);
+    EXPECT_NE(first, second) << "names that differ only past the cut stay apart";
+    EXPECT_EQ(StoragePaths::MakeSafeName(std::string(300, 'a') + "1", "Game"), first) << "the same in every run";
+
+    // Two-byte characters: the cut falls between characters, never inside one.
+    std::string accents;
+    for (int i = 0; i < 200; ++i) accents += "\xC3\xA9";
+    const std::string cut = StoragePaths::MakeSafeName(accents, "Game");
+    EXPECT_LE(cut.size(), limit);
+    const size_t dash = cut.rfind('-');
+    ASSERT_NE(dash, std::string::npos);
+    EXPECT_EQ(dash % 2, 0u);
+    EXPECT_EQ(cut.substr(0, dash), accents.substr(0, dash));
+    EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16FromString(cut)), cut) << "still valid UTF-8";
 }
 
 TEST(StoragePathsNames, UrlSegmentsAndDeviceNames) {

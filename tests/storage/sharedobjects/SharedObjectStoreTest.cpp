@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -210,6 +211,15 @@ TEST_F(SaveStore, DamagedFilesReadAsFreshObjectsAndAreLeftUntouched) {
         {{1, 0, 0, 0, 4, 0x80, 0x80, 0x80, 0x80, 0x80},
          "could not be read from '@' (FormatException: Too many bytes in what should have been a 7-bit encoded "
          "integer.); a fresh object was returned."},
+        // Larger than any save: not taken into memory.
+        {[] {
+             Bytes huge(SharedObjectStore::MaxFileSize + 1, 0);
+             huge[0] = 1;
+             huge[4] = 5;
+             return huge;
+         }(),
+         "could not be read from '@' (IOException: The file is 10485761 bytes long; a save holds at most "
+         "10485760.); a fresh object was returned."},
     };
     const std::string path = Path::GetFullPath(Dir("g")) + Path::Separator + "s.sol";
     for (const Case& c : cases) {
@@ -220,7 +230,7 @@ TEST_F(SaveStore, DamagedFilesReadAsFreshObjectsAndAreLeftUntouched) {
         std::string warning = "SharedObject 's' " + c.warning;
         if (const size_t at = warning.find('@'); at != std::string::npos) warning.replace(at, 1, path);
         EXPECT_EQ(Warned(warning), 1) << warning;
-        EXPECT_EQ(Contents(Dir("g") + "/s.sol"), c.file);
+        EXPECT_TRUE(Contents(Dir("g") + "/s.sol") == c.file) << "the damaged file is left as it was";
         EXPECT_EQ(SharedObjectStore::LoadFromPath(Dir("g") + "/s.sol"), nullptr);
     }
     EXPECT_EQ(SharedObjectStore::LoadFromPath(Dir("g") + "/missing.sol"), nullptr);
@@ -254,6 +264,70 @@ TEST_F(SaveStore, ABlankSaveDirectoryMeansTheLegacyFolderOrNothing) {
               Path::GetFullPath(legacy) + Path::Separator + "s.sol");
     StoragePaths::SetFolders("", "", "");
     EXPECT_EQ(diagnostics_->DistinctIssueCount(), 0);
+}
+
+// Writes that fail part-way (a full disk, a temporary that cannot be made, a folder that
+// cannot be made) leave the old save as it was and no temporary behind; the next flush
+// writes again even when its content equals the failed one.
+TEST_F(SaveStore, AFailedWriteKeepsTheOldSaveAndTheNextFlushRetries) {
+    struct Case {
+        const char* what;
+        std::string game;
+        std::function<void(const std::string& file)> breakIt;
+        std::function<void(const std::string& file)> mendIt;
+    };
+    const std::vector<Case> cases = {
+        {"disk full", "full",
+         [](const std::string& file) { fs::create_symlink("/dev/full", file + ".tmp"); },
+         [](const std::string& file) { fs::remove(file + ".tmp"); }},
+        {"temporary is a folder", "folder",
+         [](const std::string& file) { fs::create_directories(file + ".tmp/x"); },
+         [](const std::string& file) { fs::remove_all(file + ".tmp"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = Path::GetFullPath(Dir(c.game)) + Path::Separator + "s.sol";
+        ASSERT_TRUE(SharedObjectStore::Flush(Dir(c.game), u"s", Score(1), diagnostics_, false));
+        SharedObjectStore::WaitForPendingWrites();
+        const Bytes old = Contents(file);
+        ASSERT_EQ(old, SharedObjectStore::Serialize(Score(1)));
+
+        c.breakIt(file);
+        EXPECT_TRUE(SharedObjectStore::Flush(Dir(c.game), u"s", Score(2), diagnostics_, false)) << "queued";
+        SharedObjectStore::WaitForPendingWrites();
+        EXPECT_EQ(Contents(file), old) << "the old save survives the failed write";
+        EXPECT_EQ(ScoreOf(SharedObjectStore::GetLocal(Dir(c.game), u"s", u"", diagnostics_)), 1);
+
+        c.mendIt(file);
+        EXPECT_TRUE(SharedObjectStore::Flush(Dir(c.game), u"s", Score(2), diagnostics_, true));
+        SharedObjectStore::WaitForPendingWrites();
+        EXPECT_EQ(Contents(file), SharedObjectStore::Serialize(Score(2))) << "the failed content was not taken as written";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file + ".tmp")));
+    }
+
+    // A save folder below a regular file can never be made: nothing is written, nothing breaks.
+    Put(root_ + "/blocker", Bytes{1});
+    const std::string below = root_ + "/blocker/game";
+    EXPECT_TRUE(SharedObjectStore::Flush(below, u"s", Score(3), diagnostics_, false));
+    SharedObjectStore::WaitForPendingWrites();
+    EXPECT_EQ(SharedObjectStore::GetLocal(below, u"s", u"", diagnostics_)->members->Count(), 0);
+    EXPECT_EQ(Contents(root_ + "/blocker"), Bytes{1});
+}
+
+TEST_F(SaveStore, OverLongNamesStillSaveAndStayApart) {
+    const std::u16string first = std::u16string(400, u'x') + u"1";
+    const std::u16string second = std::u16string(400, u'x') + u"2";
+    ASSERT_TRUE(SharedObjectStore::Flush(Dir("g"), first, Score(1), diagnostics_, false));
+    ASSERT_TRUE(SharedObjectStore::Flush(Dir("g"), second, Score(2), diagnostics_, false));
+    SharedObjectStore::WaitForPendingWrites();
+    EXPECT_EQ(ScoreOf(SharedObjectStore::GetLocal(Dir("g"), first, u"", diagnostics_)), 1);
+    EXPECT_EQ(ScoreOf(SharedObjectStore::GetLocal(Dir("g"), second, u"", diagnostics_)), 2);
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(Dir("g"))) {
+        ++files;
+        EXPECT_LE(entry.path().filename().string().size(), 255u);
+    }
+    EXPECT_EQ(files, 2u);
 }
 
 // A child process saves two alternating contents as fast as it can and is killed at a
