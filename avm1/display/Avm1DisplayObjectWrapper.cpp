@@ -55,6 +55,7 @@ Avm1MovieClipObject::~Avm1MovieClipObject() {
 
 void Avm1MovieClipObject::Trace(GcTracer& tracer) {
     Avm1DisplayObjectWrapper::Trace(tracer);
+    for (int32_t i = 0; i < memberTest_.count; ++i) tracer.Mark(memberTest_.chain[i]);
     tracer.NotTraced(context_);  // the context owns its wrapper table, not the reverse
 }
 
@@ -262,6 +263,58 @@ bool Avm1MovieClipObject::HasMember(const std::u16string& name, Avm1Context* con
     if (Avm1DisplayProperties::TryGetPseudoMember(displayObject, name, context, found)) return true;
     if (!name.empty() && (TryGetChild(name, context, found) || Avm1DisplayProperties::LookupIndex(name) >= 0)) return true;
     return Avm1Object::HasMember(name, context);
+}
+
+bool Avm1MovieClipObject::HasAnyMember(const std::vector<std::u16string>& names, Avm1Context* context) {
+    if (!context) context = context_;
+    if (IsStale()) {
+        Avm1Object* rebound = Forward();
+        for (const std::u16string& name : names)
+            if (rebound && rebound->HasMember(name, context)) return true;
+        return false;
+    }
+    const int32_t version = context ? context->GetSwfVersion() : 0;
+    DisplayObjectContainer* container = displayObject ? displayObject->AsContainer() : nullptr;
+    const int64_t childVersion = container ? static_cast<int64_t>(container->NameVersion()) : -1;
+    MemberTestCache& cache = memberTest_;
+    if (cache.valid && cache.list == &names && cache.swfVersion == version && cache.childVersion == childVersion &&
+        cache.instanceVersion == childInstanceVersion_) {
+        int32_t at = 0;
+        Avm1Object* link = this;
+        while (link && at < cache.count && link == cache.chain[at] && link->GetMemberVersion() == cache.versions[at]) {
+            link = link->_proto;
+            ++at;
+        }
+        if (!link && at == cache.count) return cache.answer;
+    }
+    bool answer = false;
+    bool cacheable = true;
+    for (const std::u16string& name : names) {
+        // Pseudo-members and display properties answer by the display list, not by versions.
+        if (!name.empty() && name[0] == u'_') cacheable = false;
+        if (!answer && HasMember(name, context)) answer = true;
+    }
+    cache.valid = false;
+    cache.count = 0;
+    int32_t count = 0;
+    for (Avm1Object* link = this; link && cacheable; link = link->_proto) {
+        if (count == MemberTestCache::MaxChain || link->_hasSpecialMembers) cacheable = false;
+        else {
+            cache.chain[count] = link;
+            cache.versions[count] = link->GetMemberVersion();
+            ++count;
+        }
+    }
+    if (cacheable) {
+        cache.valid = true;
+        cache.answer = answer;
+        cache.list = &names;
+        cache.swfVersion = version;
+        cache.childVersion = childVersion;
+        cache.instanceVersion = childInstanceVersion_;
+        cache.count = count;
+    }
+    return answer;
 }
 
 void Avm1MovieClipObject::AppendEnumerableNames(std::vector<std::u16string>& names, Avm1Context* context) {

@@ -107,6 +107,10 @@ public:
     bool HasMember(const std::u16string& name, Avm1Context* context) override;
     // Own enumerable members, then the named children from the end of the child list.
     void AppendEnumerableNames(std::vector<std::u16string>& names, Avm1Context* context) override;
+    // Whether HasMember holds for any name of the list (asked for many clips on every pointer
+    // update). The answer is kept while the list object, the SWF version, the clip's child
+    // names and the prototype chain with its member versions stay the same.
+    bool HasAnyMember(const std::vector<std::u16string>& names, Avm1Context* context);
 
     // The clip's timeline placed a named child. Children are looked up when read, so this
     // only raises the version that cached lookups of children compare.
@@ -125,7 +129,22 @@ private:
     // The re-bound clip's script object when this one is stale and one exists.
     Avm1Object* Forward();
 
+    // The last HasAnyMember answer and what it depended on.
+    struct MemberTestCache {
+        static constexpr int32_t MaxChain = 8;
+        bool valid = false;
+        bool answer = false;
+        const void* list = nullptr;
+        int32_t swfVersion = 0;
+        int64_t childVersion = -1;
+        uint32_t instanceVersion = 0;
+        int32_t count = 0;
+        Avm1Object* chain[MaxChain]{};
+        int32_t versions[MaxChain]{};
+    };
+
     Avm1Context* context_ = nullptr;
+    MemberTestCache memberTest_;
     uint32_t childInstanceVersion_ = 0;
     std::optional<std::u16string> rememberedPath_;
     std::vector<std::u16string> pathSegments_;

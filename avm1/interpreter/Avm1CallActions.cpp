@@ -139,10 +139,19 @@ bool Avm1Interpreter::CallBuiltinSuperConstructor(Avm1Object* object, Avm1Functi
 // ---- the call actions ----
 
 void Avm1Interpreter::CallFunctionAction(Avm1Frame* frame, const Avm1Value& name) {
+    CallFunctionCached(frame, name, nullptr);
+}
+
+void Avm1Interpreter::CallFunctionCached(Avm1Frame* frame, const Avm1Value& name, VariableSite* site) {
     const std::u16string text = Avm1Value::ToString(name, context_);
     std::vector<Avm1Value> arguments = PopArguments();
-    Avm1ScriptFrame view = ScriptFrameOf(frame);
-    const Avm1Variables::LookupResult found = Avm1Variables::LookupVariable(context_, view, text);
+    Avm1Variables::LookupResult found;
+    if (site) {
+        found = LookupVariableCached(frame, text, site);
+    } else {
+        Avm1ScriptFrame view = ScriptFrameOf(frame);
+        found = Avm1Variables::LookupVariable(context_, view, text);
+    }
     Avm1Value thisValue = Avm1Value::Undefined();
     if (found.hasOwner) {
         thisValue = found.owner;
@@ -170,6 +179,11 @@ void Avm1Interpreter::CallFunctionAction(Avm1Frame* frame, const Avm1Value& name
 }
 
 void Avm1Interpreter::CallMethodAction(Avm1Frame* frame, const Avm1Value& object, const Avm1Value& name) {
+    CallMethodCached(frame, object, name, nullptr);
+}
+
+void Avm1Interpreter::CallMethodCached(Avm1Frame* frame, const Avm1Value& object, const Avm1Value& name,
+                                       Avm1Object::MemberCache* cache) {
     std::vector<Avm1Value> arguments = PopArguments();
     const std::u16string text = name.IsUndefined() ? std::u16string() : Avm1Value::ToString(name, context_);
     if (object.IsUndefined() || object.IsNull()) {
@@ -196,8 +210,14 @@ void Avm1Interpreter::CallMethodAction(Avm1Frame* frame, const Avm1Value& object
                 level = extra <= 1 ? own + extra + 1 : own + extra;
         }
     } else if (Avm1Object* receiver = ToObject(object)) {
-        bool ownSlot = receiver->TryGetCachePath(text, context_, callee);
-        if (!ownSlot) callee = receiver->GetMember(text, context_);
+        // The cache serves object operands only, not the wrappers of primitives.
+        const bool cached = cache && !cache->disabled && object.IsObject() && name.IsString() && !name.IsRope();
+        bool ownSlot = false;
+        if (!cached || !cache->TryGet(receiver, text, context_, callee, ownSlot)) {
+            ownSlot = receiver->TryGetCachePath(text, context_, callee);
+            if (!ownSlot) callee = receiver->GetMember(text, context_);
+            if (cached) cache->FillGet(receiver, text, context_, 2);
+        }
         thisValue = Avm1Value::FromObject(receiver);
         auto* function = dynamic_cast<Avm1Function*>(callee.AsObject());
         if (function && function->NeedsSuperObject()) {

@@ -134,6 +134,8 @@ void Avm1Interpreter::Trace(GcTracer& tracer) {
     tracer.Mark(runningNative_);
     for (const auto& entry : enumerationNames_) entry.second.Trace(tracer);
     for (const Avm1Value& name : typeNames_) name.Trace(tracer);
+    for (const auto& entry : decodedCodes_)
+        if (entry.second.decoded) entry.second.decoded->Trace(tracer);
 }
 
 void Avm1Interpreter::Warn(const std::string& message) {

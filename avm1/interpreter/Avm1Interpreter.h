@@ -8,6 +8,8 @@
 //   Avm1Interpreter.cpp       construction, entry points, update boundaries, execution
 //                             states, limits and halting, target resolution
 //   Avm1RunLoop.cpp           Run, Dispatch, payload readers, stack/register/branch actions
+//   Avm1DecodedCode.cpp       decoded actions per code buffer and the decoded step
+//   Avm1VariableSites.cpp     GetVariable, CallFunction and SetVariable through their caches
 //   Avm1ValueActions.cpp      arithmetic, comparison, logical, bitwise and string actions
 //   Avm1PushActions.cpp       ConstantPool and Push
 //   Avm1TimelineActions.cpp   timeline, movie, URL and trace actions, frame calls, quality
@@ -26,6 +28,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +37,7 @@
 #include <vector>
 
 #include "avm1/display/Avm1TargetPaths.h"
+#include "avm1/display/Avm1Variables.h"
 #include "avm1/interpreter/Avm1Frame.h"
 #include "avm1/values/Avm1Value.h"
 #include "base/gc/GcObject.h"
@@ -43,6 +47,7 @@ class Avm1Array;
 class Avm1Context;
 class Avm1Function;
 class DisplayObject;
+class DisplayObjectContainer;
 class MovieClip;
 class SwfDiagnostics;
 
@@ -73,6 +78,100 @@ public:
         Avm1Value registers[4]{};
         uint8_t inUse = 0;
         uint8_t frameReset = 0;
+    };
+
+    // The inline cache of one GetVariable or CallFunction of decoded code: which scope entry
+    // held the name, and the objects (with their member versions) and clips (with their
+    // child-name versions) above it whose changes could make another entry answer first.
+    class VariableSite {
+    public:
+        struct Record {
+            Avm1Object* object = nullptr;
+            int32_t memberVersion = 0;
+            Avm1Shape* shape = nullptr;
+            MovieClip* clip = nullptr;
+            uint64_t childVersion = 0;
+            uint32_t instanceVersion = 0;
+        };
+        void Trace(GcTracer& tracer) const;
+        // Drops the fill; the next lookup is a full one.
+        void Invalidate();
+
+        Avm1Context* context = nullptr;
+        std::u16string name;
+        int32_t frameSwfVersion = 0;
+        int32_t governingSwfVersion = 0;
+        int32_t foundIndex = -1;
+        // One per scope entry above the found one, innermost first; null for an activation.
+        std::vector<Avm1Object*> recordedObjects;
+        std::vector<int32_t> recordOffsets;
+        std::vector<Record> records;
+        uint8_t valid = 0;
+        uint8_t disabled = 0;
+        uint8_t pseudo = 0;
+        uint8_t clipPseudo = 0;
+        int32_t misses = 0;
+        int64_t hits = 0;
+        std::unique_ptr<Avm1Object::MemberCache> memberCache;
+        Avm1Shape* emptyActivationShape = nullptr;
+    };
+
+
+    // The decoded form of one code buffer, made once and kept while the buffer lives: per
+    // offset the 1-based number of its decoded entry (-1: not decodable, 0: not yet decoded),
+    // the entries, their Push values and the caches of the member and variable actions.
+    // Entries never move, so a step may keep a pointer to its entry while others decode.
+    class DecodedCode {
+    public:
+        struct PushValue {
+            // 0 literal, 1 register, 2 constant pool entry.
+            uint8_t kind = 0;
+            int32_t index = 0;
+            Avm1Value literal{};
+        };
+        struct Entry {
+            uint8_t code = 0;
+            // Bit 0: a Push holding strings (decoded for one SWF-version class); bit 1: that
+            // class was above 5.
+            uint8_t flags = 0;
+            int32_t valueCount = 0;
+            int32_t payloadOffset = 0;
+            int32_t nextOffset = 0;
+            int32_t branch = 0;
+            // The variable site, member cache or first Push value of the action, else null.
+            void* slot = nullptr;
+        };
+        static constexpr uint8_t VersionDependent = 1;
+        static constexpr uint8_t DecodedAboveSwf5 = 2;
+
+        explicit DecodedCode(int32_t size);
+        ~DecodedCode();
+        DecodedCode(const DecodedCode&) = delete;
+        DecodedCode& operator=(const DecodedCode&) = delete;
+
+        int32_t EntryAt(int32_t offset) const noexcept;
+        void SetEntryAt(int32_t offset, int32_t number);
+        Entry& GetEntry(int32_t number) { return entries_[static_cast<size_t>(number) - 1]; }
+        int32_t EntryCount() const noexcept { return static_cast<int32_t>(entries_.size()); }
+        Entry& AppendEntry() { return entries_.emplace_back(); }
+        // Room for n values of one Push, all in one block.
+        PushValue* AllocateValues(int32_t n);
+        Avm1Object::MemberCache* NewMemberCache();
+        VariableSite* NewVariableSite();
+        void Trace(GcTracer& tracer) const;
+        // Uses served by the member caches and variable sites so far.
+        int64_t CacheHits() const noexcept;
+
+    private:
+        static constexpr int32_t PageBits = 8;
+        int32_t size_ = 0;
+        std::vector<std::unique_ptr<int32_t[]>> pages_;
+        std::deque<Entry> entries_;
+        std::vector<std::unique_ptr<PushValue[]>> blocks_;
+        int32_t lastBlockUsed_ = 0;
+        int32_t lastBlockCapacity_ = 0;
+        std::vector<std::unique_ptr<Avm1Object::MemberCache>> caches_;
+        std::vector<std::unique_ptr<VariableSite>> sites_;
     };
 
     // A null context gets a new one of SWF 8 with the builtins installed (a machine on its
@@ -237,6 +336,36 @@ public:
     void AdvanceIntervals(double milliseconds, std::function<void()> afterPass = {});
     // Per movie frame: the context's blocked time of the frame, then StartMovieFrame.
     void ResetFrameState();
+
+    // ---- decoded actions (Avm1DecodedCode.cpp) ----
+    // The decoded form of a buffer, made on first request; null for a null buffer.
+    DecodedCode* GetDecodedCode(const SwfByteBlock& code);
+    // Decodes the record at the offset: its 1-based entry number, or -1 when the raw step
+    // must run it.
+    int32_t DecodeAction(DecodedCode* decoded, const std::vector<uint8_t>& code, int32_t offset);
+    // One action from its decoded form: > 0 go on, 0 run this action through the raw step,
+    // < 0 stop the block.
+    int32_t StepDecoded(Avm1Frame* frame, DecodedCode* decoded, const std::vector<uint8_t>& code, int32_t hint);
+    // The member and call actions with their inline caches (the same results as the
+    // handlers; the cache only saves lookups).
+    Avm1Value GetMemberCached(Avm1Frame* frame, const Avm1Value& object, const Avm1Value& name, int32_t payloadOffset,
+                              Avm1Object::MemberCache* cache);
+    void SetMemberCached(const Avm1Value& object, const Avm1Value& name, const Avm1Value& value,
+                         Avm1Object::MemberCache* cache);
+    void CallMethodCached(Avm1Frame* frame, const Avm1Value& object, const Avm1Value& name,
+                          Avm1Object::MemberCache* cache);
+    // Variable reads and calls by name through their variable sites (Avm1VariableSites.cpp).
+    Avm1Variables::LookupResult LookupVariableCached(Avm1Frame* frame, const std::u16string& name, VariableSite* site);
+    Avm1Value GetVariableCached(Avm1Frame* frame, const std::u16string& name, VariableSite* site);
+    bool LookupThroughSite(Avm1Frame* frame, const std::u16string& name, VariableSite* site, Avm1Value& value,
+                           Avm1Object*& owner);
+    void FillVariableSite(Avm1Frame* frame, const std::u16string& name, const Avm1Variables::LookupResult& result,
+                          VariableSite* site);
+    void CallFunctionCached(Avm1Frame* frame, const Avm1Value& name, VariableSite* site);
+    // SetVariable with its member cache: the write lands on the scope entry that took it
+    // last time while only the frame's activation (without the name) stands above it.
+    void SetVariableCached(Avm1Frame* frame, const std::u16string& name, const Avm1Value& value,
+                           Avm1Object::MemberCache* cache);
 
     // ---- payload readers (every handler reads its record through them) ----
     static int32_t ReadPayloadU16(const std::vector<uint8_t>& code, int32_t offset) noexcept;
@@ -418,6 +547,16 @@ private:
     std::u16string lastNullName_;
     SwfByteBlock lastNullCode_;
     int32_t lastNullOffset_ = -1;
+    // Decoded forms by buffer address; the weak reference tells a dead buffer from a new
+    // one at the same address. The memo keeps the last buffer asked for.
+    struct DecodedSlot {
+        std::weak_ptr<const std::vector<uint8_t>> buffer;
+        std::unique_ptr<DecodedCode> decoded;
+    };
+    std::unordered_map<const std::vector<uint8_t>*, DecodedSlot> decodedCodes_;
+    SwfByteBlock decodedMemoBuffer_;
+    DecodedCode* decodedMemo_ = nullptr;
+    size_t decodedPruneThreshold_ = 64;
     // Enumerated names, interned so that repeated for-in loops push the same strings.
     std::unordered_map<std::u16string, Avm1Value> enumerationNames_;
     // The eight typeof names, made on first use.

@@ -52,8 +52,11 @@ void Avm1Interpreter::Run(Avm1Frame* frame) {
     if (halted_ || !frame) return;
     RunScope scope(*this, frameStack_, frame);
     if (!frame->code) return;
-    const std::vector<uint8_t>& bytes = *frame->code;
+    // Held for the whole run: handlers may replace the frame's code.
+    const SwfByteBlock held = frame->code;
+    const std::vector<uint8_t>& bytes = *held;
     const int32_t size = static_cast<int32_t>(bytes.size());
+    DecodedCode* decoded = GetDecodedCode(held);
     while (frame->pc < frame->end && frame->pc >= frame->windowStart && !frame->halted && !halted_) {
         if (++actionCounter_ >= ActionsPerTimeCheck) {
             actionCounter_ = 0;
@@ -65,6 +68,17 @@ void Avm1Interpreter::Run(Avm1Frame* frame) {
         }
         const int32_t p = frame->pc;
         if (p < 0 || p >= size) break;
+        if (decoded) {
+            const int32_t step = StepDecoded(frame, decoded, bytes, 0);
+            if (step < 0) break;
+            if (step > 0) {
+                if (frame->exitRequested) {
+                    frame->exitRequested = 0;
+                    break;
+                }
+                continue;
+            }
+        }
         const uint8_t code = bytes[static_cast<size_t>(p)];
         frame->pc = p + 1;
         if (code == 0x00) break;

@@ -254,6 +254,33 @@ void Avm1Interpreter::SetMemberOf(const Avm1Value& object, const Avm1Value& name
     ToObjectOrBlank(object)->SetMember(text, value, context_);
 }
 
+Avm1Value Avm1Interpreter::GetMemberCached(Avm1Frame* frame, const Avm1Value& object, const Avm1Value& name,
+                                           int32_t payloadOffset, Avm1Object::MemberCache* cache) {
+    if (!cache || cache->disabled || !name.IsString() || name.IsRope() || !object.IsObject())
+        return GetMemberOf(frame, object, name, payloadOffset);
+    Avm1Object* receiver = object.AsObject();
+    const std::u16string& text = name.AsString();
+    Avm1Value value;
+    bool own = false;
+    if (cache->TryGet(receiver, text, context_, value, own)) return value;
+    value = GetMemberOf(frame, object, name, payloadOffset);
+    cache->FillGet(receiver, text, context_, 2);
+    return value;
+}
+
+void Avm1Interpreter::SetMemberCached(const Avm1Value& object, const Avm1Value& name, const Avm1Value& value,
+                                      Avm1Object::MemberCache* cache) {
+    if (!cache || cache->disabled || !name.IsString() || name.IsRope() || !object.IsObject()) {
+        SetMemberOf(object, name, value);
+        return;
+    }
+    Avm1Object* receiver = object.AsObject();
+    const std::u16string& text = name.AsString();
+    if (cache->TrySet(receiver, text, value, context_)) return;
+    SetMemberOf(object, name, value);
+    cache->FillSet(receiver, text, context_);
+}
+
 // ---- display properties by index ----
 
 int32_t Avm1Interpreter::ToPropertyIndex(double number) noexcept {

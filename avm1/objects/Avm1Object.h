@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "avm1/objects/Avm1NameSet.h"
@@ -56,6 +57,52 @@ public:
         Avm1Value userData{};
         // Used only while the watched name is no member; 0 until first needed.
         int32_t guardId = 0;
+    };
+
+    // The inline cache of one member-reading or member-writing action of decoded code: where
+    // the last read found the member (an own slot, or a slot one or two prototypes up) and
+    // which slot the last write overwrote, checked again on each use by class, name, shapes
+    // and member versions. A failed check is a miss and the caller takes the general path.
+    class MemberCache {
+    public:
+        MemberCache() noexcept;
+        // False when VORBELIN_AVM1_IC is "0": every new cache starts disabled.
+        static bool Enabled() noexcept;
+
+        bool TryGet(Avm1Object* receiver, const std::u16string& name, Avm1Context* context, Avm1Value& value,
+                    bool& own);
+        // depth 2 lets the read follow up to two prototypes; 0 takes own members only.
+        void FillGet(Avm1Object* receiver, const std::u16string& name, Avm1Context* context, int32_t depth);
+        bool TrySet(Avm1Object* receiver, const std::u16string& name, const Avm1Value& value, Avm1Context* context);
+        void FillSet(Avm1Object* receiver, const std::u16string& name, Avm1Context* context);
+        // Counts a fill; gives up for good on a cache that misses far more than it hits.
+        bool NoteMiss();
+        void Trace(GcTracer& tracer) const;
+
+        std::u16string name;
+        const std::type_info* receiverClass = nullptr;
+        Avm1Shape* receiverShape = nullptr;
+        Avm1Object* middle = nullptr;
+        Avm1Shape* middleShape = nullptr;
+        Avm1Object* holder = nullptr;
+        Avm1Shape* holderShape = nullptr;
+        int32_t holderMemberVersion = 0;
+        int32_t swfVersion = -1;
+        uint8_t holderHasExtras = 0;
+        int32_t slot = -1;
+        // -1 empty, 0 own member, 1 or 2 the number of prototype links to the holder.
+        int32_t kind = -1;
+        const std::type_info* writeClass = nullptr;
+        Avm1Shape* writeShape = nullptr;
+        int32_t writeSlot = -1;
+        // SetVariable: the scope that held the variable, the chain length and the shape of
+        // the activation passed over above it.
+        int32_t scopeIndex = -1;
+        Avm1Shape* activationShape = nullptr;
+        int32_t scopeCount = 0;
+        int32_t hits = 0;
+        int32_t misses = 0;
+        uint8_t disabled = 0;
     };
 
     // A new re-entry key for accessors and watchers, unique in the process (the first is 1).

@@ -336,9 +336,10 @@ bool SwfRuntime::IsMouseActiveClip(MovieClip* clip) {
     Avm1Context* script = avm1->GetContext();
     Avm1Object* wrapper = nullptr;
     if (!script->TryGetWrapper(clip, wrapper)) return false;
-    static const char16_t* const Handlers[] = {u"onDragOver", u"onDragOut",        u"onPress",  u"onRelease",
-                                               u"onReleaseOutside", u"onRollOut", u"onRollOver"};
-    for (const char16_t* handler : Handlers)
+    static const std::vector<std::u16string> Handlers = {u"onDragOver", u"onDragOut", u"onPress", u"onRelease",
+                                                         u"onReleaseOutside", u"onRollOut", u"onRollOver"};
+    if (auto* clipObject = dynamic_cast<Avm1MovieClipObject*>(wrapper)) return clipObject->HasAnyMember(Handlers, script);
+    for (const std::u16string& handler : Handlers)
         if (wrapper->HasMember(handler, script)) return true;
     return false;
 }
