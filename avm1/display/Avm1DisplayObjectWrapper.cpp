@@ -14,13 +14,45 @@
 #include "display/text/TextFieldObject.h"
 #include "display/video/VideoObject.h"
 
-Avm1DisplayObjectWrapper::Avm1DisplayObjectWrapper(DisplayObject* object, Avm1Context*) : displayObject(object) {
+Avm1DisplayObjectWrapper::Avm1DisplayObjectWrapper(DisplayObject* object, Avm1Context* context)
+    : displayObject(object), wrapperContext_(context) {
     _isBuiltinInstance = true;
+    if (dynamic_cast<TextFieldObject*>(object)) {
+        wrapsTextField_ = true;
+        rememberedParent_ = object->GetParent();
+        if (object->GetName()) rememberedName_ = *object->GetName();
+    }
 }
 
 void Avm1DisplayObjectWrapper::Trace(GcTracer& tracer) {
     Avm1Object::Trace(tracer);
     tracer.Mark(displayObject);
+    tracer.Mark(rememberedParent_);
+    tracer.NotTraced(wrapperContext_);  // the context owns its wrapper table, not the reverse
+}
+
+bool Avm1DisplayObjectWrapper::TryResolveRemovedTextField(Avm1Object*& replacement) const {
+    replacement = nullptr;
+    if (!wrapsTextField_ || !displayObject) return false;
+    if (DisplayObject* parent = displayObject->GetParent()) {
+        rememberedParent_ = parent;
+        rememberedName_ = displayObject->GetName() ? std::optional<std::u16string>(*displayObject->GetName())
+                                                   : std::nullopt;
+        return false;
+    }
+    DisplayObjectContainer* parent = rememberedParent_ ? rememberedParent_->AsContainer() : nullptr;
+    if (!parent || !rememberedName_ || rememberedName_->empty()) return false;
+    const int32_t mode = wrapperContext_ && wrapperContext_->GetSwfVersion() <= 6 ? 1 : 0;
+    DisplayObject* child = parent->GetChildByName(*rememberedName_, mode);
+    if (child && child != displayObject && wrapperContext_) replacement = wrapperContext_->WrapScriptableAncestor(child);
+    return true;
+}
+
+bool Avm1DisplayObjectWrapper::IsPathReference() const noexcept {
+    if (!wrapsTextField_) return false;
+    Avm1Object* replacement = nullptr;
+    if (!TryResolveRemovedTextField(replacement)) return false;
+    return !replacement || replacement->IsPathReference();
 }
 
 std::u16string Avm1DisplayObjectWrapper::GetClassName() const {
@@ -126,7 +158,19 @@ std::u16string Avm1DisplayObjectWrapper::ToString(Avm1Context*) {
     return displayObject ? displayObject->GetTargetPath() : std::u16string();
 }
 
+// Every member operation of a text field that left the display list goes to the field now of
+// its name, or gives the fixed answers of a stale clip object when there is none.
+#define VORBELIN_FORWARD_REMOVED_FIELD(call, fixed)                         \
+    if (wrapsTextField_) {                                                  \
+        Avm1Object* replacement = nullptr;                                  \
+        if (TryResolveRemovedTextField(replacement)) {                      \
+            if (replacement && replacement != this) return replacement->call; \
+            fixed;                                                          \
+        }                                                                   \
+    }
+
 Avm1Value Avm1DisplayObjectWrapper::GetMember(const std::u16string& name, Avm1Context* context) {
+    VORBELIN_FORWARD_REMOVED_FIELD(GetMember(name, context), return Avm1Value::Undefined())
     if (!HasOwnMember(name, context)) {
         Avm1Value value;
         if (Avm1DisplayProperties::TryGetPseudoMember(displayObject, name, context, value)) return value;
@@ -136,6 +180,7 @@ Avm1Value Avm1DisplayObjectWrapper::GetMember(const std::u16string& name, Avm1Co
 }
 
 bool Avm1DisplayObjectWrapper::TryGetMember(const std::u16string& name, Avm1Context* context, Avm1Value& value) {
+    VORBELIN_FORWARD_REMOVED_FIELD(TryGetMember(name, context, value), value = Avm1Value::Undefined(); return true)
     bool exists = false;
     if (TryGetOwnMemberAt(name, this, context, value, exists)) return true;
     if (exists) {
@@ -148,6 +193,7 @@ bool Avm1DisplayObjectWrapper::TryGetMember(const std::u16string& name, Avm1Cont
 }
 
 void Avm1DisplayObjectWrapper::SetMember(const std::u16string& name, const Avm1Value& value, Avm1Context* context) {
+    VORBELIN_FORWARD_REMOVED_FIELD(SetMember(name, value, context), return)
     Avm1Value current;
     if (HasOwnMember(name, context) || !Avm1DisplayProperties::TryGet(displayObject, name, context, current)) {
         Avm1Object::SetMember(name, value, context);
@@ -159,6 +205,7 @@ void Avm1DisplayObjectWrapper::SetMember(const std::u16string& name, const Avm1V
 }
 
 bool Avm1DisplayObjectWrapper::HasMember(const std::u16string& name, Avm1Context* context) {
+    VORBELIN_FORWARD_REMOVED_FIELD(HasMember(name, context), return false)
     if (HasOwnMember(name, context)) return true;
     Avm1Value pseudo;
     if (Avm1DisplayProperties::TryGetPseudoMember(displayObject, name, context, pseudo)) return true;
@@ -166,6 +213,18 @@ bool Avm1DisplayObjectWrapper::HasMember(const std::u16string& name, Avm1Context
         return true;
     return Avm1Object::HasMember(name, context);
 }
+
+bool Avm1DisplayObjectWrapper::DeleteMember(const std::u16string& name, Avm1Context* context) {
+    VORBELIN_FORWARD_REMOVED_FIELD(DeleteMember(name, context), return false)
+    return Avm1Object::DeleteMember(name, context);
+}
+
+std::vector<std::u16string> Avm1DisplayObjectWrapper::GetEnumerableNames(Avm1Context* context) {
+    VORBELIN_FORWARD_REMOVED_FIELD(GetEnumerableNames(context), return {})
+    return Avm1Object::GetEnumerableNames(context);
+}
+
+#undef VORBELIN_FORWARD_REMOVED_FIELD
 
 // ---- buttons ----
 

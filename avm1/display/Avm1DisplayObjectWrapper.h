@@ -41,6 +41,15 @@ public:
     // name, or a name with an own member, is an ordinary member write.
     void SetMember(const std::u16string& name, const Avm1Value& value, Avm1Context* context) override;
     bool HasMember(const std::u16string& name, Avm1Context* context) override;
+    bool DeleteMember(const std::u16string& name, Avm1Context* context) override;
+    std::vector<std::u16string> GetEnumerableNames(Avm1Context* context) override;
+    // A text field that left the display list is known by its remembered parent and name.
+    bool IsPathReference() const noexcept override;
+
+    // True when this wraps a text field that left the display list; `replacement` is then
+    // the script object of the field that now has its name in its remembered parent, or
+    // null when none has. A field still placed refreshes what is remembered.
+    bool TryResolveRemovedTextField(Avm1Object*& replacement) const;
 
     DisplayObject* GetDisplayObject() const noexcept { return displayObject; }
     // The display object of a script object that wraps one, else null.
@@ -48,6 +57,13 @@ public:
 
     // Traced: a script object that a script still holds keeps its display object.
     DisplayObject* displayObject = nullptr;
+
+private:
+    Avm1Context* wrapperContext_ = nullptr;
+    bool wrapsTextField_ = false;
+    // Traced; updated whenever the field is found placed.
+    mutable DisplayObject* rememberedParent_ = nullptr;
+    mutable std::optional<std::u16string> rememberedName_;
 };
 
 class Avm1ButtonObject : public Avm1DisplayObjectWrapper {

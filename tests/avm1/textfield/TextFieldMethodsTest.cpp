@@ -217,4 +217,26 @@ TEST(Avm1TextFieldMethods, ClampTextIndex) {
     EXPECT_EQ(Avm1Builtins::ClampTextIndex(1e12), 2147483647);
 }
 
+TEST(Avm1TextFieldMethods, AKeptReferenceToARemovedFieldFollowsTheFieldNowOfItsName) {
+    const std::string keep = MakeField("tf") + "Push \"kept\"\n" + PushPath("tf") + "SetVariable\n" +
+                             Assign("kept", "text", Quote("first")) + Call("tf", "removeTextField", {});
+    RunFieldCases({
+        // A new field of the same name answers for the old reference, reads and writes alike.
+        {8,
+         Call("tf", "removeTextField", {}) + keep + MakeField("tf", 2) + Assign("kept", "text", Quote("second")) +
+             TraceOf("tf.text") + TraceOf("kept.text") + TraceOf("kept._name"),
+         {"second", "second", "tf"}},
+        // With none, the reference reads undefined and keeps nothing written to it.
+        {8,
+         Call("tf", "removeTextField", {}) + keep + Assign("kept", "extra", "5") + TraceOf("kept.text") +
+             TraceOf("kept.extra"),
+         {"undefined", "undefined"}},
+        // Names match without case before SWF 7.
+        {6,
+         Call("tf", "removeTextField", {}) + keep + MakeField("TF", 2) + Assign("TF", "text", Quote("upper")) +
+             TraceOf("kept.text"),
+         {"upper"}},
+    });
+}
+
 }  // namespace Avm1TextFieldTest
