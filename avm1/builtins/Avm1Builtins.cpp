@@ -241,13 +241,6 @@ void ApplyDeferredMembers(Avm1Object* prototype) {
     for (const std::function<void()>& definition : *list) definition();
 }
 
-void EnsureOwnListeners(Avm1Object* object, Avm1Context* context) {
-    if (!object || !context || object->HasOwnMember(u"_listeners", context)) return;
-    Avm1Array* listeners = context->CreateArray(0);
-    object->SetOwnMember(u"_listeners", Avm1Value::FromObject(listeners), context);
-    object->SetMemberAttributes(u"_listeners", Avm1Object::DontEnum, 0, context);
-}
-
 // ---- function objects ----
 
 Avm1Function* CreateNativeFunction(Avm1Context* context, const std::u16string& name, Avm1Native body) {

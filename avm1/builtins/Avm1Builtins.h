@@ -77,8 +77,6 @@ void ProtectMembers(Avm1Object* object, const std::u16string& path, Avm1Context*
 // Member definitions that wait for the prototype's first instance.
 void DeferMember(Avm1Object* prototype, std::function<void()> definition);
 void ApplyDeferredMembers(Avm1Object* prototype);
-// Gives the object its own hidden "_listeners" array when it has none.
-void EnsureOwnListeners(Avm1Object* object, Avm1Context* context);
 
 // ---- global functions ----
 // trace, getTimer, the conversions, ASSetPropFlags, fscommand, set and the constants.

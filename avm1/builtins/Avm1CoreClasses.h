@@ -30,8 +30,9 @@ void InstallString(Avm1Context* context);
 void InstallNumber(Avm1Context* context);
 void InstallBoolean(Avm1Context* context);
 void InstallMath(Avm1Context* context);
-// MovieClip with its timeline, depth, hit-test, drag, progress and bitmap members, then the
-// clip creation and coordinate members (Avm1DisplayBuiltins::InstallClipCreation).
+// MovieClip with its timeline, depth, hit-test, drag, progress and bitmap members (the clip
+// creation and coordinate members come with the display installers:
+// Avm1DisplayBuiltins::InstallClipCreation).
 void InstallMovieClip(Avm1Context* context);
 
 // ---- clips placed and removed by script (shared with the sprite actions) ----

@@ -143,6 +143,7 @@ void InstallAll(Avm1Context* context) {
     Avm1ErrorBuiltins::Install(context);
     Avm1MovieLoading::Install(context);
     InstallGlobalFunctions(context);
+    Avm1DisplayBuiltins::InstallClipCreation(context);
     Avm1DisplayBuiltins::InstallColor(context);
     Avm1DisplayBuiltins::InstallGeometry(context);
     Avm1DisplayBuiltins::InstallStage(context);

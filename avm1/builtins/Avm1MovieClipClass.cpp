@@ -402,7 +402,6 @@ void InstallMovieClip(Avm1Context* context) {
     global->SetOwnMember(u"MovieClip", Avm1Value::FromObject(movieClip), context);
     global->MarkDontEnum(u"MovieClip", context);
 
-    Avm1DisplayBuiltins::InstallClipCreation(context);
 }
 
 }  // namespace Avm1Builtins
