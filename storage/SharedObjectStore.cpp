@@ -367,9 +367,25 @@ std::optional<std::string> SharedObjectStore::LegacyFilePath(const std::u16strin
 }
 
 void SharedObjectStore::RecoverInterruptedWrite(const std::optional<std::string>& path) {
-    if (!path || File::Exists(*path) || !File::Exists(*path + ".tmp")) return;
+    if (!path || File::Exists(*path)) return;
+    const std::string temporary = *path + ".tmp";
+    if (!File::Exists(temporary)) return;
+    // Writes replace the save by rename, so a temporary beside no save is a first write
+    // that was cut off, possibly part-way. The reader takes short byte arrays as they are,
+    // so parsing alone would accept a torn file: only a temporary that serialises back to
+    // exactly its own bytes is whole. A torn one stays where the next write replaces it.
+    std::vector<uint8_t> bytes;
+    if (!File::ReadAllBytes(temporary, bytes, static_cast<uint64_t>(MaxFileSize))) return;
+    try {
+        PersistedValueReader reader(bytes.data(), bytes.size());
+        if (reader.ReadInt32() != FormatNumber) return;
+        PersistedValuePtr value = ReadValue(reader, 0);
+        if (Serialize(value) != bytes) return;
+    } catch (const std::exception&) {
+        return;
+    }
     std::string ignored;
-    File::Move(*path + ".tmp", *path, ignored);
+    File::Move(temporary, *path, ignored);
 }
 
 bool SharedObjectStore::ReadFile(const std::string& path, const std::u16string& name,

@@ -1,6 +1,7 @@
 // The shared-object store: names to files, reading back, the writer thread, quotas,
 // clearing, legacy saves, and saves that survive a process killed in mid-write.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -199,6 +200,26 @@ TEST_F(SaveStore, ALeftoverTemporaryWithoutItsSaveIsMovedIntoPlace) {
     EXPECT_EQ(ScoreOf(SharedObjectStore::GetLocal(Dir("g"), u"s", u"", diagnostics_)), 9);
 }
 
+// A first write cut off part-way leaves a temporary that may still parse (short byte
+// arrays read as what is there): it must not become the save, and the next write replaces it.
+TEST_F(SaveStore, ACutOffTemporaryWithoutItsSaveIsNotTakenForOne) {
+    auto value = Score(7);
+    value->members->Set(u"blob", PersistedValue::FromBytes(Bytes(5000, 0x5A)));
+    const Bytes whole = SharedObjectStore::Serialize(value);
+    const std::string file = Path::GetFullPath(Dir("g")) + Path::Separator + "s.sol";
+    for (const size_t cut : {size_t{3}, size_t{9}, whole.size() / 2, whole.size() - 1}) {
+        SCOPED_TRACE(cut);
+        Put(file + ".tmp", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)));
+        EXPECT_EQ(SharedObjectStore::GetLocal(Dir("g"), u"s", u"", diagnostics_)->members->Count(), 0);
+        EXPECT_FALSE(fs::exists(file));
+    }
+    EXPECT_EQ(diagnostics_->DistinctIssueCount(), 0);
+    ASSERT_TRUE(SharedObjectStore::Flush(Dir("g"), u"s", value, diagnostics_, false));
+    SharedObjectStore::WaitForPendingWrites();
+    EXPECT_EQ(Contents(file), whole);
+    EXPECT_FALSE(fs::exists(file + ".tmp"));
+}
+
 TEST_F(SaveStore, DamagedFilesReadAsFreshObjectsAndAreLeftUntouched) {
     struct Case {
         Bytes file;
@@ -389,6 +410,82 @@ TEST_F(SaveStore, AKilledWriterNeverLeavesATornSave) {
         EXPECT_TRUE(score == 1 || score == 2) << "round " << round << " read " << score;
         EXPECT_EQ(diagnostics_->DistinctIssueCount(), 0) << "round " << round;
     }
+}
+
+// The same, starting from no save at all, so that some kills land inside the very first
+// write: whatever the store reads afterwards is one of the written contents whole, or
+// nothing when no write had finished; a cut-off temporary is never taken for a save.
+TEST_F(SaveStore, AWriterKilledFromTheFirstWriteOnLeavesAWholeSaveOrNone) {
+    const std::string dir = Dir("g");
+    const std::string path = Path::GetFullPath(dir) + Path::Separator + "slot.sol";
+    const auto make = [](double score, size_t size, uint8_t fill) {
+        auto v = PersistedValue::NewObject();
+        v->members->Set(u"score", PersistedValue::FromNumber(score));
+        v->members->Set(u"blob", PersistedValue::FromBytes(Bytes(size, fill)));
+        return SharedObjectStore::Serialize(v);
+    };
+    const Bytes payloads[2] = {make(1, 1000000, 0x11), make(2, 30000, 0x22)};
+
+    std::mt19937 random(20261218);
+    int torn = 0;  // rounds that left a temporary cut off part-way
+    int absent = 0;
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        // Half the rounds kill within the first few ms, where the first write still runs.
+        const auto delay = std::chrono::microseconds(round % 2 ? 3000 + random() % 97000 : random() % 600);
+        int started[2];
+        int finished[2];
+        ASSERT_EQ(::pipe(started), 0);
+        ASSERT_EQ(::pipe2(finished, O_NONBLOCK), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Only this thread exists here: it runs the writer thread's own write and
+            // nothing else, and gives up by itself should the parent never kill it.
+            const char one = 1;
+            (void)!::write(started[1], &one, 1);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            for (uint64_t i = 0; std::chrono::steady_clock::now() < end; ++i) {
+                const Bytes& bytes = payloads[i % 2];
+                SharedObjectStore::WriteFileNow(path, u"slot", bytes, static_cast<int64_t>(bytes.size()));
+                if (i == 0) (void)!::write(finished[1], &one, 1);
+            }
+            ::_exit(0);
+        }
+        ::close(started[1]);
+        ::close(finished[1]);
+        char go = 0;
+        EXPECT_EQ(::read(started[0], &go, 1), 1);
+        std::this_thread::sleep_for(delay);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const bool wroteOnce = ::read(finished[0], &go, 1) == 1;
+        ::close(started[0]);
+        ::close(finished[0]);
+        if (fs::exists(path + ".tmp")) {
+            const Bytes left = Contents(path + ".tmp");
+            if (left != payloads[0] && left != payloads[1]) ++torn;
+        }
+
+        const PersistedValuePtr read = SharedObjectStore::GetLocal(dir, u"slot", u"", diagnostics_);
+        if (!fs::exists(path)) {
+            ++absent;
+            EXPECT_FALSE(wroteOnce) << "a finished write was lost";
+            EXPECT_EQ(read->members->Count(), 0);
+        } else {
+            const Bytes raw = Contents(path);
+            const bool whole = raw == payloads[0] || raw == payloads[1];
+            EXPECT_TRUE(whole) << raw.size() << " bytes";
+            EXPECT_EQ(ScoreOf(read), raw == payloads[0] ? 1 : raw == payloads[1] ? 2 : -2);
+        }
+        EXPECT_EQ(diagnostics_->DistinctIssueCount(), 0);
+    }
+    // How often each case came up depends on the machine's timing: recorded, not asserted.
+    RecordProperty("CutTemporaries", torn);
+    RecordProperty("RoundsWithoutSave", absent);
 }
 
 }  // namespace
