@@ -184,6 +184,10 @@ public:
 
     Avm1Context* GetContext() const noexcept { return context_; }
 
+    // Off: actions decoded from now on get no member caches or variable sites, so every
+    // read takes the full lookup (VORBELIN_AVM1_IC "0" turns it off for every machine).
+    bool inlineCaches = Avm1Object::MemberCache::Enabled();
+
     // ---- entry points and update boundaries ----
     // Nestable; the outermost BeginUpdate takes the clock readings of the script time limit.
     // EndUpdate without a matching BeginUpdate throws InvalidOperationException.
