@@ -213,6 +213,8 @@ public:
     // ---- the run loop ----
     void Run(Avm1Frame* frame);
     void Dispatch(Avm1Frame* frame, uint8_t code, int32_t payloadOffset, int32_t payloadLength);
+    // Dispatch with the action's time and allocations added to the timing accounts.
+    void TimedDispatch(Avm1Frame* frame, uint8_t code, int32_t payloadOffset, int32_t payloadLength);
     void SetCurrentFrame(Avm1Frame* frame);
     Avm1Frame* CurrentFrame() const noexcept { return currentFrame_; }
     Avm1ExecutionState* ExecutionState() const noexcept { return state_; }
