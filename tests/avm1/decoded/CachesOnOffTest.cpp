@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/interpreter/Avm1Profiler.h"
 #include "tests/avm1/actions/ActionMachine.h"
 
 namespace Avm1CachesOnOffTest {
@@ -215,6 +216,7 @@ OnOffRun RunWithCaches(int32_t version, const std::string& text, bool caches) {
 }  // namespace
 
 TEST(Avm1CachesOnOff, SameTracesWithAndWithoutCaches) {
+    if (Avm1Profiler::enabled) GTEST_SKIP() << "the AVM1 timing switch runs every action without decoded code";
     const std::vector<std::pair<const char*, std::string>> movies = {
         {"prototype reads", PrototypeReads()},         {"method calls", MethodCalls()},
         {"nested functions", NestedFunctionVariables()}, {"with blocks", WithBlocks()},
