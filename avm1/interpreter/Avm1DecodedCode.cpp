@@ -156,11 +156,21 @@ int32_t Avm1Interpreter::DecodeAction(DecodedCode* decoded, const std::vector<ui
     entry.nextOffset = payload + length;
     switch (action) {
         case 0x1C:
-        case 0x3D: entry.slot = decoded->NewVariableSite(); break;
+        case 0x3D: {
+            VariableSite* site = decoded->NewVariableSite();
+            site->disabled = inlineCaches ? 0 : 1;
+            entry.slot = site;
+            break;
+        }
         case 0x1D:
         case 0x4E:
         case 0x4F:
-        case 0x52: entry.slot = decoded->NewMemberCache(); break;
+        case 0x52: {
+            Avm1Object::MemberCache* cache = decoded->NewMemberCache();
+            if (!inlineCaches) cache->disabled = 1;
+            entry.slot = cache;
+            break;
+        }
         case 0x99:
         case 0x9D:
             if (length < 2) return fail();

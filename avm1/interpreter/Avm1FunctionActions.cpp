@@ -8,6 +8,7 @@
 #include "avm1/context/Avm1Context.h"
 #include "avm1/display/Avm1DisplayObjectWrapper.h"
 #include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/interpreter/Avm1Profiler.h"
 #include "avm1/interpreter/Avm1ThrownException.h"
 #include "avm1/objects/Avm1Array.h"
 #include "avm1/objects/Avm1Function.h"
@@ -232,7 +233,8 @@ Avm1Value Avm1Interpreter::InvokeFunctionOnLargeStack(Avm1Function* function, co
 bool Avm1Interpreter::CanCallInline(Avm1Frame* caller, Avm1Function* function) const {
     if (!function || function->IsNative() || !function->code) return false;
     if (!caller || caller->swfVersion < 6) return false;
-    if (halted_ || nextCallConstructs || oldCaller) return false;
+    // Timed calls go through the measured call entry.
+    if (halted_ || nextCallConstructs || oldCaller || Avm1Profiler::enabled) return false;
     if (context_->interpreter != this || !state_->inUse) return false;
     if (callDepth_ == 0 && nestingDepth_ == 0) return false;
     const int32_t depth = callDepth_ + 1;

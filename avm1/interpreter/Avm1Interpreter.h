@@ -184,6 +184,10 @@ public:
 
     Avm1Context* GetContext() const noexcept { return context_; }
 
+    // Off: actions decoded from now on get no member caches or variable sites, so every
+    // read takes the full lookup (VORBELIN_AVM1_IC "0" turns it off for every machine).
+    bool inlineCaches = Avm1Object::MemberCache::Enabled();
+
     // ---- entry points and update boundaries ----
     // Nestable; the outermost BeginUpdate takes the clock readings of the script time limit.
     // EndUpdate without a matching BeginUpdate throws InvalidOperationException.
@@ -209,6 +213,8 @@ public:
     // ---- the run loop ----
     void Run(Avm1Frame* frame);
     void Dispatch(Avm1Frame* frame, uint8_t code, int32_t payloadOffset, int32_t payloadLength);
+    // Dispatch with the action's time and allocations added to the timing accounts.
+    void TimedDispatch(Avm1Frame* frame, uint8_t code, int32_t payloadOffset, int32_t payloadLength);
     void SetCurrentFrame(Avm1Frame* frame);
     Avm1Frame* CurrentFrame() const noexcept { return currentFrame_; }
     Avm1ExecutionState* ExecutionState() const noexcept { return state_; }

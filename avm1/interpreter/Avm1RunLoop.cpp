@@ -6,6 +6,7 @@
 
 #include "avm1/context/Avm1Context.h"
 #include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/interpreter/Avm1Profiler.h"
 #include "avm1/objects/Avm1ActionNames.h"
 #include "base/text/Utf.h"
 #include "player/diagnostics/SwfDiagnostics.h"
@@ -56,7 +57,8 @@ void Avm1Interpreter::Run(Avm1Frame* frame) {
     const SwfByteBlock held = frame->code;
     const std::vector<uint8_t>& bytes = *held;
     const int32_t size = static_cast<int32_t>(bytes.size());
-    DecodedCode* decoded = GetDecodedCode(held);
+    // Timing measures every action in the raw step.
+    DecodedCode* decoded = Avm1Profiler::enabled ? nullptr : GetDecodedCode(held);
     while (frame->pc < frame->end && frame->pc >= frame->windowStart && !frame->halted && !halted_) {
         if (++actionCounter_ >= ActionsPerTimeCheck) {
             actionCounter_ = 0;
@@ -94,7 +96,10 @@ void Avm1Interpreter::Run(Avm1Frame* frame) {
         }
         const int32_t payload = frame->pc;
         frame->pc += length;
-        Dispatch(frame, code, payload, length);
+        if (Avm1Profiler::enabled) [[unlikely]]
+            TimedDispatch(frame, code, payload, length);
+        else
+            Dispatch(frame, code, payload, length);
         if (frame->exitRequested) {
             frame->exitRequested = 0;
             break;
@@ -104,6 +109,20 @@ void Avm1Interpreter::Run(Avm1Frame* frame) {
             break;
         }
     }
+}
+
+void Avm1Interpreter::TimedDispatch(Avm1Frame* frame, uint8_t code, int32_t payloadOffset, int32_t payloadLength) {
+    // Also accounted when the action throws.
+    struct ActionTimer {
+        uint8_t code;
+        int64_t start = Avm1Profiler::NowNanoseconds();
+        int64_t allocations = Avm1Profiler::AllocationCount();
+        ~ActionTimer() {
+            Avm1Profiler::AccountAction(code, Avm1Profiler::NowNanoseconds() - start,
+                                        Avm1Profiler::AllocationCount() - allocations);
+        }
+    } timer{code};
+    Dispatch(frame, code, payloadOffset, payloadLength);
 }
 
 void Avm1Interpreter::Dispatch(Avm1Frame* frame, uint8_t code, int32_t payloadOffset, int32_t payloadLength) {

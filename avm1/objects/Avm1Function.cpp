@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <atomic>
 #include <string>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 
 #include "avm1/context/Avm1Context.h"
 #include "avm1/interpreter/Avm1Interpreter.h"
+#include "avm1/interpreter/Avm1Profiler.h"
 #include "base/core/Exception.h"
 #include "base/gc/GcHeap.h"
 #include "base/gc/GcTracer.h"
@@ -140,6 +142,9 @@ void Avm1Function::CountCall() {
 Avm1Value Avm1Function::InvokeAsScriptFrame(Avm1Context* context, const Avm1Value& thisValue,
                                             const std::vector<Avm1Value>& arguments, int32_t superDepth) {
     CountCall();
+    std::optional<Avm1Profiler::CallScope> timing;
+    if (Avm1Profiler::enabled) [[unlikely]]
+        timing.emplace(GetDisplayName());
     Avm1Interpreter* interpreter = context ? context->interpreter : nullptr;
     if (nativeBody) {
         Avm1Value result;

@@ -62,6 +62,7 @@ public:
         objects_.push_back(obj);
         liveObjects_++;
         registrationsSinceCollection_++;
+        registrations_++;
     }
 
     void AddRoot(GcObject* obj);
@@ -108,6 +109,8 @@ public:
     uint64_t LiveObjects() const noexcept { return liveObjects_; }
     uint64_t Collections() const noexcept { return collections_; }
     uint64_t RegistrationsSinceCollection() const noexcept { return registrationsSinceCollection_; }
+    // Every object registered since the process began; callers take differences.
+    uint64_t Registrations() const noexcept { return registrations_; }
     uint64_t CollectionThreshold() const noexcept { return collectionThreshold_; }
     bool IsSweeping() const noexcept { return sweeping_ != 0; }
     bool IsCollecting() const noexcept { return collecting_ != 0; }
@@ -167,6 +170,7 @@ private:
     std::vector<GcObject*> objects_;
     uint64_t liveObjects_ = 0;
     uint64_t registrationsSinceCollection_ = 0;
+    uint64_t registrations_ = 0;
     uint64_t collectionThreshold_ = MinCollectionThreshold;
     int32_t nextRootCallbackId_ = 1;
     std::vector<RootCallback> rootCallbacks_;
