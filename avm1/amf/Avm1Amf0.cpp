@@ -61,22 +61,6 @@ bool TryIndexName(const std::u16string& name, int32_t& index) {
     return true;
 }
 
-// The names an object's members are written under: its own enumerable names first in
-// definition order, then those of its prototypes, each name once (the nearest owner wins).
-std::vector<std::u16string> CollectNames(Avm1Object* object, Avm1Context* context) {
-    std::vector<Avm1Object*> chain;
-    for (Avm1Object* at = object; at && std::find(chain.begin(), chain.end(), at) == chain.end(); at = at->GetPrototype())
-        chain.push_back(at);
-    std::vector<std::u16string> names;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        Avm1Object* owner = *it;
-        std::erase_if(names, [owner, context](const std::u16string& name) { return owner->HasOwnMember(name, context); });
-        for (std::u16string& name : owner->GetEnumerableNames(context)) names.push_back(std::move(name));
-    }
-    std::reverse(names.begin(), names.end());
-    return names;
-}
-
 // A member read whose script exception gives undefined.
 Avm1Value ReadOrUndefined(Avm1Object* object, const std::u16string& name, Avm1Context* context) {
     try {
@@ -387,7 +371,7 @@ void Avm1Amf0Writer::WriteTopLevel(const Avm1Value& value, int32_t depth, Avm1Co
 }
 
 void Avm1Amf0Writer::WriteTopLevelArray(Avm1Object* object, int32_t depth, Avm1Context* context) {
-    const std::vector<std::u16string> names = CollectNames(object, context);
+    const std::vector<std::u16string> names = Avm1Object::ForInNames(object, context);
     bool allIndices = true;
     const int32_t count = ElementCount(object, names, allIndices, context);
     if (allIndices) {
@@ -431,7 +415,7 @@ void Avm1Amf0Writer::WriteNested(const Avm1Value& value, int32_t depth, std::vec
         return;
     }
     const int32_t length = ArrayLength(object, context);
-    const std::vector<std::u16string> names = CollectNames(object, context);
+    const std::vector<std::u16string> names = Avm1Object::ForInNames(object, context);
     bool allIndices = true;
     const int32_t count = ElementCount(object, names, allIndices, context);
     if (allIndices && !noStrictArrays) {
@@ -449,7 +433,7 @@ void Avm1Amf0Writer::WriteNested(const Avm1Value& value, int32_t depth, std::vec
 
 void Avm1Amf0Writer::WriteMembers(Avm1Object* object, int32_t depth, std::vector<Avm1Object*>& table,
                                   bool noStrictArrays, Avm1Context* context) {
-    for (const std::u16string& name : CollectNames(object, context)) {
+    for (const std::u16string& name : Avm1Object::ForInNames(object, context)) {
         Avm1Object* owner = nullptr;
         std::vector<Avm1Object*> seen;
         for (Avm1Object* at = object; at && std::find(seen.begin(), seen.end(), at) == seen.end(); at = at->GetPrototype()) {
@@ -478,7 +462,7 @@ int32_t Avm1Amf0Writer::MeasureSharedObject(const std::u16string& name, Avm1Obje
     int64_t size = static_cast<int64_t>(Utf16ToUtf8(name).size()) + 22;
     if (!data) return static_cast<int32_t>(size);
     Avm1Amf0Writer scratch;
-    for (const std::u16string& member : CollectNames(data, context)) {
+    for (const std::u16string& member : Avm1Object::ForInNames(data, context)) {
         const Avm1Value value = ReadOrUndefined(data, member, context);
         if (dynamic_cast<Avm1Function*>(value.AsObject())) continue;
         scratch.buffer.clear();

@@ -88,21 +88,6 @@ bool SchemeIsHttps(const std::u16string& scheme) {
     return true;
 }
 
-// The names a for-in loop over the object visits: own and inherited, not DontEnum.
-std::vector<std::u16string> ForInNames(Avm1Object* object, Avm1Context* context) {
-    std::vector<Avm1Object*> chain;
-    for (Avm1Object* at = object; at && std::find(chain.begin(), chain.end(), at) == chain.end(); at = at->GetPrototype())
-        chain.push_back(at);
-    std::vector<std::u16string> names;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        Avm1Object* owner = *it;
-        std::erase_if(names, [owner, context](const std::u16string& name) { return owner->HasOwnMember(name, context); });
-        for (std::u16string& name : owner->GetEnumerableNames(context)) names.push_back(std::move(name));
-    }
-    std::reverse(names.begin(), names.end());
-    return names;
-}
-
 Avm1Object* NewPlainObject(Avm1Context* context) {
     Avm1Object* object = Avm1Object::Create();
     if (Avm1Object* prototype = context->GetObjectPrototype()) object->SetPrototype(prototype);
@@ -316,7 +301,7 @@ PersistedValuePtr ToPersistedObject(Avm1Context* context, Avm1Object* object, in
         return node;
     }
     PersistedValuePtr node = PersistedValue::NewObject();
-    for (const std::u16string& name : ForInNames(object, context))
+    for (const std::u16string& name : Avm1Object::ForInNames(object, context))
         node->members->Set(name, ToPersistedValue(context, object->GetMember(name, context), depth + 1));
     return node;
 }
@@ -361,7 +346,7 @@ void InstallSharedObject(Avm1Context* context, std::shared_ptr<SwfDiagnostics> d
                               SharedObjectStore::Clear(saveFolder, state->name, Utf8ToUtf16FromString(state->storageName),
                                                        diagnostics);
                               if (Avm1Object* data = self.AsObject()->GetMember(u"data", ctx).AsObject()) {
-                                  for (const std::u16string& name : ForInNames(data, ctx)) data->DeleteMember(name, ctx);
+                                  for (const std::u16string& name : Avm1Object::ForInNames(data, ctx)) data->DeleteMember(name, ctx);
                               }
                               return Avm1Value::Undefined();
                           });

@@ -164,6 +164,20 @@ Avm1Object::PrototypeLoopHandler Avm1Object::prototypeLoopHandler = nullptr;
 
 Avm1Object* Avm1Object::Create() { return GcNew<Avm1Object>(); }
 
+std::vector<std::u16string> Avm1Object::ForInNames(Avm1Object* object, Avm1Context* context) {
+    std::vector<Avm1Object*> chain;
+    for (Avm1Object* at = object; at && std::find(chain.begin(), chain.end(), at) == chain.end(); at = at->GetPrototype())
+        chain.push_back(at);
+    std::vector<std::u16string> names;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        Avm1Object* owner = *it;
+        std::erase_if(names, [owner, context](const std::u16string& name) { return owner->HasOwnMember(name, context); });
+        for (std::u16string& name : owner->GetEnumerableNames(context)) names.push_back(std::move(name));
+    }
+    std::reverse(names.begin(), names.end());
+    return names;
+}
+
 // Owned parts go in the reverse order of their use: the primitive record first, the slot
 // table last. Referenced managed objects belong to the heap.
 Avm1Object::~Avm1Object() {

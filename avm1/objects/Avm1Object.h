@@ -120,6 +120,9 @@ public:
     // The index a member name stands for as array-like objects read it: leading white space,
     // one sign, digits (wrapping in 32 bits), then anything else when allowTrailing is set.
     static bool ParseIndexName(const std::u16string& name, bool allowTrailing, int32_t& index);
+    // The names a for-in loop over the object visits: its own enumerable names first, then
+    // those of its prototypes, each name once (the nearest owner wins); a looping chain ends.
+    static std::vector<std::u16string> ForInNames(Avm1Object* object, Avm1Context* context);
 
     Avm1Object() noexcept = default;
     ~Avm1Object() override;
